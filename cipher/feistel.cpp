@@ -1,0 +1,53 @@
+#include "cipher/feistel.h"
+
+#include <cstring>
+
+#include "common/news.h"
+#include "common/translate.h"
+#include "common/wipe.h"
+#include "mix/keyed.h"
+
+namespace mites {
+
+bool dofeistel(std::int32_t size, std::int32_t klen, const byte* in, byte* out, const byte* kraw,
+               int rounds, std::int32_t count, std::int32_t slen, const byte* skey) {
+  if (size < 2) {
+    shownews(tr("block too small"));
+    return false;
+  }
+  if (size % 2 != 0) {
+    shownews(tr("ERROR\nblocklen must be even!!!\n truncating!!"));
+    --size;
+  }
+  const auto signed_rounds = static_cast<std::int8_t>(rounds);
+  const std::int32_t h = size / 2;
+  const auto half_bytes = static_cast<std::size_t>(h);
+  SecretBytes work(in, static_cast<std::size_t>(size));
+
+  if (signed_rounds > 0) {
+    for (int round = 0; round < signed_rounds; ++round) {
+      std::memcpy(out, work.data() + h, half_bytes);
+      std::memcpy(out + h, work.data() + h, half_bytes);
+      if (!roundfun(h, klen, out + h, kraw, count, slen, skey)) {
+        shownews(tr("roundfun ERROR!"));
+        return false;
+      }
+      for (std::int32_t k = 0; k < h; ++k) out[h + k] ^= work[static_cast<std::size_t>(k)];
+      std::memcpy(work.data(), out, static_cast<std::size_t>(size));
+    }
+  } else if (signed_rounds < 0) {
+    for (int round = 0; round < -signed_rounds; ++round) {
+      std::memcpy(out + h, work.data(), half_bytes);
+      std::memcpy(out, work.data(), half_bytes);
+      if (!roundfun(h, klen, out, kraw, count, slen, skey)) {
+        shownews(tr("roundfun ERROR!"));
+        return false;
+      }
+      for (std::int32_t k = 0; k < h; ++k) out[k] ^= work[static_cast<std::size_t>(h + k)];
+      std::memcpy(work.data(), out, static_cast<std::size_t>(size));
+    }
+  }
+  return true;
+}
+
+}  // namespace mites

@@ -1,0 +1,38 @@
+// Composite and keyed mixes built on the core mixers: the keyless iterated
+// mix of the hash, the two-lane mix every keyed operation rests on, the
+// Feistel round function, key stretching and the hash's keyed mix.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "common/wipe.h"
+#include "mix/block.h"
+
+namespace mites {
+
+// count times: chain (127, 1), mixer A, mixer B. out receives a copy of in first.
+bool bytmixit(std::int32_t n, const byte* in, byte* out, std::int32_t count);
+
+// Two lanes over copies of in (chain 127/1, A, B and chain 63/7, B, A), joined by XOR.
+bool bytmixpair(std::int32_t n, const byte* in, byte* out, std::int32_t count);
+
+// Keyed mix of a (la bytes, the key added byte-wise) followed by b (lb bytes),
+// padded with position bytes to minsize; out receives la bytes from offset lb / 2.
+bool kbytmixx(std::int32_t la, const byte* a, byte* out, std::int32_t lb, const byte* b,
+              std::int32_t count, std::int32_t minsize, std::int32_t klen, const byte* key);
+
+// The Feistel round function: x (h bytes) is mixed in place under the raw and the stretched key.
+bool roundfun(std::int32_t h, std::int32_t klen, byte* x, const byte* kraw, std::int32_t count,
+              std::int32_t slen, const byte* skey);
+
+// Stretches a key of len bytes to size bytes. None (with a message) when the
+// key is empty or the work length is below 2.
+std::optional<SecretBytes> bytmixmalloc(std::int32_t len, const byte* s, std::int32_t count,
+                                        std::int32_t size);
+
+// The hash's keyed mix: data XOR a key block of n bytes, then the two-lane mix.
+bool kbytmixh(std::int32_t n, const byte* data, byte* out, std::int32_t klen, const byte* key,
+              std::int32_t count);
+
+}  // namespace mites

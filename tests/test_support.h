@@ -1,0 +1,40 @@
+// Helpers shared by the test suites.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace mites::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// "61 62 63" -> {0x61, 0x62, 0x63}; spaces are ignored.
+Bytes from_hex(const std::string& text);
+std::string to_hex(const Bytes& bytes);
+
+Bytes random_bytes(std::mt19937_64& generator, std::size_t size);
+
+Bytes read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const Bytes& bytes);
+Bytes text_bytes(const std::string& text);
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // The names of the entries in the folder, sorted.
+  std::vector<std::string> entries() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace mites::test
