@@ -1,0 +1,44 @@
+// Enciphering whole files into "_c3" files and back.
+//
+// An enciphered file is a sequence of 2*half-byte Feistel blocks. Before
+// encipherment the blocks hold the header "si3:" L " " (L the plain length in
+// decimal), filler bytes, and then the plain file so that it ends exactly at
+// the end of the last block. With chaining, each plain block is XORed with the
+// previous enciphered block before it is enciphered. A wrong key shows in the
+// header of the first block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/progress.h"
+#include "mix/block.h"
+
+namespace mites {
+
+// The name encfile writes: path followed by "_c3".
+std::string encfile_output(const std::string& path);
+// The name decfile writes: path without its last three bytes.
+std::string decfile_output(const std::string& path);
+
+// The longest path (in bytes) encfile accepts, so that the output name fits
+// the window's 200-byte path field with its terminator.
+inline constexpr std::size_t encfile_max_path = 196;
+
+// Enciphers the file at path into path + "_c3", replacing an existing file of
+// that name only once the new one is complete. False, with the reason shown
+// where it is known, when nothing was written. progress (optional) is told the
+// plain bytes done and may return false to cancel; a cancelled call writes
+// nothing and returns false.
+bool encfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+             std::int32_t mixcount, std::int32_t half, std::int32_t chained,
+             const ProgressFn& progress = {});
+
+// Deciphers the file at path into the name without its last three bytes. A
+// wrong key shows "Could not decipher file" and writes nothing. rounds is the
+// same positive count encfile was given.
+bool decfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+             std::int32_t mixcount, std::int32_t half, std::int32_t chained,
+             const ProgressFn& progress = {});
+
+}  // namespace mites
