@@ -1,1 +1,63 @@
-int main() { return 0; }
+// `mites`: the command-line front end of Jumping Mites.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/terminal.h"
+#include "common/settings.h"
+
+namespace {
+
+constexpr char usage[] =
+    "Usage: mites COMMAND [OPTIONS] FILE...\n"
+    "\n"
+    "Commands:\n"
+    "  encipher FILE...        write FILE_c3, the enciphered copy of FILE\n"
+    "  decipher FILE_c3...     write FILE, the deciphered bytes of FILE_c3\n"
+    "\n"
+    "Options:\n"
+    "  --key-file PATH         read the key from PATH (one trailing line end is dropped)\n"
+    "  -f, --force             replace outputs that exist already\n"
+    "  -q, --quiet             show no progress\n"
+    "  -h, --help              show this help\n"
+    "      --version           show the version\n"
+    "\n"
+    "Without --key-file the key is asked for on the terminal (twice when\n"
+    "enciphering) or read as one line from standard input. It is never taken\n"
+    "from the command line.\n"
+    "\n"
+    "Exit status: 0 success, 1 an operation failed, 2 usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mites::cli;
+  install_terminal_news();
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  ParseResult parsed = parse_options(arguments);
+  if (!parsed.options) {
+    say(parsed.error + " (see mites --help)");
+    return exit_usage;
+  }
+  const Options& options = *parsed.options;
+  if (options.command == "help") {
+    std::fputs(usage, stdout);
+    return exit_ok;
+  }
+  if (options.command == "version") {
+    std::printf("mites %s\n", mites::settings::version);
+    return exit_ok;
+  }
+  const std::map<std::string, int (*)(const Options&)> commands = {
+      {"encipher", run_encipher},
+      {"decipher", run_decipher},
+  };
+  auto command = commands.find(options.command);
+  if (command == commands.end()) {
+    say("unknown command " + options.command + " (see mites --help)");
+    return exit_usage;
+  }
+  return command->second(options);
+}

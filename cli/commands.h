@@ -1,0 +1,22 @@
+// The commands of `mites`. Each returns the process's exit status:
+// 0 success, 1 an operation failed, 2 a usage error.
+#pragma once
+
+#include <optional>
+
+#include "cli/options.h"
+#include "common/wipe.h"
+
+namespace mites::cli {
+
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failed = 1;
+inline constexpr int exit_usage = 2;
+
+// The key from --key-file, the terminal or standard input; none after saying why.
+std::optional<SecretBytes> obtain_key(const Options& options, bool confirm);
+
+int run_encipher(const Options& options);
+int run_decipher(const Options& options);
+
+}  // namespace mites::cli
