@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/news.h"
+#include "mix/reference_mixers.h"
 #include "test_support.h"
 
 namespace mites {
@@ -94,6 +95,66 @@ TEST(Feistel, OddAndTooSmallBlocks) {
   EXPECT_EQ(news.texts(), (std::vector<std::string>{"ERROR\nblocklen must be even!!!\n truncating!!",
                                                     "block too small"}));
   EXPECT_EQ(news.entries()[0].caption, "News:");
+}
+
+// Result, output (pre-filled with a marker) and messages of one dofeistel call.
+struct FeistelOutcome {
+  bool result = false;
+  Bytes out;
+  std::vector<std::string> news;
+  bool operator==(const FeistelOutcome&) const = default;
+};
+
+template <typename Feistel>
+FeistelOutcome run_feistel(Feistel feistel, const Bytes& in, std::int32_t size, const Bytes& key,
+                           int rounds, std::int32_t count, const Bytes& stretched, bool in_place) {
+  RecordingSink news;
+  FeistelOutcome outcome;
+  outcome.out.assign(in.size(), 0xee);
+  const byte* source = in.data();
+  if (in_place) {
+    outcome.out = in;
+    source = outcome.out.data();
+  }
+  const byte* skey = stretched.empty() ? nullptr : stretched.data();
+  outcome.result = feistel(size, static_cast<std::int32_t>(key.size()), source, outcome.out.data(),
+                           key.data(), rounds, count, static_cast<std::int32_t>(stretched.size()), skey);
+  outcome.news = news.texts();
+  return outcome;
+}
+
+TEST(Feistel, EverySizeMatchesTheReference) {
+  std::mt19937_64 generator(130);
+  const int rounds_cycle[] = {4, -4, 1, -1, 2, 3, -3, 252, 0, -128};
+  for (std::int32_t size = -1; size <= 600; ++size) {
+    const auto index = static_cast<std::size_t>(size + 1);
+    Bytes in = test::random_bytes(generator, static_cast<std::size_t>(std::max(size, 1)));
+    Bytes key = test::random_bytes(generator, generator() % 24);
+    Bytes stretched = index % 5 == 0 ? Bytes{} : test::random_bytes(generator, 65);
+    const int rounds = rounds_cycle[index % std::size(rounds_cycle)];
+    const auto count = static_cast<std::int32_t>(1 + index % 3);
+    // -128 rounds is costly: keep it to short blocks
+    if (rounds == -128 && size > 40) continue;
+    const bool in_place = index % 2 == 0;
+    ASSERT_EQ(run_feistel(dofeistel, in, size, key, rounds, count, stretched, in_place),
+              run_feistel(reference::dofeistel, in, size, key, rounds, count, stretched, in_place))
+        << "size " << size << " key " << key.size() << " rounds " << rounds << " count " << count;
+  }
+}
+
+TEST(Feistel, FileCipherShapeMatchesTheReference) {
+  // 130-byte blocks, 4 rounds, mixcount 2, a 65-byte stretched key and raw keys of many lengths
+  std::mt19937_64 generator(65);
+  for (std::size_t klen = 1; klen <= 200; klen += 1 + klen / 8) {
+    Bytes in = test::random_bytes(generator, 130);
+    Bytes key = test::random_bytes(generator, klen);
+    Bytes stretched = test::random_bytes(generator, 65);
+    for (int rounds : {4, -4}) {
+      ASSERT_EQ(run_feistel(dofeistel, in, 130, key, rounds, 2, stretched, false),
+                run_feistel(reference::dofeistel, in, 130, key, rounds, 2, stretched, false))
+          << "key " << klen << " rounds " << rounds;
+    }
+  }
 }
 
 }  // namespace
