@@ -1,0 +1,103 @@
+#include "app/frame.h"
+
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/version.h>
+
+#include "app/ids.h"
+#include "app/ui_text.h"
+#include "common/news.h"
+#include "common/settings.h"
+#include "common/translate.h"
+
+namespace mites {
+
+namespace {
+
+constexpr const char* platform_tag() {
+#if defined(__WXMSW__)
+  return "-Windows";
+#elif defined(__WXOSX__)
+  return "-Mac";
+#elif defined(__LINUX__)
+  return "-Linux";
+#else
+  return "-Unix";
+#endif
+}
+
+wxString about_text() {
+  return wxString::Format(ui_text("Jumping Mites %s\n"
+                                  "Enciphers a file into a copy beside it (its name followed by \"_c3\"), "
+                                  "deciphers such a copy back with the same key, and writes the "
+                                  "65-byte \"hashing mites\" hash of a file into a \".sig\" file.\n"
+                                  "Its cipher and its hash are its own design."),
+                          settings::version);
+}
+
+}  // namespace
+
+wxString buildinfo(bool long_form) {
+  wxString info = wxVERSION_STRING;
+  if (long_form) {
+    info << platform_tag() << "-Unicode build";
+  }
+  return info;
+}
+
+stone_bridgeFrame::stone_bridgeFrame(wxWindow* parent, wxWindowID id)
+    : wxFrame(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "id") {
+  build_menu_bar();
+  build_status_bar();
+
+  Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuQuit, this, ID_MENU_QUIT);
+  Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuEncipher, this, ID_MENU_ENCIPHER);
+  Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuDecipher, this, ID_MENU_DECIPHER);
+  Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuAbout, this, ID_MENU_ABOUT);
+}
+
+void stone_bridgeFrame::build_menu_bar() {
+  auto* menu_bar = new wxMenuBar();
+
+  auto* file_menu = new wxMenu();
+  file_menu->Append(new wxMenuItem(file_menu, ID_MENU_QUIT, ui_text("Quit\tAlt-F4"),
+                                   ui_text("Quit the application"), wxITEM_NORMAL));
+  menu_bar->Append(file_menu, ui_text("&File"));
+
+  algorithm_menu_ = new wxMenu();
+  hash_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_HASH, ui_text("hashing mites"), wxEmptyString,
+                              wxITEM_NORMAL);
+  algorithm_menu_->Append(hash_item_);
+  encipher_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_ENCIPHER, ui_text("encipher"), wxEmptyString,
+                                  wxITEM_NORMAL);
+  algorithm_menu_->Append(encipher_item_);
+  decipher_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_DECIPHER, ui_text("decipher"), wxEmptyString,
+                                  wxITEM_NORMAL);
+  algorithm_menu_->Append(decipher_item_);
+  menu_bar->Append(algorithm_menu_, ui_text("Mites_symm_algorithm"));
+
+  auto* help_menu = new wxMenu();
+  help_menu->Append(new wxMenuItem(help_menu, ID_MENU_ABOUT, ui_text("About\tF1"),
+                                   ui_text("Show info about this application"), wxITEM_NORMAL));
+  menu_bar->Append(help_menu, ui_text("Help"));
+
+  SetMenuBar(menu_bar);
+}
+
+void stone_bridgeFrame::build_status_bar() {
+  status_bar_ = new wxStatusBar(this, ID_STATUSBAR1, 0, "ID_STATUSBAR1");
+  const int widths[] = {-1};
+  const int styles[] = {wxSB_NORMAL};
+  status_bar_->SetFieldsCount(1, widths);
+  status_bar_->SetStatusStyles(1, styles);
+  SetStatusBar(status_bar_);
+}
+
+void stone_bridgeFrame::OnMenuQuit(wxCommandEvent&) { Close(); }
+
+void stone_bridgeFrame::OnMenuAbout(wxCommandEvent&) {
+  const wxString text = buildinfo(true) + "\n" + about_text();
+  showmessage(to_utf8(text), tr("about program:"));
+}
+
+}  // namespace mites

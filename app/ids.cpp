@@ -1,0 +1,21 @@
+#include "app/ids.h"
+
+#include <wx/utils.h>
+
+namespace mites {
+
+// All in one translation unit, so they are drawn in this order: the frame's
+// six, then the key dialog's four.
+const wxWindowID ID_MENU_QUIT = wxNewId();
+const wxWindowID ID_MENU_HASH = wxNewId();
+const wxWindowID ID_MENU_ENCIPHER = wxNewId();
+const wxWindowID ID_MENU_DECIPHER = wxNewId();
+const wxWindowID ID_MENU_ABOUT = wxNewId();
+const wxWindowID ID_STATUSBAR1 = wxNewId();
+
+const wxWindowID ID_STATICTEXT1 = wxNewId();
+const wxWindowID ID_TEXTCTRL1 = wxNewId();
+const wxWindowID ID_BUTTON1 = wxNewId();
+const wxWindowID ID_BUTTON2 = wxNewId();
+
+}  // namespace mites

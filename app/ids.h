@@ -1,0 +1,21 @@
+// Window identifiers of the frame and the key dialog. They are fresh numbers of
+// each run, drawn from the toolkit's generator during static initialisation.
+#pragma once
+
+#include <wx/defs.h>
+
+namespace mites {
+
+extern const wxWindowID ID_MENU_QUIT;
+extern const wxWindowID ID_MENU_HASH;
+extern const wxWindowID ID_MENU_ENCIPHER;
+extern const wxWindowID ID_MENU_DECIPHER;
+extern const wxWindowID ID_MENU_ABOUT;
+extern const wxWindowID ID_STATUSBAR1;
+
+extern const wxWindowID ID_STATICTEXT1;
+extern const wxWindowID ID_TEXTCTRL1;
+extern const wxWindowID ID_BUTTON1;
+extern const wxWindowID ID_BUTTON2;
+
+}  // namespace mites

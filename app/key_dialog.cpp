@@ -1,0 +1,79 @@
+#include "app/key_dialog.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/ids.h"
+#include "app/keybuf.h"
+#include "app/ui_text.h"
+#include "common/news.h"
+#include "common/settings.h"
+
+namespace mites {
+
+namespace {
+
+const int cell_flags = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
+constexpr int cell_border = 5;
+constexpr unsigned long key_field_max_chars = 200;
+
+void add_cell(wxFlexGridSizer* grid, wxWindow* control) { grid->Add(control, 1, cell_flags, cell_border); }
+
+}  // namespace
+
+CiDet::CiDet(wxWindow* parent, wxWindowID id)
+    : wxDialog(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id") {
+  auto* grid = new wxFlexGridSizer(0, 3, 0, 0);
+
+  label_ = new wxStaticText(this, ID_STATICTEXT1, ui_text("Key:"), wxDefaultPosition, wxDefaultSize, 0,
+                            "ID_STATICTEXT1");
+  add_cell(grid, label_);
+
+  key_field_ = new wxTextCtrl(this, ID_TEXTCTRL1, ui_text(settings::default_key_text), wxDefaultPosition,
+                              wxSize(397, 23), 0, wxDefaultValidator, "ID_TEXTCTRL1");
+  key_field_->SetMaxLength(key_field_max_chars);
+  key_field_->SetFocus();
+  add_cell(grid, key_field_);
+
+  ok_button_ = new wxButton(this, ID_BUTTON1, ui_text("Ok"), wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, "ID_BUTTON1");
+  ok_button_->SetBackgroundColour(wxColour(178, 244, 178));
+  add_cell(grid, ok_button_);
+
+  grid->Add(-1, -1, 1, cell_flags, cell_border);
+  grid->Add(-1, -1, 1, cell_flags, cell_border);
+
+  abort_button_ = new wxButton(this, ID_BUTTON2, ui_text("Abort"), wxDefaultPosition, wxSize(50, 24), 0,
+                               wxDefaultValidator, "ID_BUTTON2");
+  abort_button_->SetBackgroundColour(wxColour(247, 164, 164));
+  add_cell(grid, abort_button_);
+
+  SetSizer(grid);
+  grid->Fit(this);
+  grid->SetSizeHints(this);
+
+  // The field does not claim the Enter key; as the dialog's default item the
+  // Ok button receives it, and a field that does send Enter reaches OnOk too.
+  SetDefaultItem(ok_button_);
+  Bind(wxEVT_TEXT_ENTER, &CiDet::OnOk, this, ID_TEXTCTRL1);
+  Bind(wxEVT_BUTTON, &CiDet::OnOk, this, ID_BUTTON1);
+  Bind(wxEVT_BUTTON, &CiDet::OnAbort, this, ID_BUTTON2);
+}
+
+void CiDet::OnOk(wxCommandEvent&) {
+  const std::string key = to_utf8(key_field_->GetValue());
+  if (!store_key(key)) {
+    // keybuf holds at most keybuf_size - 1 key bytes; the dialog stays open for a shorter key.
+    shownews(to_utf8(wxString::Format(ui_text("The key is too long: it needs %zu bytes in UTF-8, "
+                                              "but at most %zu fit. Please type a shorter key."),
+                                      key.size(), keybuf_size - 1)));
+    return;
+  }
+  Close();
+}
+
+void CiDet::OnAbort(wxCommandEvent&) { Close(); }
+
+}  // namespace mites

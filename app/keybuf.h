@@ -1,0 +1,25 @@
+// The application-wide key buffer: a NUL-terminated UTF-8 key text that the
+// key dialog writes and the file commands read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace mites {
+
+inline constexpr std::size_t keybuf_size = 200;
+
+// Holds the build's initial key followed by zero bytes until the first Ok of
+// the key dialog.
+extern std::array<char, keybuf_size> keybuf;
+
+// Stores key and its terminating zero at the start of keybuf; the bytes behind
+// the terminator keep what they held. A key of keybuf_size bytes or more does
+// not fit with its terminator: keybuf is left as it was and the result is false.
+bool store_key(std::string_view key);
+
+// The key's bytes: everything before the first zero byte.
+std::string_view stored_key();
+
+}  // namespace mites

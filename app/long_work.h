@@ -1,0 +1,46 @@
+// Progress of a file command. For a file of a few MiB or more it shows a
+// progress dialog (percentage, elapsed and remaining time) while the core
+// works; its Cancel makes the core stop and leave no output behind.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <wx/progdlg.h>
+#include <wx/string.h>
+
+#include "common/progress.h"
+
+class wxWindow;
+
+namespace mites {
+
+// Files below this size finish before a dialog would be worth showing.
+inline constexpr std::uint64_t long_work_threshold = 4u << 20;
+
+class LongWork {
+ public:
+  LongWork(wxWindow* parent, wxString title, wxString file_name);
+  ~LongWork();
+  LongWork(const LongWork&) = delete;
+  LongWork& operator=(const LongWork&) = delete;
+
+  // The callback handed to the core; valid while this object lives.
+  ProgressFn progress();
+  bool cancelled() const { return cancelled_; }
+  // Removes the dialog, so that the outcome box stands alone.
+  void finish();
+
+ private:
+  bool report(std::uint64_t done, std::uint64_t total);
+
+  wxWindow* parent_;
+  wxString title_;
+  wxString file_name_;
+  std::unique_ptr<wxProgressDialog> dialog_;
+  std::chrono::steady_clock::time_point last_update_{};
+  bool cancelled_ = false;
+};
+
+}  // namespace mites
