@@ -1,0 +1,42 @@
+// The hashing-mites construction over n-byte blocks. The first block of the
+// file (the short one when the length is not a multiple of n) is filled up to
+// n bytes and mixed without a key; every further block is mixed under the
+// chaining value of the blocks before it. The file hash and its variants
+// differ only in the parameters below.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/files.h"
+#include "common/progress.h"
+#include "common/wipe.h"
+
+namespace mites {
+
+struct HashParameters {
+  enum class Keyless { bytmixit, bytmixpair };
+
+  std::int32_t block_length;        // n
+  Keyless keyless;                  // the keyless mix of the first block
+  std::int32_t keyless_iterations;
+  int short_passes;                 // keyless passes when the file is one block or less
+  int first_block_passes;           // keyless passes on the first of several blocks
+  std::int32_t keyed_iterations;    // iterations of the keyed mix
+  int keyed_passes;                 // keyed passes on each block but the last
+  int final_keyed_passes;           // keyed passes on the last block
+};
+
+// The file hash of the ".sig" files.
+inline constexpr HashParameters file_hash_parameters{65, HashParameters::Keyless::bytmixit, 1, 3, 3, 1, 3, 3};
+
+// The digest (block_length bytes) of the length bytes still to be read from
+// input. Shows the short-file warning, read errors and pass failures as they
+// happen and goes on; a short read leaves zeros where bytes are missing.
+// None only when progress cancels the work. length must be at least 1.
+std::optional<SecretBytes> hash_construction(InputFile& input, std::uint64_t length,
+                                             const HashParameters& parameters,
+                                             const ProgressFn& progress = {});
+
+}  // namespace mites

@@ -1,0 +1,30 @@
+// The file hash "hashing mites": a 65-byte digest of a file, written in
+// decimal after "hashing_mites_65: " into the file's name followed by ".sig".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/progress.h"
+#include "common/wipe.h"
+
+namespace mites {
+
+// The ".sig" file that belongs to path.
+std::string sigfile_name(const std::string& path);
+
+// "hashing_mites_65: " and the digest (65 bytes, least significant first) in decimal.
+std::string sigfile_text(const SecretBytes& digest);
+
+// The digest of the file at path, with the hash's messages. None, after a
+// message, when the file cannot be opened or is empty, or when progress
+// cancels the work (then silently).
+std::optional<SecretBytes> hashmites(const std::string& path, const ProgressFn& progress = {});
+
+// The hash command after the file chooser: hashes the file and writes its
+// ".sig" file, replacing an older one only once the new text is complete.
+// False when no ".sig" file was written (the reason is shown, except for a
+// cancel through progress).
+bool writesigfile(const std::string& path, const ProgressFn& progress = {});
+
+}  // namespace mites

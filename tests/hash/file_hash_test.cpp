@@ -1,0 +1,164 @@
+#include "hash/file_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "common/news.h"
+#include "mix/keyed.h"
+#include "test_support.h"
+
+namespace mites {
+namespace {
+
+using test::Bytes;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+const std::string too_small = "warning!!\n File is too small!!\npatching necessary";
+
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The construction written out plainly, block by block, for comparison.
+Bytes plain_hash(const Bytes& file) {
+  const std::size_t n = 65;
+  std::size_t count = file.size() / n + (file.size() % n != 0);
+  std::size_t first = file.size() - n * (count - 1);
+  Bytes p(n), q(n), k(n);
+  std::copy(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(first), p.begin());
+  for (std::size_t i = first; i < n; ++i) p[i] = static_cast<byte>(p[i % first] ^ i);
+  bytmixit(65, p.data(), q.data(), 1);
+  bytmixit(65, q.data(), p.data(), 1);
+  bytmixit(65, p.data(), q.data(), 1);
+  if (count <= 1) return q;
+  k = q;
+  for (std::size_t b = 1; b < count; ++b) {
+    Bytes x(file.begin() + static_cast<std::ptrdiff_t>(first + n * (b - 1)),
+            file.begin() + static_cast<std::ptrdiff_t>(first + n * b));
+    Bytes y(n);
+    kbytmixh(65, x.data(), y.data(), 65, k.data(), 1);
+    kbytmixh(65, y.data(), x.data(), 65, k.data(), 1);
+    kbytmixh(65, x.data(), y.data(), 65, k.data(), 1);
+    k = y;
+  }
+  return k;
+}
+
+TEST(FileHash, ReferenceDigests) {
+  Bytes counting(66);
+  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<byte>(i);
+  struct {
+    Bytes file;
+    const char* digest;
+    const char* decimal;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {test::text_bytes("abc"),
+       "eac9da06589404fbcf999aa2b87e57d9a68bb324c64f125667fc7b7ab4d483b8080887ab0bcdd1d7b8cbdc3802ce38a039b86ae6d44"
+       "2411bd151a41041df27ad9b",
+       "208727913165086365068682396520263476462735341102397400095466437259981649966598094580809903787414568510171"
+       "8301616200681102819802307424745878024168380898658794",
+       {too_small}},
+      {counting,
+       "add065ab01e47870eb0c6c9bc29e6aced28bb7d51df2a4a49d61afb8d219906252b9c97baf06fd8cabc08ab5e92dcdf737e393c0d83"
+       "64ae5c5624c0b1a86cff090",
+       "194333661850681033200655667749783256584330512560005591791742439974908277513930318370740393415656950687637"
+       "9809493119199386757475192174794301320263587384905901",
+       {}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("f"), c.file);
+    RecordingSink news;
+    auto digest = hashmites(dir.file("f"));
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_EQ(test::to_hex(Bytes(digest->data(), digest->data() + digest->size())),
+              test::to_hex(test::from_hex(c.digest)));
+    EXPECT_EQ(news.texts(), c.messages);
+
+    news.clear();
+    ASSERT_TRUE(writesigfile(dir.file("f")));
+    EXPECT_EQ(text_of(read_file(dir.file("f.sig"))), std::string("hashing_mites_65: ") + c.decimal);
+    EXPECT_EQ(std::string(c.decimal).size(), 157u);
+  }
+}
+
+TEST(FileHash, BlockPathsAgreeWithThePlainConstruction) {
+  std::mt19937_64 generator(65);
+  struct {
+    std::size_t length;
+    bool warned;
+  } cases[] = {{1, true}, {2, true}, {64, true}, {65, true}, {66, false}, {129, false},
+               {130, false}, {131, false}, {195, false}, {196, false}, {65 * 1100 + 7, false}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    Bytes file = test::random_bytes(generator, c.length);
+    write_file(dir.file("f"), file);
+    RecordingSink news;
+    auto digest = hashmites(dir.file("f"));
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_EQ(Bytes(digest->data(), digest->data() + digest->size()), plain_hash(file)) << "L = " << c.length;
+    EXPECT_EQ(news.texts(), c.warned ? std::vector<std::string>{too_small} : std::vector<std::string>{})
+        << "L = " << c.length;
+  }
+}
+
+TEST(FileHash, SigFilesAreNamedAfterTheirFileAndReplaced) {
+  TempDir dir;
+  write_file(dir.file("a.txt"), test::text_bytes("some text that is long enough to need two hash blocks......"));
+  write_file(dir.file("a.txt.sig"), Bytes(500, 'z'));
+  ASSERT_TRUE(writesigfile(dir.file("a.txt")));
+  std::string sig = text_of(read_file(dir.file("a.txt.sig")));
+  EXPECT_EQ(sig.rfind("hashing_mites_65: ", 0), 0u);
+  EXPECT_NE(sig.back(), '\n');
+  EXPECT_LE(sig.size(), 175u);
+  ASSERT_TRUE(writesigfile(dir.file("a.txt.sig")));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.txt", "a.txt.sig", "a.txt.sig.sig"}));
+}
+
+TEST(FileHash, FailuresWriteNoSigFile) {
+  TempDir dir;
+  {
+    RecordingSink news;
+    EXPECT_FALSE(writesigfile(dir.file("missing")));
+    EXPECT_EQ(news.texts(), std::vector<std::string>{"plaintext \n not opened error"});
+  }
+  write_file(dir.file("empty"), {});
+  {
+    RecordingSink news;
+    EXPECT_FALSE(writesigfile(dir.file("empty")));
+    EXPECT_EQ(news.texts(), std::vector<std::string>{"File is empty: \n nothing to hash, no hashtext written"});
+  }
+  // a folder where the .sig file would go: the digest is computed, nothing is written
+  write_file(dir.file("b"), Bytes(100, 'b'));
+  std::filesystem::create_directory(dir.file("b.sig"));
+  {
+    RecordingSink news;
+    EXPECT_FALSE(writesigfile(dir.file("b")));
+    EXPECT_EQ(news.texts(), std::vector<std::string>{"hashtext not written: \n error writing file"});
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"b", "b.sig", "empty"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("b.sig")));
+}
+
+TEST(FileHash, ProgressReportsAndCancels) {
+  TempDir dir;
+  std::mt19937_64 generator(9);
+  write_file(dir.file("big"), test::random_bytes(generator, 65 * 3000));
+  std::uint64_t last = 0;
+  ASSERT_TRUE(writesigfile(dir.file("big"), [&](std::uint64_t done, std::uint64_t total) {
+    EXPECT_EQ(total, 65u * 3000);
+    EXPECT_GE(done, last);
+    last = done;
+    return true;
+  }));
+  EXPECT_EQ(last, 65u * 3000);
+  std::filesystem::remove(dir.file("big.sig"));
+  EXPECT_FALSE(writesigfile(dir.file("big"), [](std::uint64_t, std::uint64_t) { return false; }));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"big"});
+}
+
+}  // namespace
+}  // namespace mites
