@@ -18,5 +18,7 @@ std::optional<SecretBytes> obtain_key(const Options& options, bool confirm);
 
 int run_encipher(const Options& options);
 int run_decipher(const Options& options);
+int run_hash(const Options& options);
+int run_check(const Options& options);
 
 }  // namespace mites::cli

@@ -16,6 +16,8 @@ constexpr char usage[] =
     "Commands:\n"
     "  encipher FILE...        write FILE_c3, the enciphered copy of FILE\n"
     "  decipher FILE_c3...     write FILE, the deciphered bytes of FILE_c3\n"
+    "  hash FILE...            write FILE.sig, the hashing-mites digest of FILE\n"
+    "  check FILE.sig...       hash FILE again and print FILE: OK or FILE: FAILED\n"
     "\n"
     "Options:\n"
     "  --key-file PATH         read the key from PATH (one trailing line end is dropped)\n"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
   const std::map<std::string, int (*)(const Options&)> commands = {
       {"encipher", run_encipher},
       {"decipher", run_decipher},
+      {"hash", run_hash},
+      {"check", run_check},
   };
   auto command = commands.find(options.command);
   if (command == commands.end()) {
