@@ -1,0 +1,73 @@
+// Helpers of the long-number tests: GMP as the oracle, the cache check and
+// operand shapes that break bignum code.
+#pragma once
+
+#include <gmp.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "longnum/longnumber.h"
+#include "test_support.h"
+
+namespace mites::test {
+
+// An mpz_t that cleans up after itself.
+class Mpz {
+ public:
+  Mpz() { mpz_init(value_); }
+  explicit Mpz(unsigned long v) { mpz_init_set_ui(value_, v); }
+  explicit Mpz(const char* decimal) { mpz_init_set_str(value_, decimal, 10); }
+  Mpz(const Mpz& other) { mpz_init_set(value_, other.value_); }
+  Mpz& operator=(const Mpz& other) {
+    mpz_set(value_, other.value_);
+    return *this;
+  }
+  ~Mpz() { mpz_clear(value_); }
+  mpz_ptr get() { return value_; }
+  mpz_srcptr get() const { return value_; }
+  std::string str(int base = 10) const;
+  bool operator==(const Mpz& other) const { return mpz_cmp(value_, other.value_) == 0; }
+
+ private:
+  mpz_t value_;
+};
+
+// The value held in all size bytes of the buffer.
+Mpz to_mpz(const longnumber& number);
+// The value's bytes, least significant first, without leading zero bytes.
+Bytes bytes_of(const Mpz& value);
+// Sets number to value through frombytes (setint(0) style clear for zero).
+void assign(longnumber& number, const Mpz& value);
+Mpz mpz_of_bytes(const Bytes& bytes);
+
+// Empty when the record keeps its rules: size >= len, and while counted,
+// len and topbit agree with a fresh count (so every byte at or above len is zero).
+std::string cache_problem(const longnumber& number);
+
+#define EXPECT_CACHE_OK(number) EXPECT_EQ(::mites::test::cache_problem(number), "") << #number
+
+// Operands of a given bit length (1 .. 4096) in the shapes that break bignum
+// code. shape 0 is random; the others are special forms.
+enum class Shape {
+  random,
+  power_of_two,       // 2^(bits-1)
+  all_ones,           // 2^bits - 1
+  ones_bytes_random,  // random bytes, many of them 0xff
+  word_edge,          // 2^(32k) - 1, 2^(32k), 2^(32k) + 1 near the bit length
+  sparse,             // few set bits spread out
+};
+inline constexpr int shape_count = 6;
+
+Mpz make_operand(std::mt19937_64& rng, unsigned bits, Shape shape);
+
+// A (dividend, divisor) pair with 1 <= bits; includes the pairs that stress
+// quotient estimation: equal leading bytes, a divisor whose top byte is one
+// above the dividend's, divisors of one word, and so on.
+std::pair<Mpz, Mpz> make_division_pair(std::mt19937_64& rng, int kind);
+inline constexpr int division_pair_kinds = 10;
+
+}  // namespace mites::test
