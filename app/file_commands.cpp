@@ -53,7 +53,7 @@ void run_cipher_command(wxWindow* frame, const CipherCommand& command) {
 
   const std::string_view key = stored_key();
   if (key.empty()) {
-    shownews(tr("The key is empty: the cipher needs a key of at least one character."));
+    shownews(tr("The key is empty: please enter a key."));
     show_outcome(command.failure_text);
     return;
   }

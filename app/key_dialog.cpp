@@ -56,7 +56,7 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id)
 
   // The field does not claim the Enter key; as the dialog's default item the
   // Ok button receives it, and a field that does send Enter reaches OnOk too.
-  SetDefaultItem(ok_button_);
+  ok_button_->SetDefault();
   Bind(wxEVT_TEXT_ENTER, &CiDet::OnOk, this, ID_TEXTCTRL1);
   Bind(wxEVT_BUTTON, &CiDet::OnOk, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &CiDet::OnAbort, this, ID_BUTTON2);

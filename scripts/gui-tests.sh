@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs the window's tests in a virtual X display of their own and prints
+# GoogleTest's summary; the exit status is non-zero when a test fails or the
+# run hangs past the time limit (MITES_GUI_TEST_TIMEOUT seconds, default 600).
+#
+#   bash scripts/gui-tests.sh BUILD/tests/app/mites_gui_tests [gtest options]
+#   bash scripts/gui-tests.sh BUILD/tests/app/mites_gui_tests --screenshots=DIR
+#
+# The second form writes frame.png, key-dialog.png and screen.png into DIR.
+set -euo pipefail
+if [ $# -lt 1 ] || [ ! -x "$1" ]; then
+  echo "usage: $0 PATH/TO/mites_gui_tests [options]" >&2
+  exit 2
+fi
+binary="$1"
+shift
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GDK_BACKEND=x11
+exec timeout --kill-after=15 "${MITES_GUI_TEST_TIMEOUT:-600}" \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$binary" "$@"

@@ -1,0 +1,72 @@
+// The window's test program: starts the toolkit with the real application
+// object (whose start-up opens the main frame), then runs the tests inside an
+// active event loop. Listing the tests needs no display and skips the toolkit.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "app/app.h"
+#include "app/display.h"
+#include "app/ui_text.h"
+#include "screenshots.h"
+
+namespace {
+
+void fail_on_toolkit_assert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                            const wxString& message) {
+  ADD_FAILURE_AT(mites::to_utf8(file).c_str(), line)
+      << "toolkit assertion in " << function << ": " << condition << " " << message;
+}
+
+// "--screenshots=DIR" asks for pictures of the window instead of tests.
+std::string screenshot_folder(int argc, char** argv) {
+  constexpr std::string_view flag = "--screenshots=";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument.substr(0, flag.size()) == flag) return std::string(argument.substr(flag.size()));
+  }
+  return {};
+}
+
+int run_with_toolkit(int argc, char** argv) {
+  wxApp::SetInstance(new mites::jumping_mites_1_4_winApp());
+  if (!wxEntryStart(argc, argv)) {
+    std::fputs("mites_gui_tests: the toolkit did not start\n", stderr);
+    return 1;
+  }
+  // Log messages go to standard error, never into a dialog that waits for a user.
+  delete wxLog::SetActiveTarget(new wxLogStderr());
+  wxSetAssertHandler(fail_on_toolkit_assert);
+  int result = 1;
+  {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    if (wxTheApp->CallOnInit()) {
+      const std::string folder = screenshot_folder(argc, argv);
+      result = folder.empty() ? RUN_ALL_TESTS() : mites::gui_test::take_screenshots(folder);
+      wxTheApp->OnExit();
+    }
+  }
+  wxEntryCleanup();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  const std::string reason = mites::missing_display_reason();
+  if (!reason.empty()) {
+    std::fprintf(stderr, "mites_gui_tests: %s; run it through scripts/gui-tests.sh\n", reason.c_str());
+    return 1;
+  }
+  return run_with_toolkit(argc, argv);
+}

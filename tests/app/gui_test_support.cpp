@@ -1,0 +1,180 @@
+#include "gui_test_support.h"
+
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/progdlg.h>
+#include <wx/textctrl.h>
+
+#include "app/ids.h"
+#include "app/ui_text.h"
+#include "common/settings.h"
+
+namespace mites::gui_test {
+
+namespace {
+
+// Copied during static initialisation: keybuf is constant-initialised, so
+// this sees it exactly as the program starts with it.
+const std::array<char, keybuf_size> keybuf_at_startup = keybuf;
+
+}  // namespace
+
+GtestModalHook::GtestModalHook(const char* file, int line, const char* function)
+    : wxTestingModalHook(file, line, function), file_(file), line_(line) {}
+
+int GtestModalHook::Enter(wxDialog* dialog) {
+  const int result = wxTestingModalHook::Enter(dialog);
+  return result == wxID_NONE ? wxID_CANCEL : result;
+}
+
+void GtestModalHook::ReportFailure(const wxString& message) {
+  ADD_FAILURE_AT(file_, line_) << to_utf8(message);
+}
+
+void pump_events(std::chrono::milliseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  do {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done() && std::chrono::steady_clock::now() < end) pump_events(std::chrono::milliseconds(10));
+  return done();
+}
+
+const std::array<char, keybuf_size>& startup_keybuf() { return keybuf_at_startup; }
+
+void restore_startup_keybuf() { keybuf = keybuf_at_startup; }
+
+namespace {
+
+void expect_open_file_chooser(const wxFileDialog* dialog) {
+  EXPECT_EQ(to_utf8(dialog->GetMessage()), "Choose a file to open");
+  EXPECT_EQ(to_utf8(dialog->GetWildcard()), "*.*");
+  EXPECT_FALSE(dialog->HasFlag(wxFD_SAVE));
+  EXPECT_FALSE(dialog->HasFlag(wxFD_MULTIPLE));
+}
+
+}  // namespace
+
+int ChooseFile::OnInvoked(wxFileDialog* dialog) const {
+  expect_open_file_chooser(dialog);
+  const wxString path = from_utf8(path_);
+  dialog->SetPath(path);
+  // The native chooser takes the path asynchronously.
+  EXPECT_TRUE(pump_until([&] { return dialog->GetPath() == path; })) << "the chooser did not take " << path_;
+  return wxID_OK;
+}
+
+wxString ChooseFile::GetDefaultDescription() const { return "the file chooser, answered with " + from_utf8(path_); }
+
+int CancelChooser::OnInvoked(wxFileDialog* dialog) const {
+  expect_open_file_chooser(dialog);
+  return wxID_CANCEL;
+}
+
+int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const {
+  EXPECT_EQ(to_utf8(dialog->GetMessage()), text_);
+  EXPECT_EQ(to_utf8(dialog->GetCaption()), caption_) << "message: " << text_;
+  const long buttons = dialog->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxHELP);
+  EXPECT_EQ(buttons, wxOK) << "message: " << text_;
+  *shown_ = true;
+  return wxID_OK;
+}
+
+wxString ExpectMessage::GetDefaultDescription() const {
+  return wxString::Format("message box \"%s\" captioned \"%s\"", from_utf8(text_), from_utf8(caption_));
+}
+
+void FrameTest::SetUp() {
+  restore_startup_keybuf();
+  frame_ = new stone_bridgeFrame(nullptr, wxID_ANY);
+  frame_->Show();
+  pump_events(std::chrono::milliseconds(20));
+}
+
+void FrameTest::TearDown() {
+  if (frame_) frame_->Destroy();
+  pump_events(std::chrono::milliseconds(20));
+}
+
+void FrameTest::run_command(wxWindowID id) {
+  ASSERT_TRUE(frame_);
+  wxCommandEvent command(wxEVT_MENU, id);
+  command.SetEventObject(frame_.get());
+  frame_->ProcessWindowEvent(command);
+}
+
+ProgressDialogWatcher::ProgressDialogWatcher(bool press_cancel) : press_cancel_(press_cancel) {
+  wxEvtHandler::AddFilter(this);
+}
+
+ProgressDialogWatcher::~ProgressDialogWatcher() { wxEvtHandler::RemoveFilter(this); }
+
+int ProgressDialogWatcher::FilterEvent(wxEvent& event) {
+  auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+  auto* dialog = window ? dynamic_cast<wxGenericProgressDialog*>(wxGetTopLevelParent(window)) : nullptr;
+  if (dialog == nullptr || !dialog->IsShown()) return Event_Skip;
+  seen_ = true;
+  title_ = to_utf8(dialog->GetTitle());
+  message_ = to_utf8(dialog->GetMessage());
+  // Pressed while the dialog handles its events between two updates, as a
+  // user's click would be.
+  if (press_cancel_ && !cancel_pressed_ && dialog->GetValue() > 0) {
+    if (wxWindow* cancel = dialog->FindWindow(wxID_CANCEL)) {
+      cancel_pressed_ = true;
+      wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+      click.SetEventObject(cancel);
+      cancel->ProcessWindowEvent(click);
+    }
+  }
+  return Event_Skip;
+}
+
+void answer_key_dialog(CiDet& dialog, KeyAction action, const std::optional<std::string>& typed) {
+  if (typed) {
+    dialog.key_field()->Clear();
+    dialog.key_field()->WriteText(from_utf8(*typed));
+  }
+  switch (action) {
+    case KeyAction::ok_button: {
+      wxCommandEvent click(wxEVT_BUTTON, ID_BUTTON1);
+      click.SetEventObject(dialog.ok_button());
+      dialog.ok_button()->ProcessWindowEvent(click);
+      break;
+    }
+    case KeyAction::enter_key_event: {
+      wxCommandEvent enter(wxEVT_TEXT_ENTER, ID_TEXTCTRL1);
+      enter.SetEventObject(dialog.key_field());
+      enter.SetString(dialog.key_field()->GetValue());
+      dialog.key_field()->ProcessWindowEvent(enter);
+      break;
+    }
+    case KeyAction::abort_button: {
+      wxCommandEvent click(wxEVT_BUTTON, ID_BUTTON2);
+      click.SetEventObject(dialog.abort_button());
+      dialog.abort_button()->ProcessWindowEvent(click);
+      break;
+    }
+    case KeyAction::close_box:
+      dialog.Close();
+      break;
+  }
+}
+
+int AnswerKeyDialog::OnInvoked(CiDet* dialog) const {
+  EXPECT_EQ(to_utf8(dialog->key_field()->GetValue()), settings::default_key_text)
+      << "each key dialog starts from the default key text";
+  answer_key_dialog(*dialog, action_, typed_);
+  return action_ == KeyAction::ok_button || action_ == KeyAction::enter_key_event ? wxID_OK : wxID_CANCEL;
+}
+
+}  // namespace mites::gui_test

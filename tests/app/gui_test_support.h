@@ -1,0 +1,148 @@
+// Driving the real window in tests: a modal-dialog hook that reports through
+// GoogleTest, expectations for the dialogs the window shows, and event pumping.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#define wxTEST_DIALOG_HOOK_CLASS mites::gui_test::GtestModalHook
+#include <wx/testing.h>
+
+#include <wx/eventfilter.h>
+#include <wx/weakref.h>
+
+#include "app/frame.h"
+#include "app/key_dialog.h"
+#include "app/keybuf.h"
+
+namespace mites::gui_test {
+
+// Unexpected or missing dialogs become test failures; an unexpected dialog is
+// cancelled instead of being shown, so a failing test never waits for a user.
+class GtestModalHook : public wxTestingModalHook {
+ public:
+  GtestModalHook(const char* file, int line, const char* function);
+
+ protected:
+  int Enter(wxDialog* dialog) override;
+  void ReportFailure(const wxString& message) override;
+
+ private:
+  const char* file_;
+  int line_;
+};
+
+// Lets the toolkit handle its events for the given time.
+void pump_events(std::chrono::milliseconds duration);
+// Pumps until done() holds or the timeout passes; returns done().
+bool pump_until(const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// keybuf as it was when the program started, before any test touched it.
+const std::array<char, keybuf_size>& startup_keybuf();
+void restore_startup_keybuf();
+
+// The open-file chooser: answers with an existing file, after checking the
+// chooser's message and wildcard.
+class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+ public:
+  explicit ChooseFile(std::string path) : path_(std::move(path)) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override;
+  wxString GetDefaultDescription() const override;
+
+ private:
+  std::string path_;
+};
+
+// The open-file chooser, cancelled.
+class CancelChooser : public wxExpectModalBase<wxFileDialog, CancelChooser> {
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override;
+  wxString GetDefaultDescription() const override { return "the file chooser, to be cancelled"; }
+};
+
+// A message box with exactly this text and caption and one OK button.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+ public:
+  ExpectMessage(std::string text, std::string caption) : text_(std::move(text)), caption_(std::move(caption)) {}
+  bool was_shown() const { return *shown_; }
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override;
+  wxString GetDefaultDescription() const override;
+
+ private:
+  std::string text_;
+  std::string caption_;
+  std::shared_ptr<bool> shown_ = std::make_shared<bool>(false);
+};
+
+enum class KeyAction { ok_button, enter_key_event, abort_button, close_box };
+
+// The key dialog: checks that it starts from the default key text, types the
+// given key (if any) into the field and leaves the dialog the given way.
+class AnswerKeyDialog : public wxExpectModalBase<CiDet, AnswerKeyDialog> {
+ public:
+  explicit AnswerKeyDialog(KeyAction action, std::optional<std::string> typed = std::nullopt)
+      : action_(action), typed_(std::move(typed)) {}
+
+ protected:
+  int OnInvoked(CiDet* dialog) const override;
+  wxString GetDefaultDescription() const override { return "the key dialog"; }
+
+ private:
+  KeyAction action_;
+  std::optional<std::string> typed_;
+};
+
+// A fresh main frame for each test, keybuf as the program started with it,
+// and a guard that fails the test on any dialog no expectation asked for.
+class FrameTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Chooses a menu command, as the menu bar or its accelerator does.
+  void run_command(wxWindowID id);
+
+  wxWeakRef<stone_bridgeFrame> frame_;
+
+ private:
+  GtestModalHook unexpected_dialogs_{__FILE__, __LINE__, "FrameTest"};
+};
+
+// Watches for the progress dialog of long work; optionally presses its
+// Cancel button once the work has made some progress.
+class ProgressDialogWatcher : public wxEventFilter {
+ public:
+  explicit ProgressDialogWatcher(bool press_cancel);
+  ~ProgressDialogWatcher() override;
+  ProgressDialogWatcher(const ProgressDialogWatcher&) = delete;
+  ProgressDialogWatcher& operator=(const ProgressDialogWatcher&) = delete;
+
+  int FilterEvent(wxEvent& event) override;
+
+  bool seen() const { return seen_; }
+  bool cancel_pressed() const { return cancel_pressed_; }
+  const std::string& title() const { return title_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  bool press_cancel_;
+  bool seen_ = false;
+  bool cancel_pressed_ = false;
+  std::string title_;
+  std::string message_;
+};
+
+// Types text into the key dialog's field and leaves it the given way, as a user would.
+void answer_key_dialog(CiDet& dialog, KeyAction action, const std::optional<std::string>& typed);
+
+}  // namespace mites::gui_test
