@@ -4,8 +4,8 @@
 
 #include "common/news.h"
 #include "common/translate.h"
-#include "common/wipe.h"
 #include "mix/keyed.h"
+#include "mix/scratch.h"
 
 namespace mites {
 
@@ -22,7 +22,9 @@ bool dofeistel(std::int32_t size, std::int32_t klen, const byte* in, byte* out, 
   const auto signed_rounds = static_cast<std::int8_t>(rounds);
   const std::int32_t h = size / 2;
   const auto half_bytes = static_cast<std::size_t>(h);
-  SecretBytes work(in, static_cast<std::size_t>(size));
+  const auto block_bytes = static_cast<std::size_t>(size);
+  detail::ScratchBlock<1024> work(block_bytes);
+  std::memcpy(work.data(), in, block_bytes);
 
   if (signed_rounds > 0) {
     for (int round = 0; round < signed_rounds; ++round) {
@@ -32,8 +34,8 @@ bool dofeistel(std::int32_t size, std::int32_t klen, const byte* in, byte* out, 
         shownews(tr("roundfun ERROR!"));
         return false;
       }
-      for (std::int32_t k = 0; k < h; ++k) out[h + k] ^= work[static_cast<std::size_t>(k)];
-      std::memcpy(work.data(), out, static_cast<std::size_t>(size));
+      for (std::int32_t k = 0; k < h; ++k) out[h + k] ^= work.data()[k];
+      std::memcpy(work.data(), out, block_bytes);
     }
   } else if (signed_rounds < 0) {
     for (int round = 0; round < -signed_rounds; ++round) {
@@ -43,8 +45,8 @@ bool dofeistel(std::int32_t size, std::int32_t klen, const byte* in, byte* out, 
         shownews(tr("roundfun ERROR!"));
         return false;
       }
-      for (std::int32_t k = 0; k < h; ++k) out[k] ^= work[static_cast<std::size_t>(h + k)];
-      std::memcpy(work.data(), out, static_cast<std::size_t>(size));
+      for (std::int32_t k = 0; k < h; ++k) out[k] ^= work.data()[h + k];
+      std::memcpy(work.data(), out, block_bytes);
     }
   }
   return true;

@@ -1,17 +1,15 @@
 // Small byte routines shared by the mixers and the long-number code.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace mites {
 
 using byte = std::uint8_t;
 
-// Rotates v right by r bit places, r in 0..7.
-constexpr byte rotbyte(byte v, unsigned r) {
-  r &= 7u;
-  return r == 0 ? v : static_cast<byte>((v >> r) | (v << (8u - r)));
-}
+// Rotates v right by r bit places; only r mod 8 counts.
+constexpr byte rotbyte(byte v, unsigned r) { return std::rotr(v, static_cast<int>(r & 7u)); }
 
 // True for 2, 4, 8, 16, ...; false for 1 and for everything below 2.
 bool ispowof2(std::int32_t n);

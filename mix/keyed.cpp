@@ -2,65 +2,75 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "common/news.h"
 #include "common/translate.h"
 #include "mix/mixers.h"
+#include "mix/pair_mix.h"
+#include "mix/scratch.h"
 
 namespace mites {
 
 namespace {
 
+constexpr std::size_t kStackBlock = 1024;
+
 void copy_bytes(byte* to, const byte* from, std::int32_t n) {
   if (n > 0) std::memmove(to, from, static_cast<std::size_t>(n));
 }
+
+void warn_kbytmixx() { shownews(tr("warning, something wrong in kbytmixx")); }
 
 }  // namespace
 
 bool bytmixit(std::int32_t n, const byte* in, byte* out, std::int32_t count) {
   copy_bytes(out, in, n);
-  for (std::int32_t i = 0; i < count; ++i) {
-    bytchain(n, out, 127, 1);
-    if (!bytmixa(n, out, out, 1)) return false;
-    if (!bytmixb(n, out, out, 1)) return false;
-  }
+  if (count <= 0) return true;
+  if (n < 2) return false;
+  detail::iterated_mix(static_cast<std::uint32_t>(n), out, count);
   return true;
 }
 
 bool bytmixpair(std::int32_t n, const byte* in, byte* out, std::int32_t count) {
   if (n < 0) return count <= 0;
-  SecretBytes second(in, static_cast<std::size_t>(n));
-  copy_bytes(out, in, n);
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (!bytchain(n, out, 127, 1) || !bytmixa(n, out, out, 1) || !bytmixb(n, out, out, 1)) return false;
+  if (count <= 0) {
+    // both lanes stay copies of the input: their XOR is zero
+    if (n > 0) std::memset(out, 0, static_cast<std::size_t>(n));
+    return true;
   }
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (!bytchain(n, second.data(), 63, 7) || !bytmixb(n, second.data(), second.data(), 1) ||
-        !bytmixa(n, second.data(), second.data(), 1))
-      return false;
+  if (n < 2) {
+    copy_bytes(out, in, n);
+    return false;
   }
-  for (std::int32_t i = 0; i < n; ++i) out[i] ^= second[static_cast<std::size_t>(i)];
+  detail::pair_mix(static_cast<std::uint32_t>(n), in, out, count);
   return true;
 }
 
 bool kbytmixx(std::int32_t la, const byte* a, byte* out, std::int32_t lb, const byte* b,
               std::int32_t count, std::int32_t minsize, std::int32_t klen, const byte* key) {
   if (la < 0 || lb < 0) {
-    shownews(tr("warning, something wrong in kbytmixx"));
+    warn_kbytmixx();
     return false;
   }
-  std::int32_t total = la + lb;
-  std::int32_t m = std::max(minsize, total);
-  SecretBytes w(static_cast<std::size_t>(m));
-  for (std::int32_t i = 0; i < la; ++i) {
-    w[i] = (klen != 0 && key != nullptr) ? static_cast<byte>(key[i % klen] + a[i]) : a[i];
+  const std::int32_t total = la + lb;
+  const std::int32_t m = std::max(minsize, total);
+  const auto size = static_cast<std::size_t>(m);
+  detail::ScratchBlock<kStackBlock> w(size);
+  if (klen != 0 && key != nullptr) {
+    // a negative klen repeats |klen| key bytes, as the remainder of i by klen does
+    const std::int32_t period = klen < 0 ? -klen : klen;
+    for (std::int32_t i = 0, k = 0; i < la; ++i) {
+      w.data()[i] = static_cast<byte>(key[k] + a[i]);
+      if (++k == period) k = 0;
+    }
+  } else {
+    copy_bytes(w.data(), a, la);
   }
-  for (std::int32_t j = 0; j < lb; ++j) w[la + j] = b[j];
-  for (std::int32_t i = total; i < m; ++i) w[i] = static_cast<byte>(i % 256);
-  SecretBytes r(static_cast<std::size_t>(m));
+  copy_bytes(w.data() + la, b, lb);
+  for (std::int32_t i = total; i < m; ++i) w.data()[i] = static_cast<byte>(i);
+  detail::ScratchBlock<kStackBlock> r(size);
   if (!bytmixpair(m, w.data(), r.data(), count)) {
-    shownews(tr("warning, something wrong in kbytmixx"));
+    warn_kbytmixx();
     return false;
   }
   copy_bytes(out, r.data() + lb / 2, la);
@@ -69,53 +79,50 @@ bool kbytmixx(std::int32_t la, const byte* a, byte* out, std::int32_t lb, const 
 
 bool roundfun(std::int32_t h, std::int32_t klen, byte* x, const byte* kraw, std::int32_t count,
               std::int32_t slen, const byte* skey) {
-  SecretBytes r(static_cast<std::size_t>(std::max(h, 0)));
-  if (kbytmixx(h, x, r.data(), klen, kraw, count, 20, slen, skey)) copy_bytes(x, r.data(), h);
+  // kbytmixx reads x whole before it writes, and writes only on success
+  kbytmixx(h, x, x, klen, kraw, count, 20, slen, skey);
   return true;
 }
 
 std::optional<SecretBytes> bytmixmalloc(std::int32_t len, const byte* s, std::int32_t count,
                                         std::int32_t size) {
-  std::int32_t m = size >= len ? size : len;
+  const std::int32_t m = size >= len ? size : len;
   if (len <= 0 || size < 0 || m < 2) {
     shownews(tr("error in bytmixmalloc"));
     return std::nullopt;
   }
-  SecretBytes w(static_cast<std::size_t>(m));
-  for (std::int32_t i = 0; i < m; ++i) w[i] = s[i % len];
-  SecretBytes r(static_cast<std::size_t>(m));
-  if (!bytmixpair(m, w.data(), r.data(), count)) {
-    shownews(tr("error in bytmixmalloc"));
-    return std::nullopt;
+  detail::ScratchBlock<kStackBlock> w(static_cast<std::size_t>(m));
+  std::memcpy(w.data(), s, static_cast<std::size_t>(len));
+  for (std::int32_t i = len, k = 0; i < m; ++i) {
+    w.data()[i] = s[k];
+    if (++k == len) k = 0;
   }
-  if (m == size) return r;
-  return SecretBytes(r.data(), static_cast<std::size_t>(size));
+  bytmixpair(m, w.data(), w.data(), count);
+  return SecretBytes(w.data(), static_cast<std::size_t>(size));
 }
 
 bool kbytmixh(std::int32_t n, const byte* data, byte* out, std::int32_t klen, const byte* key,
               std::int32_t count) {
   if (n < 2 || klen <= 0) {
-    shownews(tr("warning, something wrong in kbytmixx"));
+    warn_kbytmixx();
     return false;
   }
-  SecretBytes w;
+  const auto size = static_cast<std::size_t>(n);
+  detail::ScratchBlock<kStackBlock> w(size);
   if (klen < n) {
-    w = SecretBytes(static_cast<std::size_t>(n));
-    copy_bytes(w.data(), key, klen);
-    for (std::int32_t i = klen; i < n; ++i) w[i] = static_cast<byte>(w[i % klen] ^ (i % 256));
-  } else {
-    std::optional<SecretBytes> stretched = bytmixmalloc(klen, key, 1, n);
-    if (!stretched) {
-      shownews(tr("warning, something wrong in kbytmixx"));
-      return false;
+    std::memcpy(w.data(), key, static_cast<std::size_t>(klen));
+    for (std::int32_t i = klen, k = 0; i < n; ++i) {
+      w.data()[i] = static_cast<byte>(w.data()[k] ^ i);
+      if (++k == klen) k = 0;
     }
-    w = std::move(*stretched);
+  } else {
+    // the key stretched with one iteration: the mix of the whole key, cut to n bytes
+    detail::ScratchBlock<kStackBlock> stretched(static_cast<std::size_t>(klen));
+    detail::pair_mix(static_cast<std::uint32_t>(klen), key, stretched.data(), 1);
+    std::memcpy(w.data(), stretched.data(), size);
   }
-  for (std::int32_t i = 0; i < n; ++i) w[i] ^= data[i];
-  if (!bytmixpair(n, w.data(), out, count)) {
-    shownews(tr("warning, something wrong in kbytmixx"));
-    return false;
-  }
+  for (std::size_t i = 0; i < size; ++i) w.data()[i] ^= data[i];
+  bytmixpair(n, w.data(), out, count);
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/news.h"
 #include "mix/keyed.h"
+#include "mix/mixer_bodies.h"
 #include "mix/mixers.h"
 #include "mix/reference_mixers.h"
 #include "test_support.h"
@@ -83,6 +84,24 @@ TEST(MixerDifferential, EveryLengthAndCountMatchesTheReference) {
             << mix.name << " n " << n << " count " << count;
         ASSERT_EQ(run_mix_in_place(mix.production, in, count), expected)
             << mix.name << " in place, n " << n << " count " << count;
+      }
+    }
+  }
+}
+
+TEST(MixerDifferential, PowerOfTwoBodiesEqualTheGeneralBodies) {
+  using detail::Body;
+  std::mt19937_64 generator(512);
+  for (std::int32_t n = 2; n <= 1024; n *= 2) {
+    for (std::int32_t count = 1; count <= 3; ++count) {
+      for (int trial = 0; trial < 4; ++trial) {
+        Bytes in = test::random_bytes(generator, static_cast<std::size_t>(n));
+        for (auto body : {detail::bytmixa_body, detail::bytmixb_body}) {
+          auto run = [&](Body which) {
+            return observe(in.size(), [&](byte* out) { return body(which, n, in.data(), out, count); });
+          };
+          ASSERT_EQ(run(Body::power_of_two), run(Body::general)) << "n " << n << " count " << count;
+        }
       }
     }
   }
