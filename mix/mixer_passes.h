@@ -20,11 +20,19 @@ struct PowerOfTwoIndex {
   std::uint32_t of(std::uint32_t x) const { return x & mask; }
 };
 
+// All ones when bit b of v is set, else zero. The tests on data bits are
+// unpredictable, so every one of them becomes a mask instead of a branch.
+inline std::uint32_t bit_mask(std::uint32_t v, unsigned b) { return 0u - ((v >> b) & 1u); }
+
+// All ones when a differs from b, else zero.
+inline std::uint32_t differ_mask(std::uint32_t a, std::uint32_t b) {
+  return 0u - static_cast<std::uint32_t>(a != b);
+}
+
 // p mod 257 for p < 65536: 256 is -1 modulo 257.
 inline std::uint32_t mod257(std::uint32_t p) {
-  const std::uint32_t low = p & 0xffu;
-  const std::uint32_t high = p >> 8;
-  return low >= high ? low - high : low + 257u - high;
+  const auto r = static_cast<std::int32_t>(p & 0xffu) - static_cast<std::int32_t>(p >> 8);
+  return static_cast<std::uint32_t>(r + (257 & (r >> 31)));
 }
 
 inline std::uint32_t next_mod257(std::uint32_t r) { return r == 256u ? 0u : r + 1u; }
@@ -35,17 +43,16 @@ template <class Ix>
 void final_pass(const Ix& ix, std::uint32_t n, byte* w, std::uint32_t s, byte a, byte b) {
   std::uint32_t q = s;
   std::uint32_t l = 0;
+  std::uint32_t sum_a = a;
+  std::uint32_t sum_b = b;
   for (int half = 0; half < 2; ++half) {
     for (std::uint32_t lm = 0; lm < n; ++lm, ++l) {
       q = ix.of_byte(w[ix.below_2n(lm + q)]);
-      const byte e = w[q];
-      if ((e >> (l & 7u)) & 1u) {
-        w[q] = rotbyte(e, a);
-        b = static_cast<byte>(b + e);
-      } else {
-        w[q] = rotbyte(e, b);
-        a = static_cast<byte>(a + e);
-      }
+      const std::uint32_t e = w[q];
+      const std::uint32_t set = bit_mask(e, l & 7u);
+      w[q] = rotbyte(static_cast<byte>(e), (sum_a & set) | (sum_b & ~set));
+      sum_b += e & set;
+      sum_a += e & ~set;
     }
   }
 }
@@ -54,16 +61,11 @@ template <class Ix>
 void mixa_pass1(const Ix& ix, std::uint32_t n, byte* w) {
   std::uint32_t j257 = 0;
   for (std::uint32_t j = 0; j < n; ++j, j257 = next_mod257(j257)) {
-    std::uint32_t x = w[j];
-    const std::uint32_t t = ix.below_2n(j + ix.of_byte(w[ix.of_byte(x)]));
-    if (t & 4u) {
-      x ^= 0xffu;
-      w[j] = static_cast<byte>(x);
-    }
+    const std::uint32_t t = ix.below_2n(j + ix.of_byte(w[ix.of_byte(w[j])]));
+    const std::uint32_t x = w[j] ^ (bit_mask(t, 2) & 0xffu);
+    w[j] = static_cast<byte>(x);  // read back below when t = j
     const std::uint32_t d = mod257(x * w[t] + j257);
-    byte v = static_cast<byte>(j + d);
-    if (t & 1u) v = static_cast<byte>(~v);
-    w[j] = v;
+    w[j] = static_cast<byte>((j + d) ^ bit_mask(t, 0));
     w[t] = rotbyte(w[t], j);
   }
 }
@@ -76,11 +78,10 @@ std::uint32_t mixa_pass2(const Ix& ix, std::uint32_t n, byte* w, byte* c) {
   std::uint32_t k257 = 0;
   for (std::uint32_t k = 0; k < n; ++k, k257 = next_mod257(k257)) {
     const std::uint32_t pos = ix.below_2n(k + ix.of_byte(w[ix.of_byte(w[ix.below_2n(k + p)])]));
-    if (pos & 4u) w[k] = static_cast<byte>(~w[k]);
+    w[k] = static_cast<byte>(w[k] ^ bit_mask(pos, 2));
     const std::uint32_t d = mod257(static_cast<std::uint32_t>(w[pos]) * w[p] + k257);
-    byte v = static_cast<byte>(d + k + (d >> 8));
-    if (pos & 1u) v = static_cast<byte>(~v);
-    c[p] = rotbyte(v, p);
+    const std::uint32_t v = (d + k + (d >> 8)) ^ bit_mask(pos, 0);
+    c[p] = rotbyte(static_cast<byte>(v), p);
     p = pos;
   }
   return p;
@@ -103,12 +104,12 @@ byte* mixa_iterations(const Ix& ix, std::uint32_t n, byte* w, byte* spare, std::
 template <class Ix>
 void mixb_pass1(const Ix& ix, std::uint32_t n, byte* w) {
   for (std::uint32_t j = 0; j < n; ++j) {
-    std::uint32_t x = w[j];
     const std::uint32_t next = j + 1 == n ? 0 : j + 1;
+    const std::uint32_t x = w[j];
     const std::uint32_t t = ix.of_byte(w[ix.of(w[next] * x)]);
-    if (t != j) x += rotbyte(w[t], t + j);
-    w[j] = static_cast<byte>(x + j + 63);
-    if ((j & 1u) == 0) w[t] = static_cast<byte>(~w[t]);
+    const std::uint32_t added = rotbyte(w[t], t + j) & differ_mask(t, j);
+    w[j] = static_cast<byte>(x + added + j + 63);
+    w[t] = static_cast<byte>(w[t] ^ ~bit_mask(j, 0));  // complemented on even steps
   }
 }
 
@@ -122,11 +123,11 @@ MixbPass2Result mixb_pass2(const Ix& ix, std::uint32_t n, byte* w) {
   std::uint32_t p = 0;
   std::uint32_t u = 0;
   for (std::uint32_t k = 0; k < n; ++k) {
-    std::uint32_t y = w[p];
+    const std::uint32_t y = w[p];
     u = ix.of_byte(y);
-    if (u != p) y += rotbyte(w[u], p + u);
-    w[p] = static_cast<byte>(y + k + 63);
-    if (k & 1u) w[u] = static_cast<byte>(~w[u]);
+    const std::uint32_t added = rotbyte(w[u], p + u) & differ_mask(u, p);
+    w[p] = static_cast<byte>(y + added + k + 63);
+    w[u] = static_cast<byte>(w[u] ^ bit_mask(k, 0));  // complemented on odd steps
     p = ix.below_2n(ix.below_2n(p + u) + k);
   }
   return {p, u};

@@ -20,8 +20,10 @@ class Modulus {
   // v mod n for a byte value v, from a table.
   std::uint32_t of_byte(std::uint32_t v) const { return byte_mod_[v]; }
 
-  // x mod n for x < 2n: one conditional subtraction.
-  std::uint32_t below_2n(std::uint32_t x) const { return x >= n_ ? x - n_ : x; }
+  // x mod n for x < 2n: one subtraction under a mask (no branch).
+  std::uint32_t below_2n(std::uint32_t x) const {
+    return x - (n_ & (0u - static_cast<std::uint32_t>(x >= n_)));
+  }
 
   // x mod n for any 32-bit x: multiply-shift with a constant made once
   // (D. Lemire, O. Kaser, N. Kurz, "Faster remainder by direct computation").
