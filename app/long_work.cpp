@@ -35,13 +35,15 @@ void LongWork::finish() { dialog_.reset(); }
 
 bool LongWork::report(std::uint64_t done, std::uint64_t total) {
   if (cancelled_) return false;
-  if (total < long_work_threshold) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (!dialog_ && (done >= total || (total < long_work_threshold && now - started_ < long_work_delay))) {
+    return true;
+  }
 
   const int percent = percent_of(done, total);
   // The dialog hides itself at its maximum; it stays up until the core is done.
   const int shown = percent < percent_range ? percent : percent_range - 1;
   const wxString message = wxString::Format("%s\n%d%%", file_name_, percent);
-  const auto now = std::chrono::steady_clock::now();
   if (!dialog_) {
     dialog_ = std::make_unique<wxProgressDialog>(title_, message, percent_range, parent_, dialog_style);
   } else if (now - last_update_ < update_interval) {

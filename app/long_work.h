@@ -1,6 +1,7 @@
-// Progress of a file command. For a file of a few MiB or more it shows a
-// progress dialog (percentage, elapsed and remaining time) while the core
-// works; its Cancel makes the core stop and leave no output behind.
+// Progress of a file command. For a file of a few MiB or more, and for any
+// work that has already taken longer than a moment, it shows a progress
+// dialog (percentage, elapsed and remaining time) while the core works; its
+// Cancel makes the core stop and leave no output behind.
 #pragma once
 
 #include <chrono>
@@ -16,8 +17,11 @@ class wxWindow;
 
 namespace mites {
 
-// Files below this size finish before a dialog would be worth showing.
+// Files from this size on get the dialog from their first progress report.
 inline constexpr std::uint64_t long_work_threshold = 4u << 20;
+// Smaller work gets it once it has run this long, so that the window never
+// stays frozen for longer (the cipher's speed depends on the machine).
+inline constexpr std::chrono::milliseconds long_work_delay{250};
 
 class LongWork {
  public:
@@ -39,6 +43,7 @@ class LongWork {
   wxString title_;
   wxString file_name_;
   std::unique_ptr<wxProgressDialog> dialog_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_update_{};
   bool cancelled_ = false;
 };
