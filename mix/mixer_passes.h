@@ -1,11 +1,17 @@
 // The passes of the two core mixers, written once for both bodies: the index
-// policy Ix supplies the reductions modulo n (a Modulus for any length, a
+// policy Ix supplies the reductions modulo n (a LengthIndex for any length, a
 // PowerOfTwoIndex with masks when n is a power of two).
+//
+// Each pass is a small stepper: its state lives in registers and step()
+// performs one step. A pass runs its steps in a loop of its own, or in one
+// loop with the pass of another lane (bytmixpair): the two lanes' dependency
+// chains are independent, so the processor overlaps them.
 // Internal to the mix folder.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "mix/block.h"
 #include "mix/modulus.h"
@@ -14,10 +20,10 @@ namespace mites::detail {
 
 // The reductions of a power-of-two length: every x mod n is x AND (n - 1).
 struct PowerOfTwoIndex {
-  std::uint32_t mask;
-  std::uint32_t of_byte(std::uint32_t v) const { return v & mask; }
-  std::uint32_t below_2n(std::uint32_t x) const { return x & mask; }
-  std::uint32_t of(std::uint32_t x) const { return x & mask; }
+  std::uint32_t n;
+  std::uint32_t of_byte(std::uint32_t v) const { return v & (n - 1); }
+  std::uint32_t below_2n(std::uint32_t x) const { return x & (n - 1); }
+  std::uint32_t of(std::uint32_t x) const { return x & (n - 1); }
 };
 
 // All ones when bit b of v is set, else zero. The tests on data bits are
@@ -37,92 +43,88 @@ inline std::uint32_t mod257(std::uint32_t p) {
 
 inline std::uint32_t next_mod257(std::uint32_t r) { return r == 256u ? 0u : r + 1u; }
 
-// Pass 3 of both mixers: 2n steps, each rotating the visited byte by one of two
-// running amounts and adding it to the other.
-template <class Ix>
-void final_pass(const Ix& ix, std::uint32_t n, byte* w, std::uint32_t s, byte a, byte b) {
-  std::uint32_t q = s;
-  std::uint32_t l = 0;
-  std::uint32_t sum_a = a;
-  std::uint32_t sum_b = b;
-  for (int half = 0; half < 2; ++half) {
-    for (std::uint32_t lm = 0; lm < n; ++lm, ++l) {
-      q = ix.of_byte(w[ix.below_2n(lm + q)]);
-      const std::uint32_t e = w[q];
-      const std::uint32_t set = bit_mask(e, l & 7u);
-      w[q] = rotbyte(static_cast<byte>(e), (sum_a & set) | (sum_b & ~set));
-      sum_b += e & set;
-      sum_a += e & ~set;
-    }
+// The running sum stays in a register: reading it back from the block would
+// put a store-to-load round trip on every step.
+struct ChainPass {
+  byte* w;
+  byte b;
+  byte sum;
+  ChainPass(byte* block, byte a, byte b_) : w(block), b(b_), sum(static_cast<byte>(block[0] + a)) {
+    w[0] = sum;
   }
-}
+  void forward(std::uint32_t i) {
+    sum = static_cast<byte>(w[i] + b + sum);
+    w[i] = sum;
+  }
+  void backward(std::uint32_t i) {
+    sum = static_cast<byte>(w[i - 1] + b + sum);
+    w[i - 1] = sum;
+  }
+};
 
+// Mixer A, pass 1, in place.
 template <class Ix>
-void mixa_pass1(const Ix& ix, std::uint32_t n, byte* w) {
-  std::uint32_t j257 = 0;
-  for (std::uint32_t j = 0; j < n; ++j, j257 = next_mod257(j257)) {
+struct MixaPass1 {
+  Ix ix;
+  byte* w;
+  std::uint32_t j257 = 0;  // j mod 257
+
+  void step(std::uint32_t j) {
     const std::uint32_t t = ix.below_2n(j + ix.of_byte(w[ix.of_byte(w[j])]));
     const std::uint32_t x = w[j] ^ (bit_mask(t, 2) & 0xffu);
     w[j] = static_cast<byte>(x);  // read back below when t = j
     const std::uint32_t d = mod257(x * w[t] + j257);
     w[j] = static_cast<byte>((j + d) ^ bit_mask(t, 0));
     w[t] = rotbyte(w[t], j);
+    j257 = next_mod257(j257);
   }
-}
+};
 
-// Reads w (complementing some of its bytes on the way), writes c, which must
-// start as a copy of w. Returns the final position.
+// Mixer A, pass 2: reads w (complementing some of its bytes on the way) and
+// writes c, which must start as a copy of w. p ends as the final position.
 template <class Ix>
-std::uint32_t mixa_pass2(const Ix& ix, std::uint32_t n, byte* w, byte* c) {
-  std::uint32_t p = n >> 1;
-  std::uint32_t k257 = 0;
-  for (std::uint32_t k = 0; k < n; ++k, k257 = next_mod257(k257)) {
+struct MixaPass2 {
+  Ix ix;
+  byte* w;
+  byte* c;
+  std::uint32_t p;
+  std::uint32_t k257 = 0;  // k mod 257
+
+  void step(std::uint32_t k) {
     const std::uint32_t pos = ix.below_2n(k + ix.of_byte(w[ix.of_byte(w[ix.below_2n(k + p)])]));
     w[k] = static_cast<byte>(w[k] ^ bit_mask(pos, 2));
     const std::uint32_t d = mod257(static_cast<std::uint32_t>(w[pos]) * w[p] + k257);
     const std::uint32_t v = (d + k + (d >> 8)) ^ bit_mask(pos, 0);
     c[p] = rotbyte(static_cast<byte>(v), p);
     p = pos;
+    k257 = next_mod257(k257);
   }
-  return p;
-}
+};
 
-// count iterations of mixer A on w; spare is a second n-byte block. Returns
-// the block that holds the result (w or spare).
+// Mixer B, pass 1, in place.
 template <class Ix>
-byte* mixa_iterations(const Ix& ix, std::uint32_t n, byte* w, byte* spare, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    mixa_pass1(ix, n, w);
-    std::memcpy(spare, w, n);
-    const std::uint32_t s = mixa_pass2(ix, n, w, spare);
-    std::swap(w, spare);
-    final_pass(ix, n, w, s, static_cast<byte>(s), static_cast<byte>(2 * s));
-  }
-  return w;
-}
+struct MixbPass1 {
+  Ix ix;
+  byte* w;
 
-template <class Ix>
-void mixb_pass1(const Ix& ix, std::uint32_t n, byte* w) {
-  for (std::uint32_t j = 0; j < n; ++j) {
-    const std::uint32_t next = j + 1 == n ? 0 : j + 1;
+  void step(std::uint32_t j, std::uint32_t next) {
     const std::uint32_t x = w[j];
     const std::uint32_t t = ix.of_byte(w[ix.of(w[next] * x)]);
     const std::uint32_t added = rotbyte(w[t], t + j) & differ_mask(t, j);
     w[j] = static_cast<byte>(x + added + j + 63);
     w[t] = static_cast<byte>(w[t] ^ ~bit_mask(j, 0));  // complemented on even steps
   }
-}
-
-struct MixbPass2Result {
-  std::uint32_t s;
-  std::uint32_t v;
 };
 
+// Mixer B, pass 2, in place; p ends as s, u as v.
 template <class Ix>
-MixbPass2Result mixb_pass2(const Ix& ix, std::uint32_t n, byte* w) {
+struct MixbPass2 {
+  Ix ix;
+  byte* w;
   std::uint32_t p = 0;
   std::uint32_t u = 0;
-  for (std::uint32_t k = 0; k < n; ++k) {
+
+  void step(std::uint32_t k) {
     const std::uint32_t y = w[p];
     u = ix.of_byte(y);
     const std::uint32_t added = rotbyte(w[u], p + u) & differ_mask(u, p);
@@ -130,23 +132,108 @@ MixbPass2Result mixb_pass2(const Ix& ix, std::uint32_t n, byte* w) {
     w[u] = static_cast<byte>(w[u] ^ bit_mask(k, 0));  // complemented on odd steps
     p = ix.below_2n(ix.below_2n(p + u) + k);
   }
-  return {p, u};
-}
+};
 
-// count iterations of mixer B on w, in place.
+// Pass 3 of both mixers: 2n steps, each rotating the visited byte by one of two
+// running amounts and adding it to the other.
 template <class Ix>
-void mixb_iterations(const Ix& ix, std::uint32_t n, byte* w, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    mixb_pass1(ix, n, w);
-    const MixbPass2Result r = mixb_pass2(ix, n, w);
-    final_pass(ix, n, w, r.s, static_cast<byte>(r.s), static_cast<byte>(r.s + r.v));
+struct FinalPass {
+  Ix ix;
+  byte* w;
+  std::uint32_t q;
+  std::uint32_t sum_a;
+  std::uint32_t sum_b;
+
+  // lm is l mod n.
+  void step(std::uint32_t lm, std::uint32_t l) {
+    q = ix.of_byte(w[ix.below_2n(lm + q)]);
+    const std::uint32_t e = w[q];
+    const std::uint32_t set = bit_mask(e, l & 7u);
+    w[q] = rotbyte(static_cast<byte>(e), (sum_a & set) | (sum_b & ~set));
+    sum_b += e & set;
+    sum_a += e & ~set;
   }
+};
+
+template <class Ix>
+FinalPass<Ix> mixa_final(Ix ix, byte* w, std::uint32_t s) {
+  return {ix, w, s, s, 2 * s};
 }
 
-inline void chain_in_place(std::uint32_t n, byte* w, byte a, byte b) {
-  w[0] = static_cast<byte>(w[0] + a);
-  for (std::uint32_t i = 1; i < n; ++i) w[i] = static_cast<byte>(w[i] + b + w[i - 1]);
-  for (std::uint32_t i = n - 1; i >= 1; --i) w[i - 1] = static_cast<byte>(w[i - 1] + b + w[i]);
+template <class Ix>
+FinalPass<Ix> mixb_final(Ix ix, byte* w, const MixbPass2<Ix>& pass2) {
+  return {ix, w, pass2.p, pass2.p, pass2.p + pass2.u};
+}
+
+// Runs the steps of one pass, or of two passes side by side.
+template <class... Pass>
+void run_steps(std::uint32_t n, Pass&... pass) {
+  for (std::uint32_t i = 0; i < n; ++i) (pass.step(i), ...);
+}
+
+template <class... Pass>
+void run_mixb_pass1(std::uint32_t n, Pass&... pass) {
+  for (std::uint32_t j = 0; j + 1 < n; ++j) (pass.step(j, j + 1), ...);
+  (pass.step(n - 1, 0), ...);
+}
+
+template <class... Pass>
+void run_final(std::uint32_t n, Pass&... pass) {
+  for (std::uint32_t lm = 0; lm < n; ++lm) (pass.step(lm, lm), ...);
+  for (std::uint32_t lm = 0; lm < n; ++lm) (pass.step(lm, n + lm), ...);
+}
+
+template <class... Chain>
+void run_chain(std::uint32_t n, Chain... chain) {
+  for (std::uint32_t i = 1; i < n; ++i) (chain.forward(i), ...);
+  for (std::uint32_t i = n - 1; i >= 1; --i) (chain.backward(i), ...);
+}
+
+// One iteration of mixer A on w; spare is a second n-byte block. Afterwards
+// w points at the block that holds the result and spare at the other one.
+template <class Ix>
+void mixa_iteration(Ix ix, std::uint32_t n, byte*& w, byte*& spare) {
+  MixaPass1<Ix> pass1{ix, w};
+  run_steps(n, pass1);
+  std::memcpy(spare, w, n);
+  MixaPass2<Ix> pass2{ix, w, spare, n >> 1};
+  run_steps(n, pass2);
+  std::swap(w, spare);
+  FinalPass<Ix> pass3 = mixa_final(ix, w, pass2.p);
+  run_final(n, pass3);
+}
+
+// One iteration of mixer B on w, in place.
+template <class Ix>
+void mixb_iteration(Ix ix, std::uint32_t n, byte* w) {
+  MixbPass1<Ix> pass1{ix, w};
+  run_mixb_pass1(n, pass1);
+  MixbPass2<Ix> pass2{ix, w};
+  run_steps(n, pass2);
+  FinalPass<Ix> pass3 = mixb_final(ix, w, pass2);
+  run_final(n, pass3);
+}
+
+// One iteration of mixer A on the lane a (with its spare block) and one of
+// mixer B on the lane b, step by step in the same loops.
+template <class Ix>
+void mixa_mixb_iteration(Ix ix, std::uint32_t n, byte*& a, byte*& a_spare, byte* b) {
+  MixaPass1<Ix> a1{ix, a};
+  MixbPass1<Ix> b1{ix, b};
+  for (std::uint32_t j = 0; j + 1 < n; ++j) {
+    a1.step(j);
+    b1.step(j, j + 1);
+  }
+  a1.step(n - 1);
+  b1.step(n - 1, 0);
+  std::memcpy(a_spare, a, n);
+  MixaPass2<Ix> a2{ix, a, a_spare, n >> 1};
+  MixbPass2<Ix> b2{ix, b};
+  run_steps(n, a2, b2);
+  std::swap(a, a_spare);
+  FinalPass<Ix> a3 = mixa_final(ix, a, a2.p);
+  FinalPass<Ix> b3 = mixb_final(ix, b, b2);
+  run_final(n, a3, b3);
 }
 
 }  // namespace mites::detail

@@ -17,19 +17,20 @@ constexpr std::size_t kStackBlock = 1024;
 std::uint32_t length_of(std::int32_t n) { return static_cast<std::uint32_t>(n); }
 
 template <class Ix>
-void mixa_copy(const Ix& ix, std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
-  ScratchBlock<kStackBlock> spare(n);
-  ScratchBlock<kStackBlock> work(n);
-  std::memcpy(work.data(), in, n);
-  const byte* result = mixa_iterations(ix, n, work.data(), spare.data(), count);
-  std::memcpy(out, result, n);
+void mixa_copy(Ix ix, std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
+  ScratchBlock<2 * kStackBlock> blocks(2 * static_cast<std::size_t>(n));
+  byte* w = blocks.data();
+  byte* spare = w + n;
+  std::memcpy(w, in, n);
+  for (std::int32_t i = 0; i < count; ++i) mixa_iteration(ix, n, w, spare);
+  std::memcpy(out, w, n);
 }
 
 template <class Ix>
-void mixb_copy(const Ix& ix, std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
+void mixb_copy(Ix ix, std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
   ScratchBlock<kStackBlock> work(n);
   std::memcpy(work.data(), in, n);
-  mixb_iterations(ix, n, work.data(), count);
+  for (std::int32_t i = 0; i < count; ++i) mixb_iteration(ix, n, work.data());
   std::memcpy(out, work.data(), n);
 }
 
@@ -39,9 +40,9 @@ bool bytmixa_body(Body body, std::int32_t n, const byte* in, byte* out, std::int
   if (n < 2) return false;
   const std::uint32_t length = length_of(n);
   if (body == Body::power_of_two) {
-    mixa_copy(PowerOfTwoIndex{length - 1}, length, in, out, count);
+    mixa_copy(PowerOfTwoIndex{length}, length, in, out, count);
   } else {
-    mixa_copy(modulus_for(length), length, in, out, count);
+    mixa_copy(index_for(length), length, in, out, count);
   }
   return true;
 }
@@ -50,9 +51,9 @@ bool bytmixb_body(Body body, std::int32_t n, const byte* in, byte* out, std::int
   if (n < 2) return false;
   const std::uint32_t length = length_of(n);
   if (body == Body::power_of_two) {
-    mixb_copy(PowerOfTwoIndex{length - 1}, length, in, out, count);
+    mixb_copy(PowerOfTwoIndex{length}, length, in, out, count);
   } else {
-    mixb_copy(modulus_for(length), length, in, out, count);
+    mixb_copy(index_for(length), length, in, out, count);
   }
   return true;
 }
@@ -82,7 +83,8 @@ bool concat_mix(std::int32_t la, const byte* ina, byte* out, std::int32_t lb, co
 
 bool bytchain(std::int32_t n, byte* w, int a, int b) {
   if (n < 2) return false;
-  detail::chain_in_place(static_cast<std::uint32_t>(n), w, static_cast<byte>(a), static_cast<byte>(b));
+  detail::run_chain(static_cast<std::uint32_t>(n),
+                    detail::ChainPass(w, static_cast<byte>(a), static_cast<byte>(b)));
   return true;
 }
 

@@ -2,7 +2,9 @@
 
 namespace mites::detail {
 
-Modulus::Modulus(std::uint32_t n) : n_(n), magic_(UINT64_MAX / n + 1) {
+void Modulus::reset(std::uint32_t n) {
+  n_ = n;
+  magic_ = UINT64_MAX / n + 1;
   // Counting up with a wrap instead of 256 divisions.
   std::uint32_t residue = 0;
   for (std::uint32_t v = 0; v < 256; ++v) {
@@ -11,10 +13,14 @@ Modulus::Modulus(std::uint32_t n) : n_(n), magic_(UINT64_MAX / n + 1) {
   }
 }
 
-const Modulus& modulus_for(std::uint32_t n) {
-  thread_local Modulus cached(2);
-  if (cached.n() != n) cached = Modulus(n);
-  return cached;
+LengthIndex index_for(std::uint32_t n) {
+  thread_local Modulus cached[2] = {Modulus(2), Modulus(3)};
+  thread_local int last = 0;
+  if (cached[last].n() != n) {
+    last ^= 1;
+    if (cached[last].n() != n) cached[last].reset(n);
+  }
+  return cached[last].index();
 }
 
 }  // namespace mites::detail

@@ -1,6 +1,7 @@
 // Reductions modulo a block length n >= 2 that is known only at run time.
 // The mixers reduce several times per step; a division there would dominate
 // the step, so everything here is made once per length and reused.
+// Internal to the mix folder.
 #pragma once
 
 #include <cstdint>
@@ -11,26 +12,38 @@ namespace mites::detail {
 
 __extension__ typedef unsigned __int128 uint128;
 
-class Modulus {
- public:
-  explicit Modulus(std::uint32_t n);
+// The reductions for one length, small enough to live in registers inside
+// the pass loops; the byte table it points to belongs to a Modulus.
+struct LengthIndex {
+  std::uint32_t n;
+  std::uint64_t magic;
+  const byte* byte_mod;
 
-  std::uint32_t n() const { return n_; }
-
-  // v mod n for a byte value v, from a table.
-  std::uint32_t of_byte(std::uint32_t v) const { return byte_mod_[v]; }
+  // v mod n for a byte value v, from the table.
+  std::uint32_t of_byte(std::uint32_t v) const { return byte_mod[v]; }
 
   // x mod n for x < 2n: one subtraction under a mask (no branch).
   std::uint32_t below_2n(std::uint32_t x) const {
-    return x - (n_ & (0u - static_cast<std::uint32_t>(x >= n_)));
+    return x - (n & (0u - static_cast<std::uint32_t>(x >= n)));
   }
 
   // x mod n for any 32-bit x: multiply-shift with a constant made once
   // (D. Lemire, O. Kaser, N. Kurz, "Faster remainder by direct computation").
   std::uint32_t of(std::uint32_t x) const {
-    const std::uint64_t low = magic_ * x;
-    return static_cast<std::uint32_t>((static_cast<uint128>(low) * n_) >> 64);
+    const std::uint64_t low = magic * x;
+    return static_cast<std::uint32_t>((static_cast<uint128>(low) * n) >> 64);
   }
+};
+
+class Modulus {
+ public:
+  explicit Modulus(std::uint32_t n) { reset(n); }
+  Modulus(const Modulus&) = delete;
+  Modulus& operator=(const Modulus&) = delete;
+
+  void reset(std::uint32_t n);
+  std::uint32_t n() const { return n_; }
+  LengthIndex index() const { return {n_, magic_, byte_mod_}; }
 
  private:
   std::uint32_t n_;
@@ -38,8 +51,10 @@ class Modulus {
   byte byte_mod_[256];
 };
 
-// The reductions for length n, made on first use in each thread and kept
-// until the thread asks for another length: no state is shared between threads.
-const Modulus& modulus_for(std::uint32_t n);
+// The reductions for length n, made on first use in a thread and kept for the
+// two lengths the thread used last (the hash's keyed mix alternates between
+// the key length and the block length): no state is shared between threads.
+// The index stays valid until this thread has asked for two other lengths.
+LengthIndex index_for(std::uint32_t n);
 
 }  // namespace mites::detail

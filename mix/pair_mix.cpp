@@ -11,8 +11,11 @@ namespace {
 
 constexpr std::size_t kStackBlock = 1024;
 
+// Lane 1 runs chain (127, 1), A, B and lane 2 chain (63, 7), B, A. The lanes
+// are independent and line up phase by phase, so each phase runs both lanes
+// step by step in one loop: chain with chain, A with B, then B with A.
 template <class Ix>
-void pair_lanes(const Ix& ix, std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
+void pair_lanes(Ix ix, std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
   ScratchBlock<4 * kStackBlock> lanes(4 * static_cast<std::size_t>(n));
   byte* first = lanes.data();
   byte* first_spare = first + n;
@@ -21,30 +24,22 @@ void pair_lanes(const Ix& ix, std::uint32_t n, const byte* in, byte* out, std::i
   std::memcpy(first, in, n);
   std::memcpy(second, in, n);
   for (std::int32_t i = 0; i < count; ++i) {
-    chain_in_place(n, first, 127, 1);
-    byte* mixed = mixa_iterations(ix, n, first, first_spare, 1);
-    if (mixed != first) std::swap(first, first_spare);
-    mixb_iterations(ix, n, first, 1);
-  }
-  for (std::int32_t i = 0; i < count; ++i) {
-    chain_in_place(n, second, 63, 7);
-    mixb_iterations(ix, n, second, 1);
-    byte* mixed = mixa_iterations(ix, n, second, second_spare, 1);
-    if (mixed != second) std::swap(second, second_spare);
+    run_chain(n, ChainPass(first, 127, 1), ChainPass(second, 63, 7));
+    mixa_mixb_iteration(ix, n, first, first_spare, second);
+    mixa_mixb_iteration(ix, n, second, second_spare, first);
   }
   for (std::uint32_t i = 0; i < n; ++i) out[i] = static_cast<byte>(first[i] ^ second[i]);
 }
 
 template <class Ix>
-void iterated(const Ix& ix, std::uint32_t n, byte* out, std::int32_t count) {
+void iterated(Ix ix, std::uint32_t n, byte* out, std::int32_t count) {
   ScratchBlock<kStackBlock> spare_block(n);
   byte* w = out;
   byte* spare = spare_block.data();
   for (std::int32_t i = 0; i < count; ++i) {
-    chain_in_place(n, w, 127, 1);
-    byte* mixed = mixa_iterations(ix, n, w, spare, 1);
-    if (mixed != w) std::swap(w, spare);
-    mixb_iterations(ix, n, w, 1);
+    run_chain(n, ChainPass(w, 127, 1));
+    mixa_iteration(ix, n, w, spare);
+    mixb_iteration(ix, n, w);
   }
   if (w != out) std::memcpy(out, w, n);
 }
@@ -55,17 +50,17 @@ bool power_of_two(std::uint32_t n) { return (n & (n - 1)) == 0; }
 
 void pair_mix(std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
   if (power_of_two(n)) {
-    pair_lanes(PowerOfTwoIndex{n - 1}, n, in, out, count);
+    pair_lanes(PowerOfTwoIndex{n}, n, in, out, count);
   } else {
-    pair_lanes(modulus_for(n), n, in, out, count);
+    pair_lanes(index_for(n), n, in, out, count);
   }
 }
 
 void iterated_mix(std::uint32_t n, byte* out, std::int32_t count) {
   if (power_of_two(n)) {
-    iterated(PowerOfTwoIndex{n - 1}, n, out, count);
+    iterated(PowerOfTwoIndex{n}, n, out, count);
   } else {
-    iterated(modulus_for(n), n, out, count);
+    iterated(index_for(n), n, out, count);
   }
 }
 
