@@ -21,6 +21,117 @@ void normalize(number& value) {
   while (!value.empty() && value.back() == 0) value.pop_back();
 }
 
+number multiply(const number& a, const number& b) {
+  if (a.empty() || b.empty()) return {};
+  number product(a.size() + b.size(), 0);
+  for (std::size_t j = 0; j < a.size(); ++j) {
+    const std::uint64_t aj = a[j];
+    if (aj == 0) continue;  // shifted digits are mostly zero limbs
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      const std::uint64_t t = aj * b[i] + product[i + j] + carry;
+      product[i + j] = static_cast<limb>(t);
+      carry = t >> 32;
+    }
+    product[j + b.size()] = static_cast<limb>(carry);
+  }
+  normalize(product);
+  return product;
+}
+
+namespace {
+
+// Division by a single limb.
+void divide_short(const number& x, limb y, number& quotient, number& remainder) {
+  quotient.assign(x.size(), 0);
+  std::uint64_t rest = 0;
+  for (std::size_t i = x.size(); i > 0; --i) {
+    const std::uint64_t current = rest << 32 | x[i - 1];
+    quotient[i - 1] = static_cast<limb>(current / y);
+    rest = current % y;
+  }
+  normalize(quotient);
+  remainder.assign(1, static_cast<limb>(rest));
+  normalize(remainder);
+}
+
+}  // namespace
+
+void divide(const number& x, const number& y, number& quotient, number& remainder) {
+  if (x.size() < y.size()) {
+    quotient.clear();
+    remainder = x;
+    return;
+  }
+  if (y.size() == 1) {
+    divide_short(x, y[0], quotient, remainder);
+    return;
+  }
+  const std::size_t n = y.size();
+  const std::size_t m = x.size() - n;
+  // Normalize so that the divisor's top limb has its top bit set.
+  const int s = __builtin_clz(y.back());
+  number v(n), u(x.size() + 1);
+  for (std::size_t i = n - 1; i > 0; --i) {
+    v[i] = s == 0 ? y[i] : (y[i] << s | y[i - 1] >> (32 - s));
+  }
+  v[0] = y[0] << s;
+  u[x.size()] = s == 0 ? 0 : x.back() >> (32 - s);
+  for (std::size_t i = x.size() - 1; i > 0; --i) {
+    u[i] = s == 0 ? x[i] : (x[i] << s | x[i - 1] >> (32 - s));
+  }
+  u[0] = x[0] << s;
+
+  constexpr std::uint64_t base = 1ull << 32;
+  quotient.assign(m + 1, 0);
+  for (std::size_t j = m + 1; j-- > 0;) {
+    // Estimate the quotient digit from the top two limbs, then correct it.
+    const std::uint64_t top = static_cast<std::uint64_t>(u[j + n]) << 32 | u[j + n - 1];
+    std::uint64_t qhat = top / v[n - 1];
+    std::uint64_t rhat = top % v[n - 1];
+    while (qhat >= base || qhat * v[n - 2] > (rhat << 32 | u[j + n - 2])) {
+      --qhat;
+      rhat += v[n - 1];
+      if (rhat >= base) break;
+    }
+    // Multiply and subtract.
+    std::int64_t borrow = 0;
+    std::int64_t t = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t p = qhat * v[i];
+      t = static_cast<std::int64_t>(u[i + j]) - borrow - static_cast<std::int64_t>(p & 0xffffffffu);
+      u[i + j] = static_cast<limb>(t);
+      borrow = static_cast<std::int64_t>(p >> 32) - (t >> 32);
+    }
+    t = static_cast<std::int64_t>(u[j + n]) - borrow;
+    u[j + n] = static_cast<limb>(t);
+    quotient[j] = static_cast<limb>(qhat);
+    if (t < 0) {
+      // The estimate was one too large: add the divisor back.
+      --quotient[j];
+      std::uint64_t carry = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t sum = static_cast<std::uint64_t>(u[i + j]) + v[i] + carry;
+        u[i + j] = static_cast<limb>(sum);
+        carry = sum >> 32;
+      }
+      u[j + n] = static_cast<limb>(u[j + n] + carry);
+    }
+  }
+  normalize(quotient);
+  remainder.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    remainder[i] = s == 0 ? u[i] : (u[i] >> s | u[i + 1] << (32 - s));
+  }
+  normalize(remainder);
+}
+
+std::uint64_t popcount(const number& value) {
+  std::uint64_t ones = 0;
+  for (limb l : value) ones += static_cast<std::uint64_t>(__builtin_popcount(l));
+  return ones;
+}
+
 namespace {
 
 constexpr limb chunk_base = 1000000000;  // nine decimal digits

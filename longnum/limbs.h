@@ -22,6 +22,16 @@ void to_bytes(const number& value, std::uint8_t* out, std::uint64_t n);
 // Drops leading zero limbs.
 void normalize(number& value);
 
+// a * b, schoolbook.
+number multiply(const number& a, const number& b);
+
+// quotient := x / y and remainder := x mod y for a non-zero y (Knuth's
+// algorithm D with 32-bit digits).
+void divide(const number& x, const number& y, number& quotient, number& remainder);
+
+// The number of one bits.
+std::uint64_t popcount(const number& value);
+
 // The decimal numeral of a value: digits only, "0" for zero.
 std::string decimal_text(number value);
 

@@ -66,6 +66,71 @@ class longnumber {
   std::uint32_t equalbytes(const longnumber& other) const;
   void countboth(longnumber& other);
 
+  // ---- addition, subtraction and shifts ---------------------------------------
+
+  bool setint(std::uint32_t value);
+  // this := this + other, byte by byte; 0 done, -1 when the buffer could not grow.
+  int addnum(longnumber& other);
+  // this := this - other; refused (false, no change) when this < other.
+  bool subtrnum(longnumber& other);
+  // The same, leaving alone the words wholly below byte hint/8, where other is zero.
+  bool subtrnum(longnumber& other, std::int32_t hint);
+  // Takes one borrow from count 32-bit words of this from byte offset start upward.
+  bool punchcarry(std::uint32_t start, std::uint32_t count);
+  // Adds c into bytes[i] and carries upward, never past bytes[end - 1].
+  static bool sqeeze(std::uint32_t c, byte* bytes, std::uint32_t i, std::uint32_t end);
+  // this := this + 256^p within the present buffer.
+  bool incnum(std::uint32_t p = 0);
+  // this := this - 256^p when that is not negative.
+  bool decnum(std::uint32_t p = 0);
+  bool bytesubtr(longnumber& other);
+  // One conditional subtraction: brings a value below 2m below m.
+  bool cheapmod(longnumber& m);
+  // out := this shifted right by highbit(divisor) + 1; returns the top-bit difference.
+  int overnum(longnumber& divisor, longnumber& out);
+  void doublenum();
+  void halfnum();
+  // n > 0 multiplies by 256^n, n < 0 divides by 256^-n; false for n = 0.
+  bool shiftbytes(std::int32_t n);
+  void shiftleft(std::int32_t n);
+  void shiftright(std::int32_t n);
+  bool bitshiftup(std::uint32_t n);
+  void bitshiftdown(std::uint32_t n);
+  // this := this + other * 256^size (other's whole buffer placed above this one's).
+  bool appendnum(const longnumber& other);
+
+  // ---- multiplication, division and remainder ---------------------------------
+  // The dividend (or the first factor) is this; it receives the quotient,
+  // remainder or product. A division hands its remainder to rest.
+
+  // this := this + b by 32-bit words; with ordered 1 the longer operand is the
+  // accumulator. 0 done, 1 carry lost at the end of the buffer, -1 growth failed.
+  int wordaddnum(longnumber& b, int ordered);
+  // this := this * b (b may be this). Returns topbit(b) + 1; 0 when a factor is
+  // zero or b is one.
+  int mulnum(longnumber& b);
+  int mulnumgap(longnumber& b);
+  // this := this * b, byte by byte. 0 done, -1 growth failed.
+  int squeezemul(longnumber& b);
+
+  // Bit family. Returns the number of subtraction steps (the one bits of the
+  // quotient); 0 in the short cases; -1 on error.
+  int divnum_qqq(longnumber& y, longnumber& rest);
+  int lonumodulo_qqq(longnumber& m);
+  // By repeated under-estimates. 1 done, 0 failure.
+  int divnum_qq(longnumber& y, longnumber& rest);
+
+  // Byte-estimate family: quotient digits estimated from leading bytes or bits.
+  // sqdivrest and sqdivnum return the number of estimate passes (see each).
+  int sqdivrest(longnumber& y, longnumber& rest);
+  int sqdivnum(longnumber& y, longnumber& rest);
+  int sqmodulo(longnumber& m);
+  int lonumodulo(longnumber& m);
+  int estdivnum(longnumber& y, longnumber& rest);
+  // out := the leading 16 (31) bits; returns e with this about out * 2^e.
+  std::int32_t lead16(std::uint32_t& out);
+  std::int32_t lead31(std::uint32_t& out);
+
   // ---- conversions -----------------------------------------------------------
 
   // this := the n bytes, least significant first; the buffer takes exactly n bytes.
@@ -79,6 +144,22 @@ class longnumber {
   // resize() for a size computed in 64 bits; too large counts as a failed allocation.
   bool resize_checked(std::uint64_t newsize, bool warn);
   void set_zero_counted();
+  // Grows the buffer for word-wise work (the word holding the top byte and one byte above).
+  bool word_headroom_grow();
+  bool subtract(longnumber& other, bool hinted, std::int32_t hint);
+  // Shifts bits within bytes 0..count-1 of the buffer by 1..7 places.
+  void shift_bits_up(std::uint32_t count, unsigned k);
+  void shift_bits_down(std::uint32_t count, unsigned k);
+  // Adds the carry into the bytes from position start upward; 1 when it falls off the buffer.
+  int carry_into(std::uint32_t start, unsigned carry);
+  // The quotient digit of one estimate pass of the byte-estimate family, added
+  // into each accumulator at its byte position; wt is lowered for a two-byte estimate.
+  struct Estimate {
+    std::uint32_t digit;
+    std::int64_t position;
+    std::int64_t wt;
+  };
+  static Estimate estimate_digit(const longnumber& w, const longnumber& y);
 };
 
 }  // namespace mites

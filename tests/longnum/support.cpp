@@ -172,3 +172,24 @@ std::pair<Mpz, Mpz> make_division_pair(std::mt19937_64& rng, int kind) {
 }
 
 }  // namespace mites::test
+
+namespace mites::test {
+
+RecordState state_of(const longnumber& number) {
+  return {Bytes(number.buf, number.buf + number.size), number.size, number.len, number.topbit, number.counted};
+}
+
+std::ostream& operator<<(std::ostream& out, const RecordState& state) {
+  return out << "{size " << state.size << ", len " << state.len << ", topbit " << state.topbit
+             << (state.counted ? ", counted" : ", not counted") << ", value "
+             << mpz_of_bytes(state.bytes).str(16) << "}";
+}
+
+void assign_with_spare(longnumber& number, const Mpz& value, std::size_t spare) {
+  Bytes bytes = bytes_of(value);
+  bytes.resize(bytes.size() + spare, 0);
+  if (bytes.empty()) bytes.push_back(0);
+  number.frombytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+}  // namespace mites::test

@@ -5,6 +5,7 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -69,5 +70,23 @@ Mpz make_operand(std::mt19937_64& rng, unsigned bits, Shape shape);
 // above the dividend's, divisors of one word, and so on.
 std::pair<Mpz, Mpz> make_division_pair(std::mt19937_64& rng, int kind);
 inline constexpr int division_pair_kinds = 10;
+
+}  // namespace mites::test
+
+namespace mites::test {
+
+// Everything a record holds, for comparing two records field by field.
+struct RecordState {
+  Bytes bytes;
+  std::uint32_t size, len;
+  std::int32_t topbit;
+  bool counted;
+  bool operator==(const RecordState&) const = default;
+};
+RecordState state_of(const longnumber& number);
+std::ostream& operator<<(std::ostream& out, const RecordState& state);
+
+// A record of value in a buffer with spare bytes above it.
+void assign_with_spare(longnumber& number, const Mpz& value, std::size_t spare);
 
 }  // namespace mites::test

@@ -1,0 +1,476 @@
+// Division and remainder: the bit family and the byte-estimate family.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "longnum/internal.h"
+#include "longnum/limbs.h"
+#include "longnum/longnumber.h"
+
+namespace mites {
+
+using namespace longnum_detail;
+
+namespace {
+
+// number := value in a buffer of exactly newsize bytes (value must fit), counted.
+bool store(longnumber& number, const limbs::number& value, std::uint64_t newsize) {
+  if (newsize > std::numeric_limits<std::uint32_t>::max() || newsize == 0) return false;
+  if (!number.resize(static_cast<std::uint32_t>(newsize), false)) return false;
+  limbs::to_bytes(value, number.buf, number.size);
+  number.counted = false;
+  number.countlen();
+  return true;
+}
+
+limbs::number limbs_of(const longnumber& number) { return limbs::from_bytes(number.buf, number.len); }
+
+int steps_of(const limbs::number& quotient) {
+  return static_cast<int>(std::min<std::uint64_t>(limbs::popcount(quotient),
+                                                  std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+// The bit-wise long division subtracts the aligned divisor at most once per
+// quotient bit, so its step count is the number of one bits of the quotient.
+// The quotient accumulator is sized once to len(x) - len(y) + 4 bytes (at
+// least its first 8), the dividend grows by the word headroom of its first
+// subtraction, and the results are handed over by copies of those records:
+// the sizes below are the ones those steps leave.
+int longnumber::divnum_qqq(longnumber& y, longnumber& rest) {
+  y.countlen(true);
+  countlen(true);
+  if (y.len == 0) {
+    news("Division by 0 in divnum_qqq");
+    rest.setint(0);
+    return -1;
+  }
+  const int order = compnum(y);
+  if (order == 0) {
+    setint(1);
+    rest.setint(0);
+    return 0;
+  }
+  if (order < 0) {
+    rest.copynum(*this);
+    setint(0);
+    return 0;
+  }
+  if (y.topbit == 0) {
+    rest.setint(0);
+    return 0;
+  }
+  limbs::number quotient, remainder;
+  limbs::divide(limbs_of(*this), limbs_of(y), quotient, remainder);
+  const std::uint64_t quotient_size = std::max<std::uint64_t>(8, static_cast<std::uint64_t>(len) - y.len + 4);
+  const std::uint64_t rest_size = std::max<std::uint64_t>(size, word_headroom(len));
+  if (!store(rest, remainder, rest_size)) return -1;
+  if (!store(*this, quotient, quotient_size)) return -1;
+  return steps_of(quotient);
+}
+
+int longnumber::lonumodulo_qqq(longnumber& m) {
+  m.countlen(true);
+  countlen(true);
+  if (m.len == 0) {
+    news("Division by 0 in lonumodulo_qqq");
+    setint(0);
+    return -1;
+  }
+  const int order = compnum(m);
+  if (order < 0) return 0;
+  if (order == 0 || m.topbit == 0) {
+    setint(0);
+    return 0;
+  }
+  limbs::number quotient, remainder;
+  limbs::divide(limbs_of(*this), limbs_of(m), quotient, remainder);
+  if (!store(*this, remainder, std::max<std::uint64_t>(size, word_headroom(len)))) return -1;
+  return steps_of(quotient);
+}
+
+int longnumber::divnum_qq(longnumber& y, longnumber& rest) {
+  longnumber s, r, z;
+  y.countlen();
+  countlen();
+  if (y.len == 0) {
+    news("div by 0 rejected");
+    return 0;
+  }
+  if (len == 0) {
+    rest.setint(0);
+    return 1;
+  }
+  if (rest.size < size && !rest.resize(size, true)) {
+    news("memerror");
+    return 0;
+  }
+  const int order = compnum(y);
+  if (order == 0) {
+    rest.setint(0);
+    setint(1);
+    return 1;
+  }
+  if (order < 0) {
+    if (!rest.copynum(*this)) return 0;
+    setint(0);
+    return 1;
+  }
+  if (order > 0) {
+    z.setint(0);
+    y.highbit();
+    for (;;) {
+      // s = x / 2^(topbit(y) + 1) never overshoots, since y < 2^(topbit(y) + 1).
+      overnum(y, s);
+      if (s.compnum(z) == 0) s.incnum();
+      r.wordaddnum(s, 1);
+      r.countlen();
+      s.mulnum(y);
+      s.countlen();
+      subtrnum(s);
+      countlen();
+      trimnum();
+      const int left = compnum(y);
+      if (left == 0) {
+        r.incnum();
+        rest.setint(0);
+        copynum(r);
+        return 1;
+      }
+      if (left < 0) {
+        rest.copynum(*this);
+        copynum(r);
+        return 1;
+      }
+    }
+  }
+  news("Never see this error in divnum_qq");
+  return 0;
+}
+
+longnumber::Estimate longnumber::estimate_digit(const longnumber& w, const longnumber& y) {
+  const std::int64_t dt = static_cast<std::int64_t>(y.len) - 1;
+  std::int64_t wt = static_cast<std::int64_t>(w.len) - 1;
+  const std::int64_t sh = wt - dt;
+  const std::uint32_t num = w.buf[wt];
+  // One more than the divisor's leading byte: the estimate never exceeds the true digit.
+  const std::uint32_t den = y.buf[dt] + 1u;
+  const std::uint32_t digit = num / den;
+  if (digit > 0) return {digit, sh, wt};
+  if (num + 1 < den || sh != 0) {
+    const std::uint32_t next = wt > 0 ? w.buf[wt - 1] : 0;
+    return {(256 * num + next) / den, sh - 1, wt - 1};
+  }
+  // Same length and the leading byte one below den: the divisor fits once.
+  return {num != 0 ? 1u : 0u, 0, wt};
+}
+
+namespace {
+
+// Adds a digit into an accumulator at a byte position; a position below 0
+// (which a correct pass never produces) adds nothing.
+void add_digit(longnumber& accumulator, std::uint32_t digit, std::int64_t position) {
+  if (position < 0 || digit == 0) return;
+  longnumber::sqeeze(digit, accumulator.buf, static_cast<std::uint32_t>(position), accumulator.size);
+  accumulator.counted = false;
+}
+
+void enlarge(longnumber& number, std::uint32_t newsize) {
+  if (number.size < newsize) number.resize(newsize, false);
+}
+
+}  // namespace
+
+int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
+  y.countlen(true);
+  countlen(true);
+  if (y.len == 0) {
+    news("div by 0 rejected");
+    return -1;
+  }
+  if (rest.size < size && !rest.resize(size, false)) {
+    news("memerror");
+    return -1;
+  }
+  const int order = compnum(y);
+  if (order == 0) {
+    rest.setint(0);
+    setint(1);
+    return 0;
+  }
+  if (order < 0) {
+    if (!rest.copynum(*this)) return -1;
+    setint(0);
+    return 1;
+  }
+  // rest gathers the quotient; the remainder is always recomputed from x.
+  longnumber& quotient = rest;
+  quotient.setint(0);
+  longnumber product, remainder;
+  enlarge(product, size);
+  enlarge(remainder, size);
+  product.setint(0);
+  remainder.copynum(*this);
+  int passes = 0;
+  for (;;) {
+    const Estimate e = estimate_digit(remainder, y);
+    add_digit(quotient, e.digit, e.position);
+    quotient.counted = false;
+    product.copynum(quotient);
+    product.squeezemul(y);
+    remainder.copynum(*this);
+    remainder.bytesubtr(product);
+    ++passes;
+    const int left = remainder.compnum(y);
+    if (left < 0) {
+      product.copynum(remainder);
+      copynum(quotient);
+      rest.copynum(product);
+      return passes;
+    }
+    if (left == 0) {
+      copynum(quotient);
+      incnum();
+      rest.setint(0);
+      return passes;
+    }
+    remainder.countlen();
+    if (e.wt - (static_cast<std::int64_t>(y.len) - 1) < 0) return -1;
+  }
+}
+
+int longnumber::sqdivnum(longnumber& y, longnumber& rest) {
+  y.countlen(true);
+  countlen(true);
+  if (y.len == 0) {
+    news("div by 0 rejected");
+    return -1;
+  }
+  if (rest.size < size && !rest.resize(size, false)) {
+    news("memerror");
+    return -1;
+  }
+  const int order = compnum(y);
+  if (order == 0) {
+    rest.setint(0);
+    setint(1);
+    return 1;
+  }
+  if (order < 0) {
+    if (!rest.copynum(*this)) return -1;
+    setint(0);
+    return 1;
+  }
+  // The running remainder loses digit * y each pass; the digits gather in quotient.
+  longnumber quotient, digit, remainder;
+  enlarge(quotient, size);
+  enlarge(digit, size);
+  remainder.copynum(*this);
+  int passes = 0;
+  for (;;) {
+    const Estimate e = estimate_digit(remainder, y);
+    digit.clearnum();
+    add_digit(digit, e.digit, e.position);
+    add_digit(quotient, e.digit, e.position);
+    digit.counted = false;
+    digit.squeezemul(y);
+    remainder.bytesubtr(digit);
+    ++passes;
+    const int left = remainder.compnum(y);
+    if (left < 0) {
+      copynum(quotient);
+      rest.copynum(remainder);
+      return passes;
+    }
+    if (left == 0) {
+      copynum(quotient);
+      incnum();
+      rest.setint(0);
+      return passes;
+    }
+    remainder.countlen();
+    if (e.wt - (static_cast<std::int64_t>(y.len) - 1) < 0) return -1;
+  }
+}
+
+int longnumber::sqmodulo(longnumber& m) {
+  m.countlen();
+  countlen();
+  if (m.len == 0) {
+    news("div by 0 rejected");
+    return -1;
+  }
+  const int order = compnum(m);
+  if (order < 0) return 0;
+  if (order == 0) {
+    setint(0);
+    return 1;
+  }
+  longnumber quotient, product, remainder;
+  enlarge(quotient, size);
+  enlarge(product, size);
+  enlarge(remainder, size);
+  remainder.copynum(*this);
+  for (;;) {
+    const Estimate e = estimate_digit(remainder, m);
+    add_digit(quotient, e.digit, e.position);
+    quotient.counted = false;
+    product.copynum(quotient);
+    product.squeezemul(m);
+    remainder.copynum(*this);
+    remainder.bytesubtr(product);
+    const int left = remainder.compnum(m);
+    if (left < 0) {
+      copynum(remainder);
+      return 1;
+    }
+    if (left == 0) {
+      setint(0);
+      return 1;
+    }
+    remainder.countlen();
+    if (e.wt - (static_cast<std::int64_t>(m.len) - 1) < 0) return -1;
+  }
+}
+
+// Reduces x itself: each pass subtracts digit * 256^position * m.
+int longnumber::lonumodulo(longnumber& m) {
+  m.countlen();
+  countlen();
+  if (m.len == 0) {
+    news("div by 0 rejected");
+    return -1;
+  }
+  int order = compnum(m);
+  if (order < 0) return 0;
+  if (order == 0) {
+    setint(0);
+    return 1;
+  }
+  longnumber d;
+  for (;;) {
+    const std::int64_t dt = static_cast<std::int64_t>(m.len) - 1;
+    const std::int64_t wt = static_cast<std::int64_t>(len) - 1;
+    const std::int64_t sh = wt - dt;
+    const std::uint32_t num = buf[wt];
+    const std::uint32_t den = m.buf[dt] + 1u;
+    std::uint32_t digit = num / den;
+    std::int64_t position = sh;
+    if (digit == 0 && sh != 0) {
+      digit = (256 * num + buf[wt - 1]) / den;
+      position = sh - 1;
+    } else if (digit == 0) {
+      // Equal lengths: walk down from the leading bytes to see whether x is above m.
+      std::int64_t i = dt;
+      while (i >= 0 && buf[i] == m.buf[i]) --i;
+      if (i < 0) {
+        news("Alarm, recipe for disaster");
+        setint(0);
+        return 1;
+      }
+      if (buf[i] < m.buf[i]) {
+        news("Should never see this messg from lonumodulo!");
+        return 0;
+      }
+      digit = 1;
+      position = 0;
+    }
+    d.setint(digit);
+    if (position > 0) d.shiftbytes(static_cast<std::int32_t>(position));
+    d.mulnum(m);
+    d.countlen();
+    if (d.len == 0 || !subtrnum(d)) {
+      // A pass that removes nothing would repeat forever: give up.
+      news("Alarm!! number not changed anymore!!!");
+      return -1;
+    }
+    order = compnum(m);
+    if (order < 0) return 1;
+    if (order == 0) {
+      setint(0);
+      return 1;
+    }
+  }
+}
+
+int longnumber::estdivnum(longnumber& y, longnumber& rest) {
+  y.countlen();
+  countlen();
+  if (y.len == 0) {
+    news("div by 0 rejected");
+    return -1;
+  }
+  const int order = compnum(y);
+  if (order == 0) {
+    setint(1);
+    rest.setint(0);
+    return 0;
+  }
+  if (order < 0) {
+    rest.copynum(*this);
+    setint(0);
+    return 0;
+  }
+  std::uint32_t y16 = 0;
+  const std::int32_t ey = y.lead16(y16);
+  longnumber quotient, digit;
+  quotient.setint(0);
+  int passes = 0;
+  while (compnum(y) > 0) {
+    std::uint32_t x31 = 0;
+    const std::int32_t ex = lead31(x31);
+    digit.setint(static_cast<std::uint32_t>(x31 / (static_cast<std::uint64_t>(y16) + 1)));
+    const std::int64_t shift = static_cast<std::int64_t>(ex) - ey;
+    if (shift > 0) digit.shiftleft(static_cast<std::int32_t>(shift));
+    if (shift < 0) digit.shiftright(static_cast<std::int32_t>(-shift));
+    digit.countlen();
+    // x agrees with y in its leading bits: the shifted digit is 0, but y still fits once.
+    if (digit.len == 0) digit.setint(1);
+    quotient.wordaddnum(digit, 1);
+    digit.mulnum(y);
+    subtrnum(digit);
+    ++passes;
+  }
+  if (compnum(y) == 0) {
+    quotient.incnum();
+    rest.setint(0);
+    copynum(quotient);
+    return passes + 1;
+  }
+  rest.copynum(*this);
+  copynum(quotient);
+  return passes;
+}
+
+std::int32_t longnumber::lead16(std::uint32_t& out) {
+  countlen();
+  if (len < 3) {
+    out = lowword();
+    return 0;
+  }
+  std::uint32_t top = static_cast<std::uint32_t>(buf[len - 1]) << 16 |
+                      static_cast<std::uint32_t>(buf[len - 2]) << 8 | buf[len - 3];
+  top <<= 7 - topbit % 8;
+  out = (top >> 8) & 0xffffu;
+  return topbit - 15;
+}
+
+std::int32_t longnumber::lead31(std::uint32_t& out) {
+  countlen();
+  if (len <= 4) {
+    out = lowword();
+    if ((out & 0x80000000u) != 0) {
+      out >>= 1;
+      return 1;
+    }
+    return 0;
+  }
+  std::uint64_t top = 0;
+  for (std::uint32_t i = 0; i < 5; ++i) top = top << 8 | buf[len - 1 - i];
+  top <<= 7 - topbit % 8;
+  out = static_cast<std::uint32_t>(top >> 8) >> 1;
+  return topbit - 30;
+}
+
+}  // namespace mites

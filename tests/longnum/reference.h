@@ -1,0 +1,15 @@
+// The shift-and-add product and the bit-by-bit long division written out step
+// by step from the record's own operations. The library computes the same
+// results with word-array kernels; these literal forms are the oracle for
+// everything beyond the value: return values, buffer sizes and caches.
+#pragma once
+
+#include "longnum/longnumber.h"
+
+namespace mites::test {
+
+int reference_mulnum(longnumber& a, longnumber& b);
+int reference_divnum_qqq(longnumber& x, longnumber& y, longnumber& rest);
+int reference_lonumodulo_qqq(longnumber& x, longnumber& m);
+
+}  // namespace mites::test
