@@ -8,27 +8,26 @@ namespace mites {
 
 namespace {
 
-bool is_set(const char* name) {
+const char* variable(const char* name) {
   const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-bool x_display_opens() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
+  return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
 }  // namespace
 
-std::string missing_display_reason() {
-  if (is_set("WAYLAND_DISPLAY")) return {};
-  if (!is_set("DISPLAY")) return "there is no display to open a window on (DISPLAY is not set)";
-  if (!x_display_opens()) {
-    return std::string("the display \"") + std::getenv("DISPLAY") + "\" cannot be opened";
+DisplayCheck::DisplayCheck() {
+  if (variable("WAYLAND_DISPLAY") != nullptr) return;
+  const char* display = variable("DISPLAY");
+  if (display == nullptr) {
+    missing_reason_ = "there is no display to open a window on (DISPLAY is not set)";
+    return;
   }
-  return {};
+  connection_ = XOpenDisplay(nullptr);
+  if (connection_ == nullptr) missing_reason_ = std::string("the display \"") + display + "\" cannot be opened";
+}
+
+DisplayCheck::~DisplayCheck() {
+  if (connection_ != nullptr) XCloseDisplay(connection_);
 }
 
 }  // namespace mites

@@ -15,6 +15,7 @@
 #include "common/cipher_settings.h"
 #include "common/news.h"
 #include "common/translate.h"
+#include "hash/file_hash.h"
 
 namespace mites {
 
@@ -71,6 +72,19 @@ void run_cipher_command(wxWindow* frame, const CipherCommand& command) {
 }
 
 }  // namespace
+
+// The hash core reports everything after the chooser itself; success is silent.
+void stone_bridgeFrame::OnMenuHash(wxCommandEvent&) {
+  const std::string path = choose_file();
+  if (path.empty()) {
+    show_outcome("cacelled by user");
+    return;
+  }
+  LongWork work(this, ui_text("hashing"), file_name_of(path));
+  const bool written = writesigfile(path, work.progress());
+  work.finish();
+  if (!written && work.cancelled()) show_outcome("cacelled by user");
+}
 
 void stone_bridgeFrame::OnMenuEncipher(wxCommandEvent&) { run_cipher_command(this, encipher_command); }
 

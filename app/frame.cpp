@@ -51,6 +51,7 @@ stone_bridgeFrame::stone_bridgeFrame(wxWindow* parent, wxWindowID id)
   build_status_bar();
 
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuQuit, this, ID_MENU_QUIT);
+  Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuHash, this, ID_MENU_HASH);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuEncipher, this, ID_MENU_ENCIPHER);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuDecipher, this, ID_MENU_DECIPHER);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuAbout, this, ID_MENU_ABOUT);

@@ -17,6 +17,7 @@ class stone_bridgeFrame : public wxFrame {
   wxMenu* algorithm_menu() const { return algorithm_menu_; }
 
   void OnMenuQuit(wxCommandEvent& event);
+  void OnMenuHash(wxCommandEvent& event);
   void OnMenuEncipher(wxCommandEvent& event);
   void OnMenuDecipher(wxCommandEvent& event);
   void OnMenuAbout(wxCommandEvent& event);

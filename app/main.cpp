@@ -1,6 +1,5 @@
 // jumping-mites: the window of Jumping Mites.
 #include <cstdio>
-#include <string>
 
 #include <wx/app.h>
 
@@ -10,14 +9,14 @@
 wxIMPLEMENT_APP_NO_MAIN(mites::jumping_mites_1_4_winApp);
 
 int main(int argc, char** argv) {
-  const std::string reason = mites::missing_display_reason();
-  if (!reason.empty()) {
+  const mites::DisplayCheck display;
+  if (!display.missing_reason().empty()) {
     std::fprintf(stderr,
                  "jumping-mites: %s.\n"
-                 "The window needs a graphical desktop. Without one, use the command-line tool "
-                 "`mites` instead, for example:\n"
-                 "  mites encipher FILE      mites decipher FILE_c3      mites --help\n",
-                 reason.c_str());
+                 "The window needs a graphical desktop. Without one, the command-line tool `mites` "
+                 "does the same work:\n"
+                 "  mites encipher FILE   mites decipher FILE_c3   mites hash FILE   mites --help\n",
+                 display.missing_reason().c_str());
     return 1;
   }
   return wxEntry(argc, argv);

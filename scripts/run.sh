@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and opens Jumping Mites. With arguments
-# (or without a window to open) it runs the command-line tool `mites` instead.
+# it runs the command-line tool `mites` instead; without a display the window
+# says so and points to the tool.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
@@ -11,4 +12,9 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 if [ $# -gt 0 ] || [ ! -x "$build/app/jumping-mites" ]; then
   exec "$build/mites" "$@"
 fi
-exec "$build/app/jumping-mites"
+status=0
+"$build/app/jumping-mites" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "From here the tool runs as: ./scripts/run.sh COMMAND FILE... (./scripts/run.sh --help lists the commands)" >&2
+fi
+exit "$status"

@@ -36,13 +36,14 @@ std::string screenshot_folder(int argc, char** argv) {
 }
 
 int run_with_toolkit(int argc, char** argv) {
+  // Log messages go to standard error, never into a dialog that waits for a user.
+  delete wxLog::SetActiveTarget(new wxLogStderr());
   wxApp::SetInstance(new mites::jumping_mites_1_4_winApp());
   if (!wxEntryStart(argc, argv)) {
+    wxLog::FlushActive();
     std::fputs("mites_gui_tests: the toolkit did not start\n", stderr);
     return 1;
   }
-  // Log messages go to standard error, never into a dialog that waits for a user.
-  delete wxLog::SetActiveTarget(new wxLogStderr());
   wxSetAssertHandler(fail_on_toolkit_assert);
   int result = 1;
   {
@@ -63,9 +64,10 @@ int run_with_toolkit(int argc, char** argv) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  const std::string reason = mites::missing_display_reason();
-  if (!reason.empty()) {
-    std::fprintf(stderr, "mites_gui_tests: %s; run it through scripts/gui-tests.sh\n", reason.c_str());
+  const mites::DisplayCheck display;
+  if (!display.missing_reason().empty()) {
+    std::fprintf(stderr, "mites_gui_tests: %s; run it through scripts/gui-tests.sh\n",
+                 display.missing_reason().c_str());
     return 1;
   }
   return run_with_toolkit(argc, argv);

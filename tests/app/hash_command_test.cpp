@@ -1,0 +1,75 @@
+// The hash command: file chooser, the hash's messages and the ".sig" file.
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "app/ids.h"
+#include "app/long_work.h"
+#include "gui_test_support.h"
+#include "test_support.h"
+
+namespace mites::gui_test {
+namespace {
+
+using test::Bytes;
+
+const std::string too_small_warning = "warning!!\n File is too small!!\npatching necessary";
+
+class HashCommandTest : public FrameTest {
+ protected:
+  test::TempDir folder_;
+};
+
+TEST_F(HashCommandTest, HashOfAbcWritesTheReferenceSigFile) {
+  const std::string path = folder_.file("abc.txt");
+  test::write_file(path, test::text_bytes("abc"));
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path), ExpectMessage(too_small_warning, "News:"));
+  EXPECT_EQ(test::read_file(path + ".sig"),
+            test::text_bytes("hashing_mites_65: 2087279131650863650686823965202634764627353411023974000954664372599"
+                             "816499665980945808099037874145685101718301616200681102819802307424745878024168380898"
+                             "658794"));
+}
+
+TEST_F(HashCommandTest, HashOfA66ByteFileTakesTheBlockPathWithoutWarning) {
+  const std::string path = folder_.file("counting.bin");
+  Bytes counting(66);
+  std::iota(counting.begin(), counting.end(), 0);
+  test::write_file(path, counting);
+  test::write_file(path + ".sig", Bytes(500, 'x'));
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path));
+  EXPECT_EQ(test::read_file(path + ".sig"),
+            test::text_bytes("hashing_mites_65: 1943336618506810332006556677497832565843305125600055917917424399749"
+                             "082775139303183707403934156569506876379809493119199386757475192174794301320263587384"
+                             "905901"));
+}
+
+TEST_F(HashCommandTest, CancelledChooserIsReportedAndCreatesNothing) {
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), CancelChooser(), ExpectMessage("cacelled by user", "Message:"));
+  EXPECT_TRUE(folder_.entries().empty());
+}
+
+TEST_F(HashCommandTest, EmptyFileIsReportedAndGetsNoSigFile) {
+  const std::string path = folder_.file("empty");
+  test::write_file(path, {});
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path),
+                ExpectMessage("File is empty: \n nothing to hash, no hashtext written", "News:"));
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"empty"});
+}
+
+TEST_F(HashCommandTest, CancelledLongHashLeavesAnOlderSigFileAsItWas) {
+  const std::string path = folder_.file("big.bin");
+  std::mt19937_64 generator(11);
+  test::write_file(path, test::random_bytes(generator, long_work_threshold + 1));
+  const Bytes older = test::text_bytes("hashing_mites_65: 42");
+  test::write_file(path + ".sig", older);
+
+  ProgressDialogWatcher progress(true);
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path), ExpectMessage("cacelled by user", "Message:"));
+  EXPECT_TRUE(progress.cancel_pressed());
+  EXPECT_EQ(progress.title(), "hashing");
+  EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"big.bin", "big.bin.sig"}));
+  EXPECT_EQ(test::read_file(path + ".sig"), older);
+}
+
+}  // namespace
+}  // namespace mites::gui_test
