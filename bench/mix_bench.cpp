@@ -69,6 +69,11 @@ void dofeistel_call(benchmark::State& state) {
   }
 }
 
+bool kbytmixh_with_key(std::int32_t n, const byte* data, byte* out, std::int32_t klen,
+                       const byte* key, std::int32_t count) {
+  return mites::kbytmixh(n, data, out, klen, key, count);
+}
+
 // One block of the file hash: three keyed passes over 65 bytes under the
 // 65-byte chaining value K, which then becomes the result.
 template <auto Kbytmixh>
@@ -80,6 +85,22 @@ void hash_block_call(benchmark::State& state) {
     Kbytmixh(65, x.data(), y.data(), 65, chain.data(), 1);
     Kbytmixh(65, y.data(), x.data(), 65, chain.data(), 1);
     Kbytmixh(65, x.data(), y.data(), 65, chain.data(), 1);
+    chain = y;
+    benchmark::DoNotOptimize(chain.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The same block with the key block made once from K and reused by the passes.
+void hash_block_keyblock_once(benchmark::State& state) {
+  Bytes x = random_bytes(65, 8);
+  Bytes y(65);
+  Bytes chain = random_bytes(65, 9);
+  for (auto _ : state) {
+    std::optional<mites::SecretBytes> keyblock = mites::kbytmixh_keyblock(65, 65, chain.data());
+    mites::kbytmixh(65, x.data(), y.data(), *keyblock, 1);
+    mites::kbytmixh(65, y.data(), x.data(), *keyblock, 1);
+    mites::kbytmixh(65, x.data(), y.data(), *keyblock, 1);
     chain = y;
     benchmark::DoNotOptimize(chain.data());
     benchmark::ClobberMemory();
@@ -109,7 +130,8 @@ const bool registered = [] {
   benchmark::RegisterBenchmark("dofeistel/reference/130", dofeistel_call<mites::reference::dofeistel>);
   benchmark::RegisterBenchmark("dofeistel/production/130", dofeistel_call<mites::dofeistel>);
   benchmark::RegisterBenchmark("hash_block/reference", hash_block_call<mites::reference::kbytmixh>);
-  benchmark::RegisterBenchmark("hash_block/production", hash_block_call<mites::kbytmixh>);
+  benchmark::RegisterBenchmark("hash_block/production", hash_block_call<kbytmixh_with_key>);
+  benchmark::RegisterBenchmark("hash_block/production_keyblock_once", hash_block_keyblock_once);
   return true;
 }();
 

@@ -101,28 +101,65 @@ std::optional<SecretBytes> bytmixmalloc(std::int32_t len, const byte* s, std::in
   return SecretBytes(w.data(), static_cast<std::size_t>(size));
 }
 
-bool kbytmixh(std::int32_t n, const byte* data, byte* out, std::int32_t klen, const byte* key,
-              std::int32_t count) {
-  if (n < 2 || klen <= 0) {
-    warn_kbytmixx();
-    return false;
-  }
+namespace {
+
+// Writes the n-byte key block; n >= 2 and klen >= 1.
+void make_keyblock(std::int32_t n, std::int32_t klen, const byte* key, byte* block) {
   const auto size = static_cast<std::size_t>(n);
-  detail::ScratchBlock<kStackBlock> w(size);
   if (klen < n) {
-    std::memcpy(w.data(), key, static_cast<std::size_t>(klen));
+    std::memcpy(block, key, static_cast<std::size_t>(klen));
     for (std::int32_t i = klen, k = 0; i < n; ++i) {
-      w.data()[i] = static_cast<byte>(w.data()[k] ^ i);
+      block[i] = static_cast<byte>(block[k] ^ i);
       if (++k == klen) k = 0;
     }
   } else {
     // the key stretched with one iteration: the mix of the whole key, cut to n bytes
     detail::ScratchBlock<kStackBlock> stretched(static_cast<std::size_t>(klen));
     detail::pair_mix(static_cast<std::uint32_t>(klen), key, stretched.data(), 1);
-    std::memcpy(w.data(), stretched.data(), size);
+    std::memcpy(block, stretched.data(), size);
   }
-  for (std::size_t i = 0; i < size; ++i) w.data()[i] ^= data[i];
-  bytmixpair(n, w.data(), out, count);
+}
+
+// data XOR the key block, then the two-lane mix; n >= 2.
+void mix_with_keyblock(std::int32_t n, const byte* data, byte* out, byte* keyed,
+                       std::int32_t count) {
+  for (std::int32_t i = 0; i < n; ++i) keyed[i] ^= data[i];
+  bytmixpair(n, keyed, out, count);
+}
+
+}  // namespace
+
+bool kbytmixh(std::int32_t n, const byte* data, byte* out, std::int32_t klen, const byte* key,
+              std::int32_t count) {
+  if (n < 2 || klen <= 0) {
+    warn_kbytmixx();
+    return false;
+  }
+  detail::ScratchBlock<kStackBlock> w(static_cast<std::size_t>(n));
+  make_keyblock(n, klen, key, w.data());
+  mix_with_keyblock(n, data, out, w.data(), count);
+  return true;
+}
+
+std::optional<SecretBytes> kbytmixh_keyblock(std::int32_t n, std::int32_t klen, const byte* key) {
+  if (n < 2 || klen <= 0) {
+    warn_kbytmixx();
+    return std::nullopt;
+  }
+  SecretBytes block(static_cast<std::size_t>(n));
+  make_keyblock(n, klen, key, block.data());
+  return block;
+}
+
+bool kbytmixh(std::int32_t n, const byte* data, byte* out, const SecretBytes& keyblock,
+              std::int32_t count) {
+  if (n < 2 || keyblock.size() != static_cast<std::size_t>(n)) {
+    warn_kbytmixx();
+    return false;
+  }
+  detail::ScratchBlock<kStackBlock> w(keyblock.size());
+  std::memcpy(w.data(), keyblock.data(), keyblock.size());
+  mix_with_keyblock(n, data, out, w.data(), count);
   return true;
 }
 

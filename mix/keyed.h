@@ -32,7 +32,28 @@ std::optional<SecretBytes> bytmixmalloc(std::int32_t len, const byte* s, std::in
                                         std::int32_t size);
 
 // The hash's keyed mix: data XOR a key block of n bytes, then the two-lane mix.
+// The key block is the key padded by XOR with the positions when klen < n,
+// else the key stretched by bytmixmalloc with one iteration.
 bool kbytmixh(std::int32_t n, const byte* data, byte* out, std::int32_t klen, const byte* key,
+              std::int32_t count);
+
+// The key block alone, for callers that key several mixes with the same key.
+// The file hash keys the three passes of a block with the same chaining
+// value; making its key block once per block instead of once per pass saves
+// a third of the work when the key is as long as the block (it is stretched):
+//
+//   std::optional<SecretBytes> block = kbytmixh_keyblock(65, 65, chain);
+//   kbytmixh(65, x, y, *block, 1);  // each equal to kbytmixh(65, x, y, 65, chain, 1)
+//   kbytmixh(65, y, x, *block, 1);
+//   kbytmixh(65, x, y, *block, 1);
+//
+// None, with kbytmixh's warning, where kbytmixh would fail (n < 2 or klen <= 0).
+std::optional<SecretBytes> kbytmixh_keyblock(std::int32_t n, std::int32_t klen, const byte* key);
+
+// kbytmixh with a key block made by kbytmixh_keyblock for the same n: the same
+// result as kbytmixh with the key itself. False, with kbytmixh's warning, when
+// n < 2 or the key block does not hold n bytes.
+bool kbytmixh(std::int32_t n, const byte* data, byte* out, const SecretBytes& keyblock,
               std::int32_t count);
 
 }  // namespace mites

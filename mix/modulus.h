@@ -22,9 +22,11 @@ struct LengthIndex {
   // v mod n for a byte value v, from the table.
   std::uint32_t of_byte(std::uint32_t v) const { return byte_mod[v]; }
 
-  // x mod n for x < 2n: one subtraction under a mask (no branch).
+  // x mod n for x < 2n: below n, x - n wraps above x, so the smaller of the
+  // two is the remainder (a compare and a conditional move, no branch).
   std::uint32_t below_2n(std::uint32_t x) const {
-    return x - (n & (0u - static_cast<std::uint32_t>(x >= n)));
+    const std::uint32_t less = x - n;
+    return less < x ? less : x;
   }
 
   // x mod n for any 32-bit x: multiply-shift with a constant made once

@@ -264,6 +264,10 @@ TEST(KeyedDifferential, BytmixmallocMatchesTheReference) {
   }
 }
 
+using KbytmixhFn = bool (*)(std::int32_t, const byte*, byte*, std::int32_t, const byte*,
+                            std::int32_t);
+const KbytmixhFn kbytmixh_with_key = kbytmixh;
+
 TEST(KeyedDifferential, KbytmixhMatchesTheReferenceForShortAndLongKeys) {
   std::mt19937_64 generator(65);
   for (std::int32_t n = 2; n <= kLongest; ++n) {
@@ -279,7 +283,38 @@ TEST(KeyedDifferential, KbytmixhMatchesTheReferenceForShortAndLongKeys) {
           return mix(n, data.data(), out, klen, key.data(), count);
         });
       };
-      ASSERT_EQ(call(kbytmixh), call(reference::kbytmixh)) << "n " << n << " klen " << klen;
+      ASSERT_EQ(call(kbytmixh_with_key), call(reference::kbytmixh)) << "n " << n << " klen " << klen;
+    }
+  }
+}
+
+// One block of the file hash: three keyed passes under the same key.
+template <typename Pass>
+Bytes three_passes(Bytes x, Pass pass) {
+  Bytes y(x.size());
+  EXPECT_TRUE(pass(x.data(), y.data()));
+  EXPECT_TRUE(pass(y.data(), x.data()));
+  EXPECT_TRUE(pass(x.data(), y.data()));
+  return y;
+}
+
+TEST(KeyedDifferential, KbytmixhWithAKeyblockMadeOnceMatchesThreePlainPasses) {
+  std::mt19937_64 generator(6565);
+  for (std::int32_t n = 2; n <= kLongest; n += 1 + n / 100) {
+    for (std::int32_t klen : {static_cast<std::int32_t>(1 + generator() % n), n,
+                              static_cast<std::int32_t>(n + 1 + generator() % 100)}) {
+      Bytes data = test::random_bytes(generator, static_cast<std::size_t>(n));
+      Bytes key = test::random_bytes(generator, static_cast<std::size_t>(klen));
+      auto count = static_cast<std::int32_t>(1 + generator() % 2);
+      Bytes expected = three_passes(data, [&](const byte* in, byte* out) {
+        return reference::kbytmixh(n, in, out, klen, key.data(), count);
+      });
+      std::optional<SecretBytes> keyblock = kbytmixh_keyblock(n, klen, key.data());
+      ASSERT_TRUE(keyblock);
+      Bytes production = three_passes(data, [&](const byte* in, byte* out) {
+        return kbytmixh(n, in, out, *keyblock, count);
+      });
+      ASSERT_EQ(production, expected) << "n " << n << " klen " << klen;
     }
   }
 }
@@ -295,7 +330,7 @@ TEST(KeyedDifferential, KbytmixhRefusalsMatchTheReference) {
             return mix(n, data.data(), out, klen, key.data(), count);
           });
         };
-        ASSERT_EQ(call(kbytmixh), call(reference::kbytmixh))
+        ASSERT_EQ(call(kbytmixh_with_key), call(reference::kbytmixh))
             << "n " << n << " klen " << klen << " count " << count;
       }
     }

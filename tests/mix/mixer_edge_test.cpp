@@ -215,6 +215,26 @@ TEST(KeyedEdges, KbytmixhFailuresShowTheKbytmixxWarning) {
   }
 }
 
+TEST(KeyedEdges, KeyblockRefusalsShowTheKbytmixxWarning) {
+  const std::vector<std::string> warning = {"warning, something wrong in kbytmixx"};
+  Bytes key = {1, 2, 3};
+  for (auto [n, klen] : {std::pair{1, 3}, std::pair{0, 3}, std::pair{-2, 3}, std::pair{4, 0}}) {
+    RecordingSink news;
+    EXPECT_FALSE(kbytmixh_keyblock(n, klen, key.data())) << n << " " << klen;
+    EXPECT_EQ(news.texts(), warning);
+  }
+  std::optional<SecretBytes> keyblock = kbytmixh_keyblock(4, 3, key.data());
+  ASSERT_TRUE(keyblock);
+  Bytes data = {5, 6, 7, 8, 9};
+  for (std::int32_t n : {5, 3, 1}) {  // a key block made for another length
+    RecordingSink news;
+    Bytes out(5, 0xee);
+    EXPECT_FALSE(kbytmixh(n, data.data(), out.data(), *keyblock, 1)) << n;
+    EXPECT_EQ(out, Bytes(5, 0xee));
+    EXPECT_EQ(news.texts(), warning);
+  }
+}
+
 TEST(KeyedEdges, BytmixitAndBytmixpairFailSilently) {
   RecordingSink news;
   Bytes in = {9};
