@@ -6,7 +6,9 @@
 #   bash scripts/gui-tests.sh BUILD/tests/app/mites_gui_tests [gtest options]
 #   bash scripts/gui-tests.sh BUILD/tests/app/mites_gui_tests --screenshots=DIR
 #
-# The second form writes frame.png, key-dialog.png and screen.png into DIR.
+# The second form writes pictures of the frame (frame.png, frame-status.png),
+# the key dialog (key-dialog.png), the progress dialog (progress.png) and the
+# whole screen (screen.png) into DIR, for checking the layout by eye.
 set -euo pipefail
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
   echo "usage: $0 PATH/TO/mites_gui_tests [options]" >&2
@@ -14,6 +16,9 @@ if [ $# -lt 1 ] || [ ! -x "$1" ]; then
 fi
 binary="$1"
 shift
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GDK_BACKEND=x11
+# Under the leak checker, the desktop libraries' own lifetime allocations are not ours.
+export LSAN_OPTIONS="suppressions=$root/tests/app/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec timeout --kill-after=15 "${MITES_GUI_TEST_TIMEOUT:-600}" \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$binary" "$@"
