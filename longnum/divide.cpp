@@ -180,6 +180,38 @@ void enlarge(longnumber& number, std::uint32_t newsize) {
   if (number.size < newsize) number.resize(newsize, false);
 }
 
+// w := w - digit * y * 256^position, for a product not above w. This is the
+// remainder x - Q * y of an estimate pass, updated by the new digit alone
+// instead of being formed again from the whole quotient: the same bytes, at a
+// fraction of the work.
+void subtract_digit_product(longnumber& w, const longnumber& y, std::uint32_t digit, std::int64_t position) {
+  if (position < 0 || digit == 0) return;
+  const auto pos = static_cast<std::uint64_t>(position);
+  std::uint32_t borrow = 0;
+  std::uint64_t i = pos;
+  for (std::uint32_t k = 0; k < y.len && i < w.size; ++k, ++i) {
+    const std::uint32_t subtrahend = digit * y.buf[k] + borrow;
+    std::uint32_t current = w.buf[i];
+    borrow = subtrahend >> 8;
+    if (current < (subtrahend & 0xffu)) {
+      current += 256;
+      ++borrow;
+    }
+    w.buf[i] = static_cast<std::uint8_t>(current - (subtrahend & 0xffu));
+  }
+  for (; borrow != 0 && i < w.size; ++i) {
+    std::uint32_t current = w.buf[i];
+    const std::uint32_t low = borrow & 0xffu;
+    borrow >>= 8;
+    if (current < low) {
+      current += 256;
+      ++borrow;
+    }
+    w.buf[i] = static_cast<std::uint8_t>(current - low);
+  }
+  w.counted = false;
+}
+
 }  // namespace
 
 int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
@@ -204,7 +236,7 @@ int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
     setint(0);
     return 1;
   }
-  // rest gathers the quotient; the remainder is always recomputed from x.
+  // rest gathers the quotient Q; the remainder is x - Q * y after every pass.
   longnumber& quotient = rest;
   quotient.setint(0);
   longnumber product, remainder;
@@ -217,10 +249,7 @@ int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
     const Estimate e = estimate_digit(remainder, y);
     add_digit(quotient, e.digit, e.position);
     quotient.counted = false;
-    product.copynum(quotient);
-    product.squeezemul(y);
-    remainder.copynum(*this);
-    remainder.bytesubtr(product);
+    subtract_digit_product(remainder, y, e.digit, e.position);
     ++passes;
     const int left = remainder.compnum(y);
     if (left < 0) {
@@ -263,19 +292,14 @@ int longnumber::sqdivnum(longnumber& y, longnumber& rest) {
     return 1;
   }
   // The running remainder loses digit * y each pass; the digits gather in quotient.
-  longnumber quotient, digit, remainder;
+  longnumber quotient, remainder;
   enlarge(quotient, size);
-  enlarge(digit, size);
   remainder.copynum(*this);
   int passes = 0;
   for (;;) {
     const Estimate e = estimate_digit(remainder, y);
-    digit.clearnum();
-    add_digit(digit, e.digit, e.position);
     add_digit(quotient, e.digit, e.position);
-    digit.counted = false;
-    digit.squeezemul(y);
-    remainder.bytesubtr(digit);
+    subtract_digit_product(remainder, y, e.digit, e.position);
     ++passes;
     const int left = remainder.compnum(y);
     if (left < 0) {
@@ -307,19 +331,13 @@ int longnumber::sqmodulo(longnumber& m) {
     setint(0);
     return 1;
   }
-  longnumber quotient, product, remainder;
-  enlarge(quotient, size);
-  enlarge(product, size);
+  // The remainder x - Q * m after every pass; Q itself is not needed.
+  longnumber remainder;
   enlarge(remainder, size);
   remainder.copynum(*this);
   for (;;) {
     const Estimate e = estimate_digit(remainder, m);
-    add_digit(quotient, e.digit, e.position);
-    quotient.counted = false;
-    product.copynum(quotient);
-    product.squeezemul(m);
-    remainder.copynum(*this);
-    remainder.bytesubtr(product);
+    subtract_digit_product(remainder, m, e.digit, e.position);
     const int left = remainder.compnum(m);
     if (left < 0) {
       copynum(remainder);

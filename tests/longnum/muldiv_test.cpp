@@ -354,6 +354,22 @@ TEST_F(LongnumberMulDivGmp, SameRecordsAsTheStepByStepForms) {
     test::assign_with_spare(ra, x, spare_x);
     EXPECT_EQ(a.lonumodulo_qqq(b), test::reference_lonumodulo_qqq(ra, rb));
     EXPECT_EQ(test::state_of(a), test::state_of(ra)) << "lonumodulo_qqq";
+
+    test::assign_with_spare(a, x, spare_x);
+    test::assign_with_spare(ra, x, spare_x);
+    rest.setint(5);
+    rrest.setint(5);
+    EXPECT_EQ(a.sqdivrest(b, rest), test::reference_sqdivrest(ra, rb, rrest)) << "passes";
+    EXPECT_EQ(test::state_of(a), test::state_of(ra)) << "sqdivrest quotient";
+    EXPECT_EQ(test::state_of(rest), test::state_of(rrest)) << "sqdivrest rest";
+
+    test::assign_with_spare(a, x, spare_x);
+    test::assign_with_spare(ra, x, spare_x);
+    rest.setint(5);
+    rrest.setint(5);
+    EXPECT_EQ(a.sqdivnum(b, rest), test::reference_sqdivnum(ra, rb, rrest)) << "passes";
+    EXPECT_EQ(test::state_of(a), test::state_of(ra)) << "sqdivnum quotient";
+    EXPECT_EQ(test::state_of(rest), test::state_of(rrest)) << "sqdivnum rest";
   }
   EXPECT_TRUE(sink.entries().empty());
 }

@@ -122,4 +122,116 @@ int reference_lonumodulo_qqq(longnumber& x, longnumber& m) {
   return bitwise_reduce(x, m, nullptr, c);
 }
 
+namespace {
+
+struct Digit {
+  std::uint32_t value;
+  std::int64_t position, wt;
+};
+
+// Step 2 to 5 of a pass: the digit from the leading byte (or two) of w over
+// the divisor's leading byte plus one.
+Digit estimate(const longnumber& w, const longnumber& y) {
+  const std::int64_t dt = y.len - 1, wt = w.len - 1, sh = wt - dt;
+  const std::uint32_t num = w.buf[wt], den = y.buf[dt] + 1u;
+  if (num / den > 0) return {num / den, sh, wt};
+  if (num + 1 < den || sh != 0) return {(256 * num + w.buf[wt - 1]) / den, sh - 1, wt - 1};
+  return {num != 0 ? 1u : 0u, 0, wt};
+}
+
+void add_at(longnumber& number, const Digit& d) {
+  if (d.value != 0) longnumber::sqeeze(d.value, number.buf, static_cast<std::uint32_t>(d.position), number.size);
+}
+
+// The opening shared by both: -1, 0 or 1 when it settles the division, 2 to go on.
+int opening(longnumber& x, longnumber& y, longnumber& rest, int equal_result) {
+  y.countlen(true);
+  x.countlen(true);
+  if (y.len == 0) {
+    shownews(tr("div by 0 rejected"));
+    return -1;
+  }
+  if (rest.size < x.size && !rest.resize(x.size, false)) return -1;
+  const int c = x.compnum(y);
+  if (c == 0) {
+    rest.setint(0);
+    x.setint(1);
+    return equal_result;
+  }
+  if (c < 0) {
+    rest.copynum(x);
+    x.setint(0);
+    return 1;
+  }
+  return 2;
+}
+
+}  // namespace
+
+int reference_sqdivrest(longnumber& x, longnumber& y, longnumber& rest) {
+  const int settled = opening(x, y, rest, 0);
+  if (settled != 2) return settled;
+  longnumber r, w;
+  if (r.size < x.size) r.resize(x.size, false);
+  if (w.size < x.size) w.resize(x.size, false);
+  r.setint(0);
+  w.copynum(x);
+  rest.setint(0);
+  for (int passes = 1;; ++passes) {
+    const Digit d = estimate(w, y);
+    add_at(rest, d);
+    rest.counted = false;
+    r.copynum(rest);
+    r.squeezemul(y);
+    w.copynum(x);
+    w.bytesubtr(r);
+    const int left = w.compnum(y);
+    if (left < 0) {
+      r.copynum(w);
+      x.copynum(rest);
+      rest.copynum(r);
+      return passes;
+    }
+    if (left == 0) {
+      x.copynum(rest);
+      x.incnum();
+      rest.setint(0);
+      return passes;
+    }
+    w.countlen();
+  }
+}
+
+int reference_sqdivnum(longnumber& x, longnumber& y, longnumber& rest) {
+  const int settled = opening(x, y, rest, 1);
+  if (settled != 2) return settled;
+  longnumber q, digit, w;
+  if (q.size < x.size) q.resize(x.size, false);
+  w.copynum(x);
+  for (int passes = 1;; ++passes) {
+    const Digit d = estimate(w, y);
+    digit.clearnum();
+    if (digit.size < x.size) digit.resize(x.size, false);
+    add_at(digit, d);
+    add_at(q, d);
+    q.counted = false;
+    digit.counted = false;
+    digit.squeezemul(y);
+    w.bytesubtr(digit);
+    const int left = w.compnum(y);
+    if (left < 0) {
+      x.copynum(q);
+      rest.copynum(w);
+      return passes;
+    }
+    if (left == 0) {
+      x.copynum(q);
+      x.incnum();
+      rest.setint(0);
+      return passes;
+    }
+    w.countlen();
+  }
+}
+
 }  // namespace mites::test

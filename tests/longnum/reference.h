@@ -11,5 +11,9 @@ namespace mites::test {
 int reference_mulnum(longnumber& a, longnumber& b);
 int reference_divnum_qqq(longnumber& x, longnumber& y, longnumber& rest);
 int reference_lonumodulo_qqq(longnumber& x, longnumber& m);
+// The estimate passes with the remainder formed anew from the whole quotient
+// (x - Q * y) every pass, and with sqdivnum's digit record.
+int reference_sqdivrest(longnumber& x, longnumber& y, longnumber& rest);
+int reference_sqdivnum(longnumber& x, longnumber& y, longnumber& rest);
 
 }  // namespace mites::test
