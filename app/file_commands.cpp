@@ -34,10 +34,12 @@ struct CipherCommand {
 constexpr CipherCommand encipher_command{encfile, "enciphering", "enciphered", "error enciphering"};
 constexpr CipherCommand decipher_command{decfile, "deciphering", "deciphered", "error deciphering"};
 
-// The open-file chooser; the empty string when it is cancelled.
+// The open-file chooser, showing every file; the empty string when it is
+// cancelled. "*.*" means every file only on Windows: elsewhere it hides the
+// names without a dot, such as the "_c3" copy of a file named "notes".
 std::string choose_file() {
   return to_utf8(wxFileSelector(ui_text("Choose a file to open"), wxEmptyString, wxEmptyString, wxEmptyString,
-                                "*.*", 0, nullptr));
+                                wxFileSelectorDefaultWildcardStr, 0, nullptr));
 }
 
 void show_outcome(const char* text) { showmessage(tr(text), tr("Message:")); }

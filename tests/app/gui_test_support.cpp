@@ -11,6 +11,7 @@
 #include "app/ids.h"
 #include "app/ui_text.h"
 #include "common/settings.h"
+#include "common/translate.h"
 
 namespace mites::gui_test {
 
@@ -57,8 +58,10 @@ void restore_startup_keybuf() { keybuf = keybuf_at_startup; }
 namespace {
 
 void expect_open_file_chooser(const wxFileDialog* dialog) {
-  EXPECT_EQ(to_utf8(dialog->GetMessage()), "Choose a file to open");
-  EXPECT_EQ(to_utf8(dialog->GetWildcard()), "*.*");
+  // As looked up: a test may install a translator of its own.
+  EXPECT_EQ(to_utf8(dialog->GetMessage()), tr("Choose a file to open"));
+  // Every file, those without a dot in their names included.
+  EXPECT_EQ(to_utf8(dialog->GetWildcard()), "*");
   EXPECT_FALSE(dialog->HasFlag(wxFD_SAVE));
   EXPECT_FALSE(dialog->HasFlag(wxFD_MULTIPLE));
 }

@@ -1,0 +1,114 @@
+// Every literal of the window passes through the translation hook when it is used.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/translation.h>
+
+#include "app/ids.h"
+#include "app/ui_text.h"
+#include "common/settings.h"
+#include "common/translate.h"
+#include "gui_test_support.h"
+
+namespace mites::gui_test {
+namespace {
+
+const std::string mark = "[tr]";
+
+// Marks every looked-up text, and puts the toolkit's lookup back afterwards.
+class TranslationTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    previous_ = set_translator([](std::string_view text) { return mark + std::string(text); });
+    FrameTest::SetUp();
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    set_translator(std::move(previous_));
+  }
+
+  Translator previous_;
+};
+
+// A message catalogue in the toolkit's binary format (a header of seven words,
+// the tables of originals and translations, then the strings), built in memory.
+wxScopedCharBuffer message_catalogue(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<std::uint32_t> words = {0x950412de, 0, static_cast<std::uint32_t>(entries.size()), 28,
+                                      static_cast<std::uint32_t>(28 + 8 * entries.size()), 0, 0};
+  std::string strings;
+  const auto strings_start = static_cast<std::uint32_t>(28 + 16 * entries.size());
+  std::vector<std::uint32_t> originals, translations;
+  for (const auto& [original, translation] : entries) {
+    originals.insert(originals.end(), {static_cast<std::uint32_t>(original.size()),
+                                       static_cast<std::uint32_t>(strings_start + strings.size())});
+    strings += original + '\0';
+  }
+  for (const auto& [original, translation] : entries) {
+    translations.insert(translations.end(), {static_cast<std::uint32_t>(translation.size()),
+                                             static_cast<std::uint32_t>(strings_start + strings.size())});
+    strings += translation + '\0';
+  }
+  words.insert(words.end(), originals.begin(), originals.end());
+  words.insert(words.end(), translations.begin(), translations.end());
+  std::string data(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(std::uint32_t));
+  data += strings;
+  wxCharBuffer buffer(data.size());
+  std::memcpy(buffer.data(), data.data(), data.size());
+  return buffer;
+}
+
+TEST(ToolkitTranslation, StartUpInstallsTheToolkitsLookupAsTheTranslator) {
+  class MemoryLoader : public wxTranslationsLoader {
+   public:
+    wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString&) override {
+      return wxMsgCatalog::CreateFromData(message_catalogue({{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                                                             {"Quit the application", "Programm beenden"}}),
+                                          domain);
+    }
+    wxArrayString GetAvailableTranslations(const wxString&) const override { return {}; }
+  };
+  auto* translations = new wxTranslations();
+  translations->SetLoader(new MemoryLoader());
+  translations->SetLanguage("de");
+  wxTranslations::Set(translations);
+  ASSERT_TRUE(translations->AddCatalog("mites"));
+  EXPECT_EQ(tr("Quit the application"), "Programm beenden");
+  EXPECT_EQ(tr("about program:"), "about program:");
+  wxTranslations::Set(nullptr);
+  EXPECT_EQ(tr("Quit the application"), "Quit the application");
+}
+
+TEST_F(TranslationTest, MenuTitlesLabelsAndHelpTextsAreLookedUp) {
+  wxMenuBar* bar = frame_->GetMenuBar();
+  for (std::size_t menu = 0; menu < bar->GetMenuCount(); ++menu) {
+    EXPECT_EQ(to_utf8(bar->GetMenuLabel(menu)).rfind(mark, 0), 0u) << to_utf8(bar->GetMenuLabel(menu));
+    for (const wxMenuItem* item : bar->GetMenu(menu)->GetMenuItems()) {
+      EXPECT_EQ(to_utf8(item->GetItemLabel()).rfind(mark, 0), 0u) << to_utf8(item->GetItemLabel());
+      const std::string help = to_utf8(item->GetHelp());
+      EXPECT_TRUE(help.empty() || help.rfind(mark, 0) == 0) << help;
+    }
+  }
+}
+
+TEST_F(TranslationTest, KeyDialogTextsAreLookedUp) {
+  CiDet dialog(frame_, wxID_ANY);
+  EXPECT_EQ(to_utf8(dialog.label()->GetLabel()), mark + "Key:");
+  EXPECT_EQ(to_utf8(dialog.key_field()->GetValue()), mark + settings::default_key_text);
+  EXPECT_EQ(to_utf8(dialog.ok_button()->GetLabel()), mark + "Ok");
+  EXPECT_EQ(to_utf8(dialog.abort_button()->GetLabel()), mark + "Abort");
+}
+
+TEST_F(TranslationTest, CommandTextsAndCaptionsAreLookedUp) {
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), CancelChooser(),
+                ExpectMessage(mark + "cacelled by user", mark + "Message:"));
+}
+
+}  // namespace
+}  // namespace mites::gui_test
