@@ -6,6 +6,7 @@
 #include "longnum/internal.h"
 #include "longnum/limbs.h"
 #include "longnum/longnumber.h"
+#include "longnum/utf8.h"
 
 namespace mites {
 
@@ -54,6 +55,168 @@ bool longnumber::todecimal(std::string& out) {
   trimnum();
   out = limbs::decimal_text(limbs::from_bytes(buf, len));
   return true;
+}
+
+}  // namespace mites
+
+namespace mites {
+
+using namespace longnum_detail;
+
+namespace {
+
+constexpr double binary_chars_per_byte = 9;
+constexpr double hex_chars_per_byte = 2;
+
+// The value of a digit character in the base, or -1. Characters above 255
+// are never digits (their low byte might look like one).
+int digit_value(char32_t c, unsigned base) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (base == 16 && c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (base == 16 && c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+// number := value in a buffer of exactly newsize bytes, counted.
+bool store_exactly(longnumber& number, const limbs::number& value, std::uint64_t newsize) {
+  if (newsize > UINT32_MAX) return false;
+  if (!number.resize(static_cast<std::uint32_t>(newsize), false)) return false;
+  limbs::to_bytes(value, number.buf, number.size);
+  number.counted = false;
+  number.countlen();
+  return true;
+}
+
+}  // namespace
+
+bool longnumber::fromstring(const std::string& text) {
+  const std::vector<char32_t> characters = code_points(text);
+  if (characters.empty()) {
+    setint(0);
+    return false;
+  }
+  for (char32_t c : characters) {
+    if (c > 255) {
+      news("text has characters above 255:\n they do not fit one byte each");
+      return false;
+    }
+  }
+  if (characters.size() > UINT32_MAX || !resize(static_cast<std::uint32_t>(characters.size()), false)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < characters.size(); ++i) buf[i] = static_cast<byte>(characters[i]);
+  counted = false;
+  countlen();
+  return true;
+}
+
+bool longnumber::tostring(std::string& out, bool show) {
+  countlen();
+  trimnum();
+  std::string text;
+  for (std::uint32_t i = 0; i < size && buf[i] != 0; ++i) append_utf8(text, buf[i]);
+  if (show) shownews(text);
+  out = text;
+  return true;
+}
+
+// The shift-and-add of the digit values d * base^k, with the accumulator's
+// buffer growing as those steps grow it: before each addition to d's length
+// plus 8 when d reaches its size, then to its own length plus 4 for the word
+// addition. The value is built on word arrays.
+bool longnumber::fromnumeral(const std::string& text, unsigned base) {
+  const std::vector<char32_t> characters = code_points(text);
+  if (characters.empty()) {
+    news("empty string");
+    return false;
+  }
+  counted = false;
+  limbs::number accumulator, power{1};
+  std::uint64_t accumulator_size = 8;
+  const std::size_t n = characters.size();
+  for (std::size_t i = n; i-- > 0;) {
+    const int value = digit_value(characters[i], base);
+    if (value < 0) {
+      // Formatted and shown as it stands, without the translation lookup.
+      shownews(std::string(base == 10 ? "non_number encountered\n at position "
+                                      : "non_hexnumber encountered\n at position ") +
+               std::to_string(i));
+      if (i != n - 1) return store_exactly(*this, accumulator, accumulator_size);
+      setint(0);
+      return false;
+    }
+    limbs::number digit;
+    if (value != 0) {
+      digit = power;
+      limbs::multiply_small(digit, static_cast<limbs::limb>(value));
+    }
+    const std::uint64_t digit_len = limbs::byte_length(digit);
+    if (digit_len >= accumulator_size) accumulator_size = digit_len + 8;
+    const std::uint64_t accumulator_len = limbs::byte_length(accumulator);
+    if (accumulator_len + 4 > accumulator_size) accumulator_size = accumulator_len + 4;
+    limbs::add(accumulator, digit);
+    limbs::multiply_small(power, base);
+  }
+  return store_exactly(*this, accumulator, accumulator_size);
+}
+
+bool longnumber::fromdecimal(const std::string& text) { return fromnumeral(text, 10); }
+
+bool longnumber::fromhex(const std::string& text) { return fromnumeral(text, 16); }
+
+bool longnumber::tobinary(std::string& out) {
+  countlen(true);
+  if (len == 0) {
+    out = tr("0");
+    return true;
+  }
+  if (len * binary_chars_per_byte > longest_text) {
+    news("number too large\nfor wxString");
+    return false;
+  }
+  const std::string one = tr("1"), zero = tr("0"), blank = tr(" ");
+  out.clear();
+  for (std::int64_t b = topbit; b >= 0; --b) {
+    out += ((buf[b / 8] >> (b % 8)) & 1) != 0 ? one : zero;
+    if (b % 8 == 0) out += blank;
+  }
+  return true;
+}
+
+// The digits straight from the bytes: the same text as dividing by 16 digit by digit.
+bool longnumber::tohex(std::string& out) {
+  countlen();
+  if (len == 0) {
+    out = tr("0");
+    return true;
+  }
+  if (len * hex_chars_per_byte > longest_text) {
+    news("number too large\nfor wxString");
+    return false;
+  }
+  trimnum();
+  static const char digits[] = "0123456789abcdef";
+  out.clear();
+  if (buf[len - 1] >= 16) out.push_back(digits[buf[len - 1] >> 4]);
+  out.push_back(digits[buf[len - 1] & 15]);
+  for (std::uint32_t i = len - 1; i > 0; --i) {
+    out.push_back(digits[buf[i - 1] >> 4]);
+    out.push_back(digits[buf[i - 1] & 15]);
+  }
+  return true;
+}
+
+void longnumber::revstring(std::string& text) {
+  // Whole characters change places; the bytes of each keep their order.
+  const std::vector<std::size_t> lengths = character_lengths(text);
+  std::string reversed;
+  reversed.reserve(text.size());
+  std::size_t end = text.size();
+  for (auto it = lengths.rbegin(); it != lengths.rend(); ++it) {
+    end -= *it;
+    reversed.append(text, end, *it);
+  }
+  text = reversed;
 }
 
 }  // namespace mites

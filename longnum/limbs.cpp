@@ -21,6 +21,36 @@ void normalize(number& value) {
   while (!value.empty() && value.back() == 0) value.pop_back();
 }
 
+void multiply_small(number& value, limb factor) {
+  std::uint64_t carry = 0;
+  for (limb& l : value) {
+    const std::uint64_t t = static_cast<std::uint64_t>(l) * factor + carry;
+    l = static_cast<limb>(t);
+    carry = t >> 32;
+  }
+  if (carry != 0) value.push_back(static_cast<limb>(carry));
+  normalize(value);
+}
+
+void add(number& a, const number& b) {
+  if (a.size() < b.size()) a.resize(b.size(), 0);
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (i >= b.size() && carry == 0) break;
+    const std::uint64_t t = static_cast<std::uint64_t>(a[i]) + (i < b.size() ? b[i] : 0) + carry;
+    a[i] = static_cast<limb>(t);
+    carry = t >> 32;
+  }
+  if (carry != 0) a.push_back(static_cast<limb>(carry));
+}
+
+std::uint64_t byte_length(const number& value) {
+  if (value.empty()) return 0;
+  const limb top = value.back();
+  const unsigned top_bytes = top >= 0x1000000u ? 4 : top >= 0x10000u ? 3 : top >= 0x100u ? 2 : 1;
+  return 4 * (value.size() - 1) + top_bytes;
+}
+
 number multiply(const number& a, const number& b) {
   if (a.empty() || b.empty()) return {};
   number product(a.size() + b.size(), 0);

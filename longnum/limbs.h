@@ -22,6 +22,15 @@ void to_bytes(const number& value, std::uint8_t* out, std::uint64_t n);
 // Drops leading zero limbs.
 void normalize(number& value);
 
+// value := value * factor.
+void multiply_small(number& value, limb factor);
+
+// a := a + b.
+void add(number& a, const number& b);
+
+// The number of significant bytes.
+std::uint64_t byte_length(const number& value);
+
 // a * b, schoolbook.
 number multiply(const number& a, const number& b);
 

@@ -137,6 +137,27 @@ class longnumber {
   bool frombytes(const byte* bytes, std::int32_t n);
   // out := the decimal numeral (digits only, most significant first).
   bool todecimal(std::string& out);
+  // Texts are UTF-8; one byte of the value per character (code point), the
+  // first character least significant.
+  bool fromstring(const std::string& text);
+  // out := the bytes from byte 0 up to the first zero byte, one character each;
+  // shown through the news hook when show is set.
+  bool tostring(std::string& out, bool show);
+  bool fromdecimal(const std::string& text);
+  bool fromhex(const std::string& text);
+  // out := the binary numeral, a blank after every bit whose index is a multiple of 8.
+  bool tobinary(std::string& out);
+  // out := the hexadecimal numeral, lower case.
+  bool tohex(std::string& out);
+  // Reverses the order of the characters.
+  static void revstring(std::string& text);
+  // this := floor(x) for x >= 0 (an estimate above 2^53).
+  bool fromreal(long double x);
+  bool toreal(long double& out);
+  double todouble();
+  // The long-number file: the value's bytes, least significant first, and one zero byte.
+  bool readlonufil(const std::string& name);
+  bool writelonufil(const std::string& name);
 
  private:
   // Scans the buffer for len and topbit (with the overflow warning).
@@ -160,6 +181,8 @@ class longnumber {
     std::int64_t wt;
   };
   static Estimate estimate_digit(const longnumber& w, const longnumber& y);
+  // fromdecimal and fromhex: the numeral's digits read from the last character to the first.
+  bool fromnumeral(const std::string& text, unsigned base);
 };
 
 }  // namespace mites

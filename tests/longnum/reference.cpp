@@ -234,4 +234,45 @@ int reference_sqdivnum(longnumber& x, longnumber& y, longnumber& rest) {
   }
 }
 
+bool reference_fromnumeral(longnumber& x, const std::string& text, unsigned base) {
+  // Only texts of single-byte characters come here.
+  const std::size_t n = text.size();
+  if (n == 0) {
+    shownews(tr("empty string"));
+    return false;
+  }
+  x.counted = false;
+  longnumber acc, ten, pw, d;
+  acc.setint(0);
+  ten.setint(base);
+  pw.setint(1);
+  for (std::size_t i = n; i-- > 0;) {
+    const char c = text[i];
+    int value = -1;
+    if (c >= '0' && c <= '9') value = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (value < 0) {
+      shownews(std::string(base == 10 ? "non_number encountered\n at position "
+                                      : "non_hexnumber encountered\n at position ") +
+               std::to_string(i));
+      if (i != n - 1) {
+        x.copynum(acc);
+        return true;
+      }
+      x.setint(0);
+      return false;
+    }
+    d.setint(static_cast<std::uint32_t>(value));
+    d.mulnum(pw);
+    d.countlen(true);
+    if (d.len >= acc.size) acc.resize(d.len + 8, true);
+    acc.wordaddnum(d, 0);
+    acc.countlen();
+    pw.mulnum(ten);
+  }
+  x.copynum(acc);
+  return true;
+}
+
 }  // namespace mites::test

@@ -4,6 +4,8 @@
 // everything beyond the value: return values, buffer sizes and caches.
 #pragma once
 
+#include <string>
+
 #include "longnum/longnumber.h"
 
 namespace mites::test {
@@ -15,5 +17,7 @@ int reference_lonumodulo_qqq(longnumber& x, longnumber& m);
 // (x - Q * y) every pass, and with sqdivnum's digit record.
 int reference_sqdivrest(longnumber& x, longnumber& y, longnumber& rest);
 int reference_sqdivnum(longnumber& x, longnumber& y, longnumber& rest);
+// Digit by digit from the last character: d * base^k by mulnum, added with wordaddnum.
+bool reference_fromnumeral(longnumber& x, const std::string& text, unsigned base);
 
 }  // namespace mites::test
