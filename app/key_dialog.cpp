@@ -10,6 +10,7 @@
 #include "app/ui_text.h"
 #include "common/news.h"
 #include "common/settings.h"
+#include "common/wipe.h"
 
 namespace mites {
 
@@ -63,12 +64,17 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id)
 }
 
 void CiDet::OnOk(wxCommandEvent&) {
-  const std::string key = to_utf8(key_field_->GetValue());
-  if (!store_key(key)) {
+  // A buffer of its own (not the string's cached conversion), so that it can be wiped.
+  const wxString typed = key_field_->GetValue();
+  std::size_t length = 0;
+  wxCharBuffer key = wxConvUTF8.cWC2MB(typed.wc_str(), typed.length(), &length);
+  const bool stored = key.data() != nullptr && store_key({key.data(), length});
+  if (key.data() != nullptr) secure_wipe(key.data(), length);
+  if (!stored) {
     // keybuf holds at most keybuf_size - 1 key bytes; the dialog stays open for a shorter key.
     shownews(to_utf8(wxString::Format(ui_text("The key is too long: it needs %zu bytes in UTF-8, "
                                               "but at most %zu fit. Please type a shorter key."),
-                                      key.size(), keybuf_size - 1)));
+                                      length, keybuf_size - 1)));
     return;
   }
   Close();
