@@ -181,12 +181,16 @@ limb divide_by_chunk_base(number& value) {
 
 }  // namespace
 
-std::string decimal_text(number value) {
-  normalize(value);
-  if (value.empty()) return "0";
-  // Nine digits per division by 10^9, gathered least significant first.
+namespace {
+
+// Below this many limbs the digits come nine at a time from repeated
+// divisions by 10^9; above it the value is first split in two halves.
+constexpr std::size_t split_limbs = 32;
+
+// Appends the digits of value, with leading zeros up to width digits (no
+// leading zeros and "0" for zero when width is 0).
+void append_small(number value, std::string& out, std::size_t width) {
   std::string reversed;
-  reversed.reserve(value.size() * 10 + chunk_digits);
   while (!value.empty()) {
     limb chunk = divide_by_chunk_base(value);
     for (int d = 0; d < chunk_digits; ++d) {
@@ -194,8 +198,51 @@ std::string decimal_text(number value) {
       chunk /= 10;
     }
   }
-  while (reversed.size() > 1 && reversed.back() == '0') reversed.pop_back();
-  return std::string(reversed.rbegin(), reversed.rend());
+  while (!reversed.empty() && reversed.back() == '0') reversed.pop_back();
+  if (width == 0 && reversed.empty()) reversed.push_back('0');
+  if (reversed.size() < width) out.append(width - reversed.size(), '0');
+  out.append(reversed.rbegin(), reversed.rend());
+}
+
+number power_of_chunk_base(std::size_t k) {
+  number result{1}, square{chunk_base};
+  for (; k > 0; k >>= 1) {
+    if (k & 1) result = multiply(result, square);
+    if (k > 1) square = multiply(square, square);
+  }
+  return result;
+}
+
+// Divide and conquer: value = high * 10^(9k) + low, the high digits first and
+// the low ones padded to 9k digits. Each split is one long division, which
+// costs far less than the digit chunks' serial chain over the whole value.
+void append_decimal(const number& value, std::string& out, std::size_t width) {
+  if (value.size() <= split_limbs) {
+    append_small(value, out, width);
+    return;
+  }
+  // 10^(9k) stays below the value: 9k is at most half its decimal digits.
+  const double digits = 32.0 * static_cast<double>(value.size() - 1) * 0.30102999566398;
+  const auto k = static_cast<std::size_t>(digits / (2 * chunk_digits));
+  number high, low;
+  divide(value, power_of_chunk_base(k), high, low);
+  const std::size_t low_width = k * chunk_digits;
+  if (high.empty()) {
+    append_decimal(low, out, width);
+    return;
+  }
+  append_decimal(high, out, width > low_width ? width - low_width : 0);
+  append_decimal(low, out, low_width);
+}
+
+}  // namespace
+
+std::string decimal_text(number value) {
+  normalize(value);
+  std::string text;
+  text.reserve(value.size() * 10 + chunk_digits);
+  append_decimal(value, text, 0);
+  return text;
 }
 
 }  // namespace mites::limbs
