@@ -84,11 +84,13 @@ class Construction {
   }
 
   // Alternating keyed passes from block on, keyed with the chaining value; returns the result.
+  // The key block depends on the chaining value alone, so it is made once for all passes.
   byte* keyed_passes(byte* block, int passes) {
     byte* source = block;
     byte* destination = block == a_.data() ? b_.data() : a_.data();
+    std::optional<SecretBytes> keyblock = kbytmixh_keyblock(p_.block_length, p_.block_length, key_.data());
     for (int pass = 0; pass < passes; ++pass) {
-      if (!kbytmixh(p_.block_length, source, destination, p_.block_length, key_.data(), p_.keyed_iterations)) {
+      if (!keyblock || !kbytmixh(p_.block_length, source, destination, *keyblock, p_.keyed_iterations)) {
         report_pass_failure();
       }
       std::swap(source, destination);
