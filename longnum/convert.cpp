@@ -57,12 +57,6 @@ bool longnumber::todecimal(std::string& out) {
   return true;
 }
 
-}  // namespace mites
-
-namespace mites {
-
-using namespace longnum_detail;
-
 namespace {
 
 constexpr double binary_chars_per_byte = 9;
@@ -75,16 +69,6 @@ int digit_value(char32_t c, unsigned base) {
   if (base == 16 && c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
   if (base == 16 && c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
   return -1;
-}
-
-// number := value in a buffer of exactly newsize bytes, counted.
-bool store_exactly(longnumber& number, const limbs::number& value, std::uint64_t newsize) {
-  if (newsize > UINT32_MAX) return false;
-  if (!number.resize(static_cast<std::uint32_t>(newsize), false)) return false;
-  limbs::to_bytes(value, number.buf, number.size);
-  number.counted = false;
-  number.countlen();
-  return true;
 }
 
 }  // namespace

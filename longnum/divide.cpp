@@ -1,6 +1,5 @@
 // Division and remainder: the bit family and the byte-estimate family.
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "longnum/internal.h"
@@ -12,16 +11,6 @@ namespace mites {
 using namespace longnum_detail;
 
 namespace {
-
-// number := value in a buffer of exactly newsize bytes (value must fit), counted.
-bool store(longnumber& number, const limbs::number& value, std::uint64_t newsize) {
-  if (newsize > std::numeric_limits<std::uint32_t>::max() || newsize == 0) return false;
-  if (!number.resize(static_cast<std::uint32_t>(newsize), false)) return false;
-  limbs::to_bytes(value, number.buf, number.size);
-  number.counted = false;
-  number.countlen();
-  return true;
-}
 
 limbs::number limbs_of(const longnumber& number) { return limbs::from_bytes(number.buf, number.len); }
 
@@ -65,8 +54,8 @@ int longnumber::divnum_qqq(longnumber& y, longnumber& rest) {
   limbs::divide(limbs_of(*this), limbs_of(y), quotient, remainder);
   const std::uint64_t quotient_size = std::max<std::uint64_t>(8, static_cast<std::uint64_t>(len) - y.len + 4);
   const std::uint64_t rest_size = std::max<std::uint64_t>(size, word_headroom(len));
-  if (!store(rest, remainder, rest_size)) return -1;
-  if (!store(*this, quotient, quotient_size)) return -1;
+  if (!store_exactly(rest, remainder, rest_size)) return -1;
+  if (!store_exactly(*this, quotient, quotient_size)) return -1;
   return steps_of(quotient);
 }
 
@@ -86,7 +75,7 @@ int longnumber::lonumodulo_qqq(longnumber& m) {
   }
   limbs::number quotient, remainder;
   limbs::divide(limbs_of(*this), limbs_of(m), quotient, remainder);
-  if (!store(*this, remainder, std::max<std::uint64_t>(size, word_headroom(len)))) return -1;
+  if (!store_exactly(*this, remainder, std::max<std::uint64_t>(size, word_headroom(len)))) return -1;
   return steps_of(quotient);
 }
 
@@ -239,10 +228,8 @@ int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
   // rest gathers the quotient Q; the remainder is x - Q * y after every pass.
   longnumber& quotient = rest;
   quotient.setint(0);
-  longnumber product, remainder;
-  enlarge(product, size);
+  longnumber remainder;
   enlarge(remainder, size);
-  product.setint(0);
   remainder.copynum(*this);
   int passes = 0;
   for (;;) {
@@ -253,9 +240,8 @@ int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
     ++passes;
     const int left = remainder.compnum(y);
     if (left < 0) {
-      product.copynum(remainder);
       copynum(quotient);
-      rest.copynum(product);
+      rest.copynum(remainder);
       return passes;
     }
     if (left == 0) {

@@ -6,6 +6,8 @@
 
 #include "common/news.h"
 #include "common/translate.h"
+#include "longnum/limbs.h"
+#include "longnum/longnumber.h"
 
 namespace mites::longnum_detail {
 
@@ -32,6 +34,16 @@ inline int log2byte(std::uint8_t v) { return 31 - __builtin_clz(v); }
 // and one byte above it.
 inline std::uint64_t word_headroom(std::uint32_t len) {
   return 4ull * (len / 4) + 5;
+}
+
+// number := value in a buffer of exactly newsize bytes (the value must fit), counted.
+inline bool store_exactly(longnumber& number, const limbs::number& value, std::uint64_t newsize) {
+  if (newsize == 0 || newsize > UINT32_MAX) return false;
+  if (!number.resize(static_cast<std::uint32_t>(newsize), false)) return false;
+  limbs::to_bytes(value, number.buf, number.size);
+  number.counted = false;
+  number.countlen();
+  return true;
 }
 
 }  // namespace mites::longnum_detail
