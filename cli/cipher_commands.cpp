@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cipher/file_cipher.h"
+#include "cipher/removal.h"
 #include "cli/commands.h"
 #include "cli/key_input.h"
 #include "cli/terminal.h"
@@ -31,6 +32,13 @@ int check_files_given(const Options& options) {
 
 }  // namespace
 
+KeyNumber::KeyNumber(const SecretBytes& key) {
+  number.frombytes(key.data(), static_cast<std::int32_t>(key.size()));
+  number.countlen(true);
+}
+
+KeyNumber::~KeyNumber() { secure_wipe(number.buf, number.size); }
+
 std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
   if (options.key_file) {
     std::optional<SecretBytes> key = read_key_file(*options.key_file);
@@ -47,6 +55,7 @@ int run_encipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
   std::optional<SecretBytes> key = obtain_key(options, true);
   if (!key) return exit_failed;
+  KeyNumber number(*key);
   int status = exit_ok;
   for (const std::string& path : options.files) {
     if (path.size() > encfile_max_path) {
@@ -59,8 +68,11 @@ int run_encipher(const Options& options) {
       continue;
     }
     ProgressLine progress(!options.quiet, "enciphering " + path);
-    if (!encfile(path, key->data(), static_cast<std::int32_t>(key->size()), rounds, mixcount, half, chained,
-                 progress.callback())) {
+    bool done = options.remove_source
+                    ? encfiledel(path, number.number)
+                    : encfile(path, key->data(), static_cast<std::int32_t>(key->size()), rounds, mixcount, half,
+                              chained, progress.callback());
+    if (!done) {
       say(path + ": " + tr("error enciphering"));
       status = exit_failed;
     }
@@ -78,6 +90,7 @@ int run_decipher(const Options& options) {
   }
   std::optional<SecretBytes> key = obtain_key(options, false);
   if (!key) return exit_failed;
+  KeyNumber number(*key);
   int status = exit_ok;
   for (const std::string& path : options.files) {
     if (!may_write(decfile_output(path), options)) {
@@ -85,8 +98,12 @@ int run_decipher(const Options& options) {
       continue;
     }
     ProgressLine progress(!options.quiet, "deciphering " + path);
-    if (!decfile(path, key->data(), static_cast<std::int32_t>(key->size()), rounds, mixcount, half, chained,
-                 progress.callback())) {
+    std::string plain = decfile_output(path);
+    bool done = options.remove_source
+                    ? decfiledel(plain, number.number)
+                    : decfile(path, key->data(), static_cast<std::int32_t>(key->size()), rounds, mixcount, half,
+                              chained, progress.callback());
+    if (!done) {
       say(path + ": " + tr("error deciphering"));
       status = exit_failed;
     }

@@ -6,12 +6,22 @@
 
 #include "cli/options.h"
 #include "common/wipe.h"
+#include "longnum/longnumber.h"
 
 namespace mites::cli {
 
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failed = 1;
 inline constexpr int exit_usage = 2;
+
+// A key as a long number (its bytes, the first least significant), wiped when it goes.
+struct KeyNumber {
+  explicit KeyNumber(const SecretBytes& key);
+  ~KeyNumber();
+  KeyNumber(const KeyNumber&) = delete;
+  KeyNumber& operator=(const KeyNumber&) = delete;
+  longnumber number{8};
+};
 
 // The key from --key-file, the terminal or standard input; none after saying why.
 std::optional<SecretBytes> obtain_key(const Options& options, bool confirm);
@@ -20,5 +30,7 @@ int run_encipher(const Options& options);
 int run_decipher(const Options& options);
 int run_hash(const Options& options);
 int run_check(const Options& options);
+int run_hide(const Options& options);
+int run_unhide(const Options& options);
 
 }  // namespace mites::cli

@@ -18,11 +18,14 @@ constexpr char usage[] =
     "  decipher FILE_c3...     write FILE, the deciphered bytes of FILE_c3\n"
     "  hash FILE...            write FILE.sig, the hashing-mites digest of FILE\n"
     "  check FILE.sig...       hash FILE again and print FILE: OK or FILE: FAILED\n"
+    "  hide FILE...            rename FILE to the hexadecimal text of its enciphered name\n"
+    "  unhide HIDDEN...        rename a hidden file back to its name\n"
     "\n"
     "Options:\n"
     "  --key-file PATH         read the key from PATH (one trailing line end is dropped)\n"
     "  -f, --force             replace outputs that exist already\n"
     "  -q, --quiet             show no progress\n"
+    "      --remove            encipher/decipher: remove the source once the output is on disk\n"
     "  -h, --help              show this help\n"
     "      --version           show the version\n"
     "\n"
@@ -57,6 +60,8 @@ int main(int argc, char** argv) {
       {"decipher", run_decipher},
       {"hash", run_hash},
       {"check", run_check},
+      {"hide", run_hide},
+      {"unhide", run_unhide},
   };
   auto command = commands.find(options.command);
   if (command == commands.end()) {

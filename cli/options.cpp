@@ -24,6 +24,8 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
       options.force = true;
     } else if (argument == "--quiet" || argument == "-q") {
       options.quiet = true;
+    } else if (argument == "--remove") {
+      options.remove_source = true;
     } else if (argument == "--help" || argument == "-h") {
       options.command = "help";
     } else if (argument == "--version") {

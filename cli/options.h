@@ -13,6 +13,7 @@ struct Options {
   std::optional<std::string> key_file;
   bool force = false;
   bool quiet = false;
+  bool remove_source = false;
 };
 
 // The parsed command line, or the reason it is not one.

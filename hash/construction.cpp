@@ -112,6 +112,7 @@ class Construction {
 
 std::optional<SecretBytes> hash_construction(InputFile& input, std::uint64_t length,
                                              const HashParameters& parameters, const ProgressFn& progress) {
+  if (length == 0 || parameters.block_length < 1) return std::nullopt;  // no byte to fill a block from
   const auto n = static_cast<std::uint64_t>(parameters.block_length);
   const std::uint64_t count = length / n + (length % n != 0 ? 1 : 0);
   const std::uint64_t first_length = length - n * (count - 1);

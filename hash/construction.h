@@ -34,7 +34,8 @@ inline constexpr HashParameters file_hash_parameters{65, HashParameters::Keyless
 // The digest (block_length bytes) of the length bytes still to be read from
 // input. Shows the short-file warning, read errors and pass failures as they
 // happen and goes on; a short read leaves zeros where bytes are missing.
-// None only when progress cancels the work. length must be at least 1.
+// None when progress cancels the work, and for an empty file or a block
+// length below 1 (callers refuse those with their own message first).
 std::optional<SecretBytes> hash_construction(InputFile& input, std::uint64_t length,
                                              const HashParameters& parameters,
                                              const ProgressFn& progress = {});

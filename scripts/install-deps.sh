@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgmp-dev libssl-dev openssl
-  libwxgtk3.2-dev xvfb xauth
+  libwxgtk3.2-dev libx11-dev xvfb xauth
 )
 
 missing=()
