@@ -1,0 +1,139 @@
+// Number theory of the long numbers: modular sum, difference, product, square
+// and power; greatest common divisor, the extended Euclid and inverses; the
+// residue record of two primes; primality; the integer square root; random
+// values from the C library's generator and the stirring of a value through
+// the byte mixers.
+//
+// Every operation works in place on its first operand. Messages go through the
+// news hook; nothing throws. Values are unsigned, and a reduction modulo m
+// yields a value in [0, m).
+#pragma once
+
+#include <cstdint>
+
+#include "longnum/longnumber.h"
+
+namespace mites {
+
+// ---- modular arithmetic --------------------------------------------------------
+
+// a := (a + b) mod m, and b := b mod m. ordered is 1 in every call.
+// 0 done; 1 a carry was lost; -1 a could not grow.
+int addmod(longnumber& a, longnumber& b, longnumber& m, int ordered);
+// a := (a - b) mod m. Always true.
+bool submod(longnumber& a, longnumber& b, longnumber& m);
+// a := (a * b) mod m, and b := b mod m. Returns topbit(b) + 1 for the reduced
+// b; 0 when a factor is zero or b is one.
+int mulmod(longnumber& a, longnumber& b, longnumber& m);
+// The same product with the gap-shifting addend of mulnumgap.
+int mulmodgap(longnumber& a, longnumber& b, longnumber& m);
+// a := a^2 mod m; returns the step count of the first reduction of a.
+int quadmodul(longnumber& a, longnumber& m);
+// a := a^e mod m, the exponent taken modulo m - 1 once e + 1 >= m (exact for
+// a prime m and a base it does not divide). False when e is zero (a := 1) or
+// a is divisible by m (a := 0), true otherwise.
+bool powmod(longnumber& a, longnumber& e, longnumber& m);
+// out := in^e mod m, then resized to size bytes.
+bool powmodto(longnumber& out, longnumber& in, longnumber& e, longnumber& m, std::uint32_t size);
+// out := in resized to size bytes, then out := out^e mod m.
+bool powmodfit(longnumber& in, longnumber& out, longnumber& e, longnumber& m, std::uint32_t size);
+// out := a square root of a modulo p, for p = 3 (mod 4): with smaller 0 the
+// root above p / 2, otherwise the one at or below. True when out^2 mod p
+// equals a itself; false (out unchanged) for any other p.
+bool sqrtmod(longnumber& a, longnumber& p, longnumber& out, int smaller);
+
+// ---- Euclid --------------------------------------------------------------------
+
+// g := gcd(a, b). 1; 0 when a or b is zero (g := the other).
+int gcdnum(longnumber& a, longnumber& b, longnumber& g);
+// g := gcd(a, b) with a x + b y = g (mod a b), x and y in [0, a b). 1; 0 when
+// a or b is zero.
+int bezout(longnumber& a, longnumber& b, longnumber& g, longnumber& x, longnumber& y);
+// out := X in [0, m) with a X = gcd(a, m) (mod m). 1; 0 when a or m is zero.
+int invmod(longnumber& a, longnumber& out, longnumber& m);
+// out := x with a x = 1 (mod m) (the bezout coefficient, in [0, a m)). False,
+// with a message, when a and m are not coprime or an operand is zero.
+bool get_mod_inv(longnumber& a, longnumber& out, longnumber& m);
+
+// ---- residues of two primes -------------------------------------------------------
+
+// A value as its residues modulo two primes p < q, with what recombining needs.
+struct crtkey {
+  longnumber xp;    // the value mod p
+  longnumber xq;    // the value mod q
+  longnumber n;     // p * q
+  longnumber p;     // the smaller prime
+  longnumber q;     // the larger prime (the second given, when they are equal)
+  longnumber qinv;  // q^-1 mod p
+  longnumber phi;   // (p - 1) * (q - 1)
+};
+
+// Fills every field of key for the value v and the primes p1, p2.
+void crtsetup(crtkey& key, longnumber& v, longnumber& p1, longnumber& p2);
+// xp := xp^(e mod n mod (p - 1)) mod p, xq likewise with q. True.
+bool crtpow(crtkey& key, longnumber& e);
+// out := the value below n with residues xp and xq. True.
+bool crtjoin(crtkey& key, longnumber& out);
+// v := v^e mod p1 p2 through the residues. 1.
+int crtpowmod(longnumber& v, longnumber& e, longnumber& p1, longnumber& p2);
+// The residues of v mod n. True.
+bool crtsplit(crtkey& key, longnumber& v);
+// Residue-wise addmod, submod and mulmod with other's residues (which the
+// reductions of addmod and mulmod leave reduced). True.
+bool crtadd(crtkey& key, crtkey& other);
+bool crtsub(crtkey& key, crtkey& other);
+bool crtmul(crtkey& key, crtkey& other);
+
+// ---- primes and roots ------------------------------------------------------------
+
+// True when no prime below bound divides x; for x below 2^24, true when x is prime.
+bool trialdiv(longnumber& x, int bound);
+// One Miller-Rabin test of x with a random base (makerand). True: x passed.
+bool isp(longnumber& x);
+// trialdiv(x, 200), then up to tests rounds of isp; true when x passed all.
+bool isprime(longnumber& x, int tests);
+// x := floor(sqrt(x)); true when x was a perfect square.
+bool trueroot(longnumber& x);
+// Checks trueroot on (876543210^32)^2 and shows the outcome.
+void trueroottest();
+
+// ---- random values and stirring ---------------------------------------------------
+
+// The program-wide flag of makerand's weak-random warning: set at start-up,
+// cleared by the first byte drawn, so that the warning is shown once a run.
+void set_weak_random_warning(bool pending);
+bool weak_random_warning_pending();
+
+// x := n bytes from the C library's rand() (seeded once from the operating
+// system before the first draw), never zero; x := 1 for n <= 0.
+void makerand(longnumber& x, int n);
+// Chained byte additions over the buffer's first size - 1 bytes (forward, and
+// with mode 2 backward too). False when x is empty.
+bool chainnum(longnumber& x, std::uint8_t a, std::uint8_t b, std::uint8_t mode);
+// count iterations of mixer A (B) over the buffer's first size - 1 bytes.
+// False, x unchanged, when len < 2.
+bool mixnuma(longnumber& x, int count);
+bool mixnumb(longnumber& x, int count);
+// x stirred count times by chain and mixers; its significant length never
+// drops. warn 1 warns about values of at most 24 bytes. False when len < 2.
+bool stirrand(longnumber& x, int count, int warn);
+// x stirred in two lanes, the lanes combined by XOR.
+bool stirrand2(longnumber& x, int count, int warn);
+// x := size bytes from the middle of a stirred pool of x and other (other
+// may be null), the pool at least minsize bytes long.
+bool poolrand(longnumber& x, int count, longnumber* other, int size, int minsize, int warn);
+
+// ---- the same on the byte-estimate operations -------------------------------------
+
+// a := (a + b) mod m, b := b mod m; 0, or -1 when a could not grow.
+int sqaddmod(longnumber& a, longnumber& b, longnumber& m);
+// a := (a - b) mod m; false after "ERROR c" or "ERROR d".
+bool sqsubmod(longnumber& a, longnumber& b, longnumber& m);
+// a := a^2 mod m; the sum of the two reductions' results, -1 on failure.
+int sqquadmodul(longnumber& a, longnumber& m);
+// As powmod.
+bool sqpowmod(longnumber& a, longnumber& e, longnumber& m);
+// As bezout.
+int sqbezout(longnumber& a, longnumber& b, longnumber& g, longnumber& x, longnumber& y);
+
+}  // namespace mites
