@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/news.h"
+#include "longnum/longnumber.h"
+#include "longnum/numtheory.h"
+#include "longnum/numtheory_support.h"
+#include "longnum/support.h"
+
+namespace mites {
+namespace {
+
+using test::Mpz;
+using test::to_mpz;
+using Texts = std::vector<std::string>;
+
+void set(longnumber& number, const Mpz& v) { test::assign(number, v); }
+
+struct Coefficients {
+  Mpz g, x, y;
+};
+
+// The extended Euclid with its coefficients kept modulo a b, step by step in
+// GMP: the exact x and y that bezout must give.
+Coefficients euclid_modulo_product(const Mpz& a, const Mpz& b) {
+  Mpz modulus, r0 = a, r1 = b, s0(1ul), s1, t0, t1(1ul), x, y(1ul), k, rest, product;
+  mpz_mul(modulus.get(), a.get(), b.get());
+  mpz_fdiv_qr(k.get(), rest.get(), r0.get(), r1.get());
+  while (mpz_sgn(rest.get()) != 0) {
+    mpz_mul(product.get(), k.get(), s1.get());
+    mpz_sub(x.get(), s0.get(), product.get());
+    mpz_mod(x.get(), x.get(), modulus.get());
+    mpz_mul(product.get(), k.get(), t1.get());
+    mpz_sub(y.get(), t0.get(), product.get());
+    mpz_mod(y.get(), y.get(), modulus.get());
+    s0 = s1;
+    s1 = x;
+    t0 = t1;
+    t1 = y;
+    r0 = r1;
+    r1 = rest;
+    mpz_fdiv_qr(k.get(), rest.get(), r0.get(), r1.get());
+  }
+  return {r1, x, y};
+}
+
+// The coefficient of a for the last remainder of Euclid on (m, a), modulo m.
+Mpz euclid_coefficient_of_a(const Mpz& a, const Mpz& m) {
+  Mpz r0 = m, r1 = a, t0, t1(1ul), k, rest, product, t;
+  mpz_fdiv_qr(k.get(), rest.get(), r0.get(), r1.get());
+  while (mpz_sgn(rest.get()) != 0) {
+    mpz_mul(product.get(), k.get(), t1.get());
+    mpz_sub(t.get(), t0.get(), product.get());
+    t0 = t1;
+    t1 = t;
+    r0 = r1;
+    r1 = rest;
+    mpz_fdiv_qr(k.get(), rest.get(), r0.get(), r1.get());
+  }
+  return test::mod(t1, m);
+}
+
+TEST(NumtheoryEuclid, ZeroOperands) {
+  RecordingSink sink;
+  longnumber a, b, g, x, y;
+  a.setint(0);
+  b.setint(12);
+  EXPECT_EQ(gcdnum(a, b, g), 0);
+  EXPECT_EQ(to_mpz(g), Mpz(12ul));
+  EXPECT_EQ(gcdnum(b, a, g), 0);
+  EXPECT_EQ(to_mpz(g), Mpz(12ul));
+  EXPECT_EQ(bezout(a, b, g, x, y), 0);
+  EXPECT_EQ(to_mpz(g), Mpz(12ul));
+  EXPECT_EQ(to_mpz(x), Mpz(0ul));
+  EXPECT_EQ(to_mpz(y), Mpz(1ul));
+  EXPECT_EQ(bezout(b, a, g, x, y), 0);
+  EXPECT_EQ(to_mpz(x), Mpz(1ul));
+  EXPECT_EQ(to_mpz(y), Mpz(0ul));
+  EXPECT_EQ(invmod(a, x, b), 0);
+  EXPECT_EQ(to_mpz(x), Mpz(0ul));
+  EXPECT_EQ(invmod(b, x, a), 0);
+  EXPECT_EQ(to_mpz(x), Mpz(1ul));
+  EXPECT_TRUE(sink.texts().empty());
+}
+
+TEST(NumtheoryEuclid, BezoutOfTwoHundredFortyAndFortySix) {
+  longnumber a, b, g, x, y;
+  a.setint(240);
+  b.setint(46);
+  EXPECT_EQ(bezout(a, b, g, x, y), 1);
+  EXPECT_EQ(to_mpz(g), Mpz(2ul));
+  const Mpz xv = to_mpz(x), yv = to_mpz(y);
+  EXPECT_LT(mpz_cmp_ui(xv.get(), 240 * 46), 0);
+  EXPECT_LT(mpz_cmp_ui(yv.get(), 240 * 46), 0);
+  Mpz combination;
+  mpz_mul_ui(combination.get(), xv.get(), 240);
+  mpz_addmul_ui(combination.get(), yv.get(), 46);
+  EXPECT_EQ(mpz_fdiv_ui(combination.get(), 240 * 46), 2u);
+  EXPECT_EQ(xv, Mpz(240ul * 46 - 9));  // -9 * 240 + 47 * 46 = 2
+  EXPECT_EQ(yv, Mpz(47ul));
+}
+
+TEST(NumtheoryEuclid, DivisorOfTheFirstKeepsTheStartCoefficients) {
+  longnumber a, b, g, x, y;
+  a.setint(1);
+  b.setint(1);
+  EXPECT_EQ(bezout(a, b, g, x, y), 1);
+  EXPECT_EQ(to_mpz(g), Mpz(1ul));
+  EXPECT_EQ(to_mpz(x), Mpz(0ul));
+  EXPECT_EQ(to_mpz(y), Mpz(1ul)) << "not reduced modulo a b = 1";
+  a.setint(36);
+  b.setint(12);
+  EXPECT_EQ(bezout(a, b, g, x, y), 1);
+  EXPECT_EQ(to_mpz(g), Mpz(12ul));
+  EXPECT_EQ(to_mpz(x), Mpz(0ul));
+  EXPECT_EQ(to_mpz(y), Mpz(1ul));
+}
+
+TEST(NumtheoryEuclid, AgreesWithGmp) {
+  std::mt19937_64 rng(77);
+  for (int round = 0; round < 120; ++round) {
+    const unsigned max_bits = round < 40 ? 64 : 2048;
+    Mpz av = test::random_operand(rng, max_bits), bv = test::random_operand(rng, max_bits);
+    if (round % 5 == 0) {
+      // A large common factor.
+      const Mpz factor = test::random_operand(rng, 300);
+      mpz_mul(av.get(), av.get(), factor.get());
+      mpz_mul(bv.get(), bv.get(), factor.get());
+    }
+    const std::string where = "round " + std::to_string(round);
+    RecordingSink sink;
+    longnumber a, b, g, x, y;
+    set(a, av);
+    set(b, bv);
+    Mpz gcd;
+    mpz_gcd(gcd.get(), av.get(), bv.get());
+    EXPECT_EQ(gcdnum(a, b, g), 1) << where;
+    EXPECT_EQ(to_mpz(g), gcd) << where;
+
+    EXPECT_EQ(bezout(a, b, g, x, y), 1) << where;
+    const Coefficients expected = euclid_modulo_product(av, bv);
+    EXPECT_EQ(to_mpz(g), gcd) << where;
+    EXPECT_EQ(to_mpz(x), expected.x) << where;
+    EXPECT_EQ(to_mpz(y), expected.y) << where;
+    Mpz combination, modulus;
+    mpz_mul(combination.get(), av.get(), to_mpz(x).get());
+    mpz_addmul(combination.get(), bv.get(), to_mpz(y).get());
+    mpz_mul(modulus.get(), av.get(), bv.get());
+    if (mpz_cmp_ui(modulus.get(), 1) > 0) {
+      EXPECT_EQ(test::mod(combination, modulus), test::mod(gcd, modulus)) << where;
+    }
+    EXPECT_EQ(to_mpz(a), av) << where;
+    EXPECT_EQ(to_mpz(b), bv) << where;
+
+    // invmod and get_mod_inv with b as the modulus.
+    EXPECT_EQ(invmod(a, x, b), 1) << where;
+    const Mpz inverse_like = to_mpz(x);
+    EXPECT_EQ(inverse_like, euclid_coefficient_of_a(av, bv)) << where;
+    Mpz check;
+    mpz_mul(check.get(), av.get(), inverse_like.get());
+    EXPECT_EQ(test::mod(check, bv), test::mod(gcd, bv)) << where;
+    if (mpz_cmp_ui(gcd.get(), 1) == 0 && mpz_cmp_ui(bv.get(), 1) > 0) {
+      Mpz inverse;
+      mpz_invert(inverse.get(), av.get(), bv.get());
+      EXPECT_EQ(inverse_like, inverse) << where;
+      EXPECT_TRUE(get_mod_inv(a, x, b)) << where;
+      mpz_mul(check.get(), av.get(), to_mpz(x).get());
+      EXPECT_EQ(test::mod(check, bv), Mpz(1ul)) << where;
+    }
+    EXPECT_TRUE(sink.texts().empty()) << where;
+  }
+}
+
+TEST(NumtheoryEuclid, ModularInverseOutcomes) {
+  struct Case {
+    unsigned a, m;
+    bool result;
+    Texts messages;
+  } cases[] = {
+      {3, 7, true, {}},
+      {10, 7, true, {}},
+      {6, 9, false, {"this and modul not relative prime in get_mod_inv,\n invalid result!"}},
+      {0, 5, false, {"this and modul not relative prime in get_mod_inv,\n invalid result!"}},
+      {0, 1, false, {"Error in Bezout"}},  // the gcd is 1, but an operand is zero
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    longnumber a, out, m;
+    a.setint(c.a);
+    m.setint(c.m);
+    EXPECT_EQ(get_mod_inv(a, out, m), c.result) << c.a << " mod " << c.m;
+    EXPECT_EQ(sink.texts(), c.messages) << c.a << " mod " << c.m;
+    if (c.result) {
+      EXPECT_EQ(c.a * out.lowword() % c.m, 1u) << c.a << " mod " << c.m;
+      EXPECT_LT(out.lowword(), c.a * c.m);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mites
