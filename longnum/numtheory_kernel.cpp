@@ -297,26 +297,63 @@ natural modular_product(const natural& a, const natural& b, const natural& m) {
 
 namespace {
 
-// Products modulo an odd m in Montgomery form (x R mod m with R = 2^(64 n)).
+// A sum of 128-bit products in three limbs: the column of a product scanned
+// column by column. Adding into it keeps the carries within the accumulator,
+// so consecutive products do not wait on each other's carries.
+struct column_sum {
+  wide low_two = 0;
+  limb top = 0;
+
+  void add_product(limb x, limb y) {
+    const wide product = static_cast<wide>(x) * y;
+    low_two += product;
+    top += low_two < product ? 1 : 0;
+  }
+  void add(const column_sum& other) {
+    low_two += other.low_two;
+    top += other.top + (low_two < other.low_two ? 1 : 0);
+  }
+  void double_it() {
+    top = top << 1 | static_cast<limb>(low_two >> 127);
+    low_two <<= 1;
+  }
+  // The column's low limb; the rest moves down to the next column.
+  limb shift_out() {
+    const limb out = low(low_two);
+    low_two = (low_two >> 64) | static_cast<wide>(top) << 64;
+    top = 0;
+    return out;
+  }
+};
+
+// Products modulo an odd m in Montgomery form (x R mod m with R = 2^(64 n)),
+// the product and the reduction interleaved column by column (Koc's FIPS
+// method): a b R^-1 mod m in 2 n^2 limb products, a^2 R^-1 in 1.5 n^2.
 class montgomery {
  public:
-  explicit montgomery(const natural& m) : m_(m), n_(m.size()), product_(2 * m.size() + 1) {
+  explicit montgomery(const natural& m) : m_(m), n_(m.size()), factors_(m.size()) {
     // -m^-1 mod 2^64 by Newton's iteration; each step doubles the correct bits.
     limb inverse = m[0];
     for (int i = 0; i < 6; ++i) inverse *= 2 - m[0] * inverse;
     minus_inverse_ = 0 - inverse;
   }
 
-  std::size_t limbs() const { return n_; }
-
   // out := a * b / R mod m; out may be a or b.
   void multiply(const limb* a, const limb* b, limb* out) {
-    multiply_into(a, n_, b, n_, product_.data());
-    reduce(out);
+    run([a, b](std::size_t k, std::size_t from, std::size_t to, column_sum& sum) {
+      for (std::size_t j = from; j <= to; ++j) sum.add_product(a[j], b[k - j]);
+    }, out);
   }
+
+  // out := a^2 / R mod m: each product below the diagonal once, doubled.
   void square(const limb* a, limb* out) {
-    square_into(a, n_, product_.data());
-    reduce(out);
+    run([a](std::size_t k, std::size_t from, std::size_t to, column_sum& sum) {
+      column_sum cross;
+      for (std::size_t j = from; j < k - j && j <= to; ++j) cross.add_product(a[j], a[k - j]);
+      cross.double_it();
+      sum.add(cross);
+      if (k % 2 == 0) sum.add_product(a[k / 2], a[k / 2]);
+    }, out);
   }
 
   natural to_form(const natural& value) const {
@@ -334,26 +371,31 @@ class montgomery {
   }
 
  private:
-  // out := product / R mod m (Montgomery's reduction, one limb a pass).
-  void reduce(limb* out) {
-    limb* t = product_.data();
-    t[2 * n_] = 0;
-    limb overflow = 0;
-    for (std::size_t i = 0; i < n_; ++i) {
-      const limb factor = t[i] * minus_inverse_;
-      limb carry = 0;
-      for (std::size_t j = 0; j < n_; ++j) {
-        const wide s = static_cast<wide>(factor) * m_[j] + t[i + j] + carry;
-        t[i + j] = low(s);
-        carry = high(s);
-      }
-      const wide s = static_cast<wide>(t[i + n_]) + carry + overflow;
-      t[i + n_] = low(s);
-      overflow = high(s);
+  // Column k of the product gets add_products(k, from, to, sum) for the
+  // factor indexes from..to, and the multiples of m that clear the low columns.
+  template <class Products>
+  void run(Products add_products, limb* out) {
+    const std::size_t n = n_;
+    limb* q = factors_.data();
+    const limb* m = m_.data();
+    column_sum sum;
+    std::vector<limb>& result = result_;
+    result.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      add_products(k, 0, k, sum);
+      for (std::size_t j = 0; j < k; ++j) sum.add_product(q[j], m[k - j]);
+      q[k] = low(sum.low_two) * minus_inverse_;
+      sum.add_product(q[k], m[0]);  // clears the column
+      sum.shift_out();
     }
-    limb* result = t + n_;
-    if (overflow != 0 || !below_modulus(result)) subtract_modulus(result);
-    std::memcpy(out, result, n_ * sizeof(limb));
+    for (std::size_t k = n; k < 2 * n; ++k) {
+      add_products(k, k - n + 1, n - 1, sum);
+      for (std::size_t j = k - n + 1; j < n; ++j) sum.add_product(q[j], m[k - j]);
+      result[k - n] = sum.shift_out();
+    }
+    // The result lies below 2m; one subtraction brings it below m.
+    if (low(sum.low_two) != 0 || !below_modulus(result.data())) subtract_modulus(result.data());
+    std::memcpy(out, result.data(), n * sizeof(limb));
   }
 
   bool below_modulus(const limb* value) const {
@@ -375,7 +417,8 @@ class montgomery {
   natural m_;
   std::size_t n_;
   limb minus_inverse_ = 0;
-  natural product_;
+  natural factors_;  // the multiples of m, one a column
+  natural result_;
 };
 
 // Window width for an exponent of the given bit length: the table of odd
