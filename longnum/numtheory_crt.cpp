@@ -9,11 +9,6 @@ using namespace numtheory_detail;
 
 namespace {
 
-bool is_zero(longnumber& number) {
-  number.countlen();
-  return number.len == 0;
-}
-
 // residue := residue^(e mod n mod (prime - 1)) mod prime.
 void power_residue(longnumber& residue, longnumber& e, longnumber& n, longnumber& prime) {
   longnumber d;

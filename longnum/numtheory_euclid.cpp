@@ -15,16 +15,6 @@ using namespace numtheory_detail;
 
 namespace {
 
-bool is_zero(longnumber& number) {
-  number.countlen();
-  return number.len == 0;
-}
-
-bool is_one(longnumber& number) {
-  number.countlen();
-  return number.len == 1 && number.buf[0] == 1;
-}
-
 natural gcd_of(natural r, natural s) {
   for (;;) {
     r = remainder(r, s);

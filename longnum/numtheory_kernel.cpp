@@ -26,6 +26,16 @@ void normalize(natural& value) {
   while (!value.empty() && value.back() == 0) value.pop_back();
 }
 
+bool is_zero(longnumber& number) {
+  number.countlen();
+  return number.len == 0;
+}
+
+bool is_one(longnumber& number) {
+  number.countlen();
+  return number.len == 1 && number.buf[0] == 1;
+}
+
 natural natural_of(longnumber& number) {
   number.countlen();
   natural value((number.len + 7) / 8, 0);
@@ -74,8 +84,6 @@ std::uint64_t bit_length(const natural& value) {
 bool test_bit(const natural& value, std::uint64_t index) {
   return index / 64 < value.size() && ((value[index / 64] >> (index % 64)) & 1) != 0;
 }
-
-bool is_one(const natural& value) { return value.size() == 1 && value[0] == 1; }
 
 natural add(const natural& a, const natural& b) {
   const natural& longer = a.size() >= b.size() ? a : b;

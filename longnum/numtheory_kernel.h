@@ -20,6 +20,10 @@ using natural = std::vector<limb>;
 // Shows a library message: translated, under the caption "News:".
 void news(std::string_view text);
 
+// Tests of a record's value (its cache brought up to date first).
+bool is_zero(longnumber& number);
+bool is_one(longnumber& number);
+
 // The value of a record (its cache brought up to date first).
 natural natural_of(longnumber& number);
 
@@ -31,7 +35,6 @@ void normalize(natural& value);
 int compare(const natural& a, const natural& b);
 std::uint64_t bit_length(const natural& value);
 bool test_bit(const natural& value, std::uint64_t index);
-bool is_one(const natural& value);
 
 natural add(const natural& a, const natural& b);
 // a - b for a >= b.

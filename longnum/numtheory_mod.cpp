@@ -14,11 +14,6 @@ namespace {
 // The room a product's accumulator is given: the modulus and four bytes.
 std::uint64_t product_room(const longnumber& m) { return std::max<std::uint64_t>(8, std::uint64_t{m.size} + 4); }
 
-bool is_zero(longnumber& number) {
-  number.countlen();
-  return number.len == 0;
-}
-
 // a := (a + b) mod m for a and b already below m (one subtraction suffices).
 int add_reduced(longnumber& a, longnumber& b, longnumber& m) {
   const int result = a.wordaddnum(b, 0);

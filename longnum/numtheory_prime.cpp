@@ -9,11 +9,6 @@ using namespace numtheory_detail;
 
 namespace {
 
-bool is_one(longnumber& number) {
-  number.countlen();
-  return number.len == 1 && number.buf[0] == 1;
-}
-
 // x mod divisor, from the top byte down.
 std::uint32_t small_remainder(const longnumber& x, std::uint32_t divisor) {
   std::uint64_t rest = 0;

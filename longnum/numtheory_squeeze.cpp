@@ -6,14 +6,9 @@
 
 namespace mites {
 
-using numtheory_detail::news;
+using namespace numtheory_detail;
 
 namespace {
-
-bool is_zero(longnumber& number) {
-  number.countlen();
-  return number.len == 0;
-}
 
 // a := a - c byte by byte from c's top byte down, each borrow taken from
 // the bytes above with decnum; a > c.
@@ -47,7 +42,6 @@ std::int64_t top_bit_by_reading(longnumber& x) {
 
 // p + 1 >= m, the threshold of the exponent's reduction modulo m - 1.
 bool exponent_reaches_modulus(longnumber& p, longnumber& m) {
-  using namespace numtheory_detail;
   return compare(add(natural_of(p), natural{1}), natural_of(m)) >= 0;
 }
 

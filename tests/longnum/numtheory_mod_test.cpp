@@ -235,6 +235,27 @@ TEST(NumtheoryMod, AgreesWithGmp) {
   }
 }
 
+// Odd moduli just below a power of 2^64 and bases just below them: the
+// Montgomery products' results come closest to their bounds there.
+TEST(NumtheoryMod, PowersModuloNearlyFullWords) {
+  std::mt19937_64 rng(56);
+  for (unsigned words : {1u, 2u, 8u, 32u}) {
+    for (unsigned long below : {1ul, 3ul, 189ul}) {
+      Mpz mv = test::power_of_two(64 * words);
+      mpz_sub_ui(mv.get(), mv.get(), below);
+      Mpz av = mv, ev = test::random_below(rng, mv);
+      mpz_sub_ui(av.get(), av.get(), 1 + rng() % 3);
+      RecordingSink sink;
+      longnumber a, e, m;
+      set(a, av);
+      set(e, ev);
+      set(m, mv);
+      EXPECT_TRUE(powmod(a, e, m));
+      EXPECT_EQ(to_mpz(a), test::powmod_expected(av, ev, mv)) << words << " words, 2^64k - " << below;
+    }
+  }
+}
+
 TEST(NumtheoryMod, PowerIntoAFittedBuffer) {
   RecordingSink sink;
   longnumber in, out, e, m;
