@@ -39,7 +39,9 @@ bool is_one(longnumber& number) {
 natural natural_of(longnumber& number) {
   number.countlen();
   natural value((number.len + 7) / 8, 0);
-  for (std::uint32_t i = 0; i < number.len; ++i) value[i / 8] |= static_cast<limb>(number.buf[i]) << (8 * (i % 8));
+  for (std::uint32_t i = 0; i < number.len; ++i) {
+    value[i / 8] |= static_cast<limb>(number.buf[i]) << (8 * (i % 8));
+  }
   normalize(value);
   return value;
 }
@@ -452,7 +454,9 @@ natural window_power(Ring& ring, const natural& base_form, const natural& one_fo
   if (odd.size() > 1) {
     natural base_squared(n);
     ring.square(base_form.data(), base_squared.data());
-    for (std::size_t i = 1; i < odd.size(); ++i) ring.multiply(odd[i - 1].data(), base_squared.data(), odd[i].data());
+    for (std::size_t i = 1; i < odd.size(); ++i) {
+      ring.multiply(odd[i - 1].data(), base_squared.data(), odd[i].data());
+    }
   }
   natural result = one_form;
   bool still_one = true;  // squaring 1 is wasted work
@@ -486,7 +490,9 @@ natural window_power(Ring& ring, const natural& base_form, const natural& one_fo
 class dividing_ring {
  public:
   explicit dividing_ring(const natural& m) : m_(m) {}
-  void multiply(const limb* a, const limb* b, limb* out) const { store(modular_product(view(a), view(b), m_), out); }
+  void multiply(const limb* a, const limb* b, limb* out) const {
+    store(modular_product(view(a), view(b), m_), out);
+  }
   void square(const limb* a, limb* out) const {
     const natural value = view(a);
     store(modular_product(value, value, m_), out);
@@ -534,7 +540,9 @@ natural integer_sqrt(const natural& x) {
   const std::uint64_t shift = bits > 104 ? (bits - 104) & ~std::uint64_t{1} : 0;
   const natural top = shift_right(x, shift);
   double leading = 0;
-  for (std::size_t i = top.size(); i > 0; --i) leading = leading * 18446744073709551616.0 + static_cast<double>(top[i - 1]);
+  for (std::size_t i = top.size(); i > 0; --i) {
+    leading = leading * 18446744073709551616.0 + static_cast<double>(top[i - 1]);
+  }
   const auto root = static_cast<limb>(std::sqrt(leading)) + 2;
   natural guess = shift_left(natural{root}, shift / 2);
   for (;;) {

@@ -12,7 +12,9 @@ using namespace numtheory_detail;
 namespace {
 
 // The room a product's accumulator is given: the modulus and four bytes.
-std::uint64_t product_room(const longnumber& m) { return std::max<std::uint64_t>(8, std::uint64_t{m.size} + 4); }
+std::uint64_t product_room(const longnumber& m) {
+  return std::max<std::uint64_t>(8, std::uint64_t{m.size} + 4);
+}
 
 // a := (a + b) mod m for a and b already below m (one subtraction suffices).
 int add_reduced(longnumber& a, longnumber& b, longnumber& m) {

@@ -123,7 +123,8 @@ TEST_F(NumtheoryPrime, AgreesWithGmpOnRandomOddNumbers) {
   std::mt19937_64 rng(8);
   int primes_seen = 0;
   for (int round = 0; round < 300; ++round) {
-    const unsigned bits = round < 200 ? 2 + static_cast<unsigned>(rng() % 40) : 64 + static_cast<unsigned>(rng() % 960);
+    const unsigned bits =
+        round < 200 ? 2 + static_cast<unsigned>(rng() % 40) : 64 + static_cast<unsigned>(rng() % 960);
     Mpz value = test::random_below(rng, test::power_of_two(bits));
     mpz_setbit(value.get(), 0);
     longnumber x;

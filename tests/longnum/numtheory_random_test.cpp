@@ -27,7 +27,9 @@ const char* const too_short = "Warning!!!\n Random Longnumber too short\n WEAK r
 Bytes buffer_of(const longnumber& x) { return Bytes(x.buf, x.buf + x.size); }
 
 // A record whose buffer holds exactly these bytes.
-void load(longnumber& x, const Bytes& bytes) { x.frombytes(bytes.data(), static_cast<std::int32_t>(bytes.size())); }
+void load(longnumber& x, const Bytes& bytes) {
+  x.frombytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
 
 // Mixer A's and B's three passes written out for any n >= 1, the block
 // mixers' n >= 2 included, for the one-byte blocks that they refuse.
