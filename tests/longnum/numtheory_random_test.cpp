@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -99,7 +98,7 @@ void reference_mixb_once(Bytes& w) {
 TEST(NumtheoryRandom, MakerandDrawsNonZeroValuesOfNBytes) {
   RecordingSink sink;
   set_weak_random_warning(false);
-  std::set<Bytes> seen;
+  std::vector<Bytes> seen;
   for (int i = 0; i < 20; ++i) {
     longnumber x;
     makerand(x, 16);
@@ -107,9 +106,9 @@ TEST(NumtheoryRandom, MakerandDrawsNonZeroValuesOfNBytes) {
     EXPECT_EQ(x.buf[16], 0);
     EXPECT_GT(x.len, 0u);
     EXPECT_CACHE_OK(x);
-    seen.insert(buffer_of(x));
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), buffer_of(x)), seen.end()) << "every draw differs";
+    seen.push_back(buffer_of(x));
   }
-  EXPECT_EQ(seen.size(), 20u) << "every draw differs";
   for (int n : {0, -1, -7}) {
     longnumber x(40);
     x.setint(0xabcd);
