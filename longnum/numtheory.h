@@ -86,7 +86,7 @@ bool crtmul(crtkey& key, crtkey& other);
 
 // ---- primes and roots ------------------------------------------------------------
 
-// True when no prime below bound divides x; for x below 2^24, true when x is prime.
+// True when no prime below bound divides x; below 1000, true when x is prime.
 bool trialdiv(longnumber& x, int bound);
 // One Miller-Rabin test of x with a random base (makerand). True: x passed.
 bool isp(longnumber& x);
