@@ -12,49 +12,48 @@ namespace detail {
 
 namespace {
 
-constexpr std::size_t kStackBlock = 1024;
+constexpr std::size_t kStackLanes = 1024;
 
-std::uint32_t length_of(std::int32_t n) { return static_cast<std::uint32_t>(n); }
-
-template <class Ix>
-void mixa_copy(Ix ix, std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
-  ScratchBlock<2 * kStackBlock> blocks(2 * static_cast<std::size_t>(n));
-  byte* w = blocks.data();
-  byte* spare = w + n;
-  std::memcpy(w, in, n);
+template <class Ix, class Lane>
+void mixa_lanes(Ix ix, std::uint32_t n, Lane w, const byte* in, byte* out, std::int32_t count) {
+  Lane spare{w.w + n * Lane::entry_bytes};
+  fill_lane(ix, n, w, in);
   for (std::int32_t i = 0; i < count; ++i) mixa_iteration(ix, n, w, spare);
-  std::memcpy(out, w, n);
+  read_lane(n, w, out);
 }
 
-template <class Ix>
-void mixb_copy(Ix ix, std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
-  ScratchBlock<kStackBlock> work(n);
-  std::memcpy(work.data(), in, n);
-  for (std::int32_t i = 0; i < count; ++i) mixb_iteration(ix, n, work.data());
-  std::memcpy(out, work.data(), n);
+template <class Ix, class Lane>
+void mixb_lanes(Ix ix, std::uint32_t n, Lane w, const byte* in, byte* out, std::int32_t count) {
+  fill_lane(ix, n, w, in);
+  for (std::int32_t i = 0; i < count; ++i) mixb_iteration(ix, n, w);
+  read_lane(n, w, out);
+}
+
+// Runs mix(ix, lane) on a work block of `lanes` lanes of the chosen body.
+template <class Mix>
+void with_body(Body body, std::uint32_t n, std::size_t lanes, Mix mix) {
+  if (body == Body::power_of_two) {
+    ScratchBlock<kStackLanes> work(lanes * n);
+    with_power_of_two_lane(n, work.data(), mix);
+  } else {
+    ScratchBlock<kStackLanes> work(lanes * general_lane_bytes(n));
+    with_general_lane(n, work.data(), mix);
+  }
 }
 
 }  // namespace
 
 bool bytmixa_body(Body body, std::int32_t n, const byte* in, byte* out, std::int32_t count) {
   if (n < 2) return false;
-  const std::uint32_t length = length_of(n);
-  if (body == Body::power_of_two) {
-    mixa_copy(PowerOfTwoIndex{length}, length, in, out, count);
-  } else {
-    mixa_copy(index_for(length), length, in, out, count);
-  }
+  const auto length = static_cast<std::uint32_t>(n);
+  with_body(body, length, 2, [&](auto ix, auto lane) { mixa_lanes(ix, length, lane, in, out, count); });
   return true;
 }
 
 bool bytmixb_body(Body body, std::int32_t n, const byte* in, byte* out, std::int32_t count) {
   if (n < 2) return false;
-  const std::uint32_t length = length_of(n);
-  if (body == Body::power_of_two) {
-    mixb_copy(PowerOfTwoIndex{length}, length, in, out, count);
-  } else {
-    mixb_copy(index_for(length), length, in, out, count);
-  }
+  const auto length = static_cast<std::uint32_t>(n);
+  with_body(body, length, 1, [&](auto ix, auto lane) { mixb_lanes(ix, length, lane, in, out, count); });
   return true;
 }
 
@@ -83,8 +82,11 @@ bool concat_mix(std::int32_t la, const byte* ina, byte* out, std::int32_t lb, co
 
 bool bytchain(std::int32_t n, byte* w, int a, int b) {
   if (n < 2) return false;
+  // the chain takes no reductions: any index policy does
+  using Index = detail::PowerOfTwoIndex;
   detail::run_chain(static_cast<std::uint32_t>(n),
-                    detail::ChainPass(w, static_cast<byte>(a), static_cast<byte>(b)));
+                    detail::ChainPass<Index, detail::ByteLane>(Index{2}, detail::ByteLane{w},
+                                                              static_cast<byte>(a), static_cast<byte>(b)));
   return true;
 }
 

@@ -9,6 +9,8 @@ void Modulus::reset(std::uint32_t n) {
   std::uint32_t residue = 0;
   for (std::uint32_t v = 0; v < 256; ++v) {
     byte_mod_[v] = static_cast<byte>(residue);
+    pairs_[2 * v] = static_cast<byte>(v);
+    pairs_[2 * v + 1] = static_cast<byte>(residue);
     if (++residue == n) residue = 0;
   }
 }

@@ -18,6 +18,7 @@ struct LengthIndex {
   std::uint32_t n;
   std::uint64_t magic;
   const byte* byte_mod;
+  const byte* pairs;  // for each byte value v: v, then v mod n
 
   // v mod n for a byte value v, from the table.
   std::uint32_t of_byte(std::uint32_t v) const { return byte_mod[v]; }
@@ -45,12 +46,13 @@ class Modulus {
 
   void reset(std::uint32_t n);
   std::uint32_t n() const { return n_; }
-  LengthIndex index() const { return {n_, magic_, byte_mod_}; }
+  LengthIndex index() const { return {n_, magic_, byte_mod_, pairs_}; }
 
  private:
   std::uint32_t n_;
   std::uint64_t magic_;
   byte byte_mod_[256];
+  byte pairs_[512];
 };
 
 // The reductions for length n, made on first use in a thread and kept for the
