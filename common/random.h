@@ -11,4 +11,8 @@ namespace mites {
 // system cannot deliver them.
 bool os_random_bytes(std::uint8_t* buffer, std::size_t size);
 
+// Seeds the C library's rand() from the operating system, once per run; later
+// calls do nothing. Every user of rand() calls it before its first draw.
+void seed_c_random_once();
+
 }  // namespace mites

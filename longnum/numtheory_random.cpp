@@ -21,20 +21,6 @@ constexpr const char* too_short_warning = "Warning!!!\n Random Longnumber too sh
 
 std::atomic<bool> weak_random_warning{true};
 
-// rand() is kept for makerand, but its seed comes from the operating system,
-// once, before the first draw.
-void seed_rand_once() {
-  static const bool seeded = [] {
-    unsigned seed = 0;
-    if (!os_random_bytes(reinterpret_cast<std::uint8_t*>(&seed), sizeof seed)) {
-      seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-    std::srand(seed);
-    return true;
-  }();
-  (void)seeded;
-}
-
 }  // namespace
 
 void set_weak_random_warning(bool pending) { weak_random_warning = pending; }
@@ -49,7 +35,7 @@ void makerand(longnumber& x, int n) {
     return;
   }
   bool all_zero = true;
-  if (count > 0) seed_rand_once();
+  if (count > 0) seed_c_random_once();
   for (std::uint32_t i = 0; i < count; ++i) {
     if (weak_random_warning.exchange(false)) news("Warning, using weak random numbers");
     x.buf[i] = static_cast<std::uint8_t>(std::rand() & 0xff);
