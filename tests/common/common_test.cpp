@@ -77,7 +77,11 @@ TEST(Randomness, OperatingSystemBytesVary) {
 TEST(News, CaptionsAndTranslationPassThroughTheHooks) {
   RecordingSink news;
   shownews("plain text");
-  Translator previous = set_translator([](std::string_view text) { return "<" + std::string(text) + ">"; });
+  Translator previous = set_translator([](std::string_view text) {
+    std::string marked(1, '<');
+    marked.append(text).push_back('>');
+    return marked;
+  });
   shownews(tr("translated"));
   showmessage(tr("done"), tr("Message:"));
   set_translator(std::move(previous));
