@@ -9,6 +9,7 @@
 #include "common/news.h"
 #include "common/settings.h"
 #include "common/translate.h"
+#include "pubkey/startup_objects.h"
 
 namespace mites {
 
@@ -55,6 +56,8 @@ stone_bridgeFrame::stone_bridgeFrame(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuEncipher, this, ID_MENU_ENCIPHER);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuDecipher, this, ID_MENU_DECIPHER);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuAbout, this, ID_MENU_ABOUT);
+
+  setdefaultseed();
 }
 
 void stone_bridgeFrame::build_menu_bar() {

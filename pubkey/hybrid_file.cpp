@@ -1,0 +1,453 @@
+#include "pubkey/hybrid_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "cipher/feistel.h"
+#include "common/files.h"
+#include "common/news.h"
+#include "common/random.h"
+#include "common/translate.h"
+#include "common/wipe.h"
+#include "longnum/numtheory.h"
+#include "pubkey/startup_objects.h"
+
+namespace mites {
+
+namespace {
+
+constexpr char header_tag[] = "siz:";
+constexpr std::size_t header_tag_length = 4;
+constexpr char record_tag[] = "rsa:";
+constexpr std::size_t record_tag_length = 4;
+// The key record "rsa: m :" that rsaencfile writes is far shorter; a longer
+// one is damaged.
+constexpr std::size_t longest_record = 64;
+// The header, its zero byte and the filler together take at least this many stream bytes.
+constexpr std::int64_t header_room = 50;
+// Blocks read, transformed and written together.
+constexpr std::size_t blocks_per_batch = 512;
+// The longest key a Feistel round can take beside its half block.
+constexpr std::int32_t longest_file_key = 65536;
+
+// Where header, filler and data lie in the stream of plain blocks.
+struct StreamLayout {
+  std::int64_t length = 0;       // L, the plain file's length
+  std::int64_t block_count = 0;  // nb
+  std::int64_t data_start = 0;   // s: the first stream byte of the plain file
+};
+
+StreamLayout layout_for(std::int64_t length, std::int64_t block_size) {
+  StreamLayout layout;
+  layout.length = length;
+  layout.block_count = (length + header_room + block_size - 1) / block_size;
+  layout.data_start = layout.block_count * block_size - length;
+  return layout;
+}
+
+void report_read_error() { shownews(tr("Error reading file: nothing written")); }
+void report_write_error() { shownews(tr("Error writing file: disk full? Nothing written")); }
+void report_undecipherable() { shownews(tr("Could not decipher file")); }
+void report_truncated() {
+  shownews(tr("Could not decipher file: it is shorter than its header says (truncated?)"));
+}
+
+// v := v^exponent modulo n, through the residues modulo p and q for a key set
+// tested through them.
+void raise(longnumber& v, keyset& key, longnumber& exponent) {
+  if (key.state == 3) {
+    crtkey residues;
+    crtsetup(residues, v, key.p, key.q);
+    crtpow(residues, exponent);
+    crtjoin(residues, v);
+  } else {
+    powmod(v, exponent, key.n);
+  }
+}
+
+// The Feistel transform of the hybrid file: the file key as the raw key, no
+// stretched key. Blocks are independent, so a batch is shared among threads.
+struct FileKeyFeistel {
+  const SecretBytes& filekey;
+  int rounds;
+  std::int32_t mixcount;
+  std::int32_t half;
+
+  std::size_t block_bytes() const { return 2 * static_cast<std::size_t>(half); }
+
+  void transform(byte* block) const {
+    if (!dofeistel(2 * half, static_cast<std::int32_t>(filekey.size()), block, block, filekey.data(), rounds,
+                   mixcount, 0, nullptr)) {
+      std::puts("Error in dofeistel");
+    }
+  }
+
+  void transform_batch(byte* blocks, std::size_t count) const {
+    auto work = [&](std::size_t first, std::size_t last) {
+      for (std::size_t b = first; b < last; ++b) transform(blocks + b * block_bytes());
+    };
+    std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    threads = std::min(threads, count / 8 + 1);
+    const std::size_t share = count / threads;
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+      helpers.emplace_back(work, t * share, t + 1 == threads ? count : (t + 1) * share);
+    }
+    work(0, threads == 1 ? count : share);
+    for (std::thread& helper : helpers) helper.join();
+  }
+};
+
+// Lays the stream bytes of the plain blocks: header, zero byte, filler, then file bytes.
+class PlainStream {
+ public:
+  PlainStream(const StreamLayout& layout, InputFile& input, const byte* filler)
+      : layout_(layout), input_(input), filler_(filler) {
+    std::snprintf(header_, sizeof header_, "siz:%lld ", static_cast<long long>(layout.length));
+    header_length_ = static_cast<std::int64_t>(std::strlen(header_));
+  }
+
+  // Fills block (size bytes) with stream bytes from position on; false on a short read.
+  bool fill(byte* block, std::int64_t size, std::int64_t position) {
+    std::int64_t i = 0;
+    for (; i < size && position + i < layout_.data_start; ++i) {
+      const std::int64_t p = position + i;
+      if (p < header_length_) {
+        block[i] = static_cast<byte>(header_[p]);
+      } else {
+        block[i] = p == header_length_ ? 0 : filler_[p - header_length_ - 1];
+      }
+    }
+    const auto wanted = static_cast<std::size_t>(size - i);
+    return input_.read(block + i, wanted) == wanted;
+  }
+
+ private:
+  const StreamLayout& layout_;
+  InputFile& input_;
+  const byte* filler_;
+  char header_[32] = {};
+  std::int64_t header_length_ = 0;
+};
+
+bool write_key_record(AtomicOutput& output, const longnumber& protected_key) {
+  char record[32];
+  const int length = std::snprintf(record, sizeof record, "rsa: %d :", static_cast<int>(protected_key.size));
+  return output.write(reinterpret_cast<const byte*>(record), static_cast<std::size_t>(length)) &&
+         output.write(protected_key.buf, protected_key.size);
+}
+
+// Reads a file front to back through a large buffer, with one byte of look-ahead.
+class ByteSource {
+ public:
+  explicit ByteSource(InputFile& input) : input_(input), buffer_(file_chunk_size) {}
+
+  std::optional<byte> peek() {
+    if (offset_ == filled_ && !refill()) return std::nullopt;
+    return buffer_[offset_];
+  }
+
+  std::optional<byte> next() {
+    std::optional<byte> c = peek();
+    if (c) ++offset_;
+    return c;
+  }
+
+  // Reads up to size bytes; fewer only at the end of the file or on an error.
+  std::size_t read(byte* out, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      if (offset_ == filled_ && !refill()) break;
+      const std::size_t take = std::min(size - got, filled_ - offset_);
+      std::memcpy(out + got, buffer_.data() + offset_, take);
+      offset_ += take;
+      got += take;
+    }
+    return got;
+  }
+
+  bool failed() const { return input_.failed(); }
+
+ private:
+  bool refill() {
+    filled_ = input_.read(buffer_.data(), buffer_.size());
+    offset_ = 0;
+    return filled_ > 0;
+  }
+
+  InputFile& input_;
+  SecretBytes buffer_;
+  std::size_t filled_ = 0;
+  std::size_t offset_ = 0;
+};
+
+// The count m of the key record "rsa: %d :" (blanks as the C library's
+// scanning takes them: any run of white space, before the number too), and
+// the record's length in bytes. None for anything else or a negative count.
+struct KeyRecord {
+  std::uint32_t count = 0;
+  std::uint64_t length = 0;
+};
+
+std::optional<KeyRecord> read_key_record(ByteSource& source) {
+  KeyRecord record;
+  auto take = [&]() -> std::optional<byte> {
+    if (record.length == longest_record) return std::nullopt;
+    std::optional<byte> c = source.next();
+    if (c) ++record.length;
+    return c;
+  };
+  auto skip_space = [&] {
+    for (std::optional<byte> c = source.peek(); c && std::isspace(*c); c = source.peek()) {
+      if (!take()) return;
+    }
+  };
+  for (std::size_t i = 0; i < record_tag_length; ++i) {
+    if (take() != static_cast<byte>(record_tag[i])) return std::nullopt;
+  }
+  skip_space();
+  bool negative = false;
+  std::optional<byte> c = source.peek();
+  if (c && (*c == '+' || *c == '-')) {
+    negative = *c == '-';
+    take();
+  }
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  for (c = source.peek(); c && std::isdigit(*c); c = source.peek()) {
+    if (!take()) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(*c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0 || (negative && value != 0)) return std::nullopt;
+  skip_space();
+  if (take() != static_cast<byte>(':')) return std::nullopt;
+  record.count = static_cast<std::uint32_t>(value);
+  return record;
+}
+
+// The plain length of a decipherable header: "siz:", optional white space,
+// optional sign, digits. None for anything else, a negative length or one
+// too large to be real.
+std::optional<std::int64_t> parse_header(const byte* block, std::size_t size) {
+  if (size < header_tag_length || std::memcmp(block, header_tag, header_tag_length) != 0) return std::nullopt;
+  std::size_t i = header_tag_length;
+  while (i < size && std::isspace(block[i])) ++i;
+  bool negative = false;
+  if (i < size && (block[i] == '+' || block[i] == '-')) negative = block[i++] == '-';
+  const std::size_t first_digit = i;
+  std::int64_t value = 0;
+  for (; i < size && std::isdigit(block[i]); ++i) {
+    const int digit = block[i] - '0';
+    if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (i == first_digit || (negative && value != 0)) return std::nullopt;
+  return value;
+}
+
+// The protected file-key value m bytes long, raised to d: the file key is its
+// lowest blosiz bytes (bytes above the value count as zero).
+SecretBytes recover_file_key(const SecretBytes& protected_bytes, keyset& key) {
+  longnumber v;
+  v.frombytes(protected_bytes.data(), static_cast<std::int32_t>(protected_bytes.size()));
+  raise(v, key, key.d);
+  SecretBytes filekey(static_cast<std::size_t>(key.blosiz));
+  const std::size_t present = std::min<std::size_t>(v.size, filekey.size());
+  std::memcpy(filekey.data(), v.buf, present);
+  return filekey;
+}
+
+// Writes the stream bytes of count plain blocks, from stream position
+// first_block * B on, that belong to the plain file.
+bool write_plain(AtomicOutput& output, const StreamLayout& layout, const byte* blocks, std::int64_t first_block,
+                 std::size_t count, std::int64_t block_size) {
+  const std::int64_t start = first_block * block_size;
+  const std::int64_t total = block_size * static_cast<std::int64_t>(count);
+  const std::int64_t skip = std::clamp<std::int64_t>(layout.data_start - start, 0, total);
+  return output.write(blocks + skip, static_cast<std::size_t>(total - skip));
+}
+
+bool encipher_blocks(InputFile& input, AtomicOutput& output, const StreamLayout& layout,
+                     const FileKeyFeistel& feistel) {
+  const std::size_t block_bytes = feistel.block_bytes();
+  const auto block_size = static_cast<std::int64_t>(block_bytes);
+  std::vector<byte> filler(static_cast<std::size_t>(layout.data_start));
+  if (!os_random_bytes(filler.data(), filler.size())) {
+    shownews(tr("no random numbers from the operating system"));
+    return false;
+  }
+  PlainStream stream(layout, input, filler.data());
+  SecretBytes batch(block_bytes * blocks_per_batch);
+  for (std::int64_t next = 0; next < layout.block_count;) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
+    if (!stream.fill(batch.data(), block_size * static_cast<std::int64_t>(count), next * block_size)) {
+      report_read_error();
+      return false;
+    }
+    feistel.transform_batch(batch.data(), count);
+    if (!output.write(batch.data(), count * block_bytes)) {
+      report_write_error();
+      return false;
+    }
+    next += static_cast<std::int64_t>(count);
+  }
+  return true;
+}
+
+bool decipher_blocks(ByteSource& source, AtomicOutput& output, const StreamLayout& layout,
+                     const FileKeyFeistel& feistel, SecretBytes& batch) {
+  const std::size_t block_bytes = feistel.block_bytes();
+  const auto block_size = static_cast<std::int64_t>(block_bytes);
+  for (std::int64_t next = 1; next < layout.block_count;) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
+    if (source.read(batch.data(), count * block_bytes) != count * block_bytes) {
+      report_read_error();
+      return false;
+    }
+    feistel.transform_batch(batch.data(), count);
+    if (!write_plain(output, layout, batch.data(), next, count, block_size)) {
+      report_write_error();
+      return false;
+    }
+    next += static_cast<std::int64_t>(count);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string rsaencfile_output(const std::string& path) { return path + "_rsa"; }
+
+std::string rsadecfile_output(const std::string& path) {
+  return path.size() >= 3 ? path.substr(0, path.size() - 3) + "p" : std::string();
+}
+
+bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
+  if (key.state != 2 && key.state != 3) {
+    shownews(tr("warning!\n unable to rsa-decipher \n with incomplete keyset!"));
+    if (key.state == 0) shownews(tr("warning , untested keyset!"));
+    return false;
+  }
+  // A file key of more bytes than n allows may come out of the RSA step
+  // reduced modulo n: nobody could decipher the file.
+  if (key.blosiz < 1 || key.blosiz > largest_block_length(key.n)) {
+    shownews(tr("blosiz does not fit the modulus: \n the file key would not survive, nothing enciphered"));
+    return false;
+  }
+  std::optional<SecretBytes> filekey = drawfilekey(key.blosiz);
+  if (!filekey) return false;
+  longnumber protected_key;
+  protected_key.frombytes(filekey->data(), key.blosiz);
+  raise(protected_key, key, key.e);
+  protected_key.trimnum();
+
+  if (half <= 25 || path.size() > rsaencfile_max_path) return false;
+  InputFile input;
+  if (!input.open(path)) return false;
+  AtomicOutput output;
+  if (!output.open(rsaencfile_output(path))) return false;
+  std::optional<std::uint64_t> size = input.size();
+  if (!size || *size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2)) {
+    report_read_error();
+    return false;
+  }
+  if (!write_key_record(output, protected_key)) {
+    report_write_error();
+    return false;
+  }
+  const StreamLayout layout = layout_for(static_cast<std::int64_t>(*size), 2 * static_cast<std::int64_t>(half));
+  const FileKeyFeistel feistel{*filekey, rounds, mixcount, half};
+  if (!encipher_blocks(input, output, layout, feistel)) return false;
+  if (!output.commit()) {
+    report_write_error();
+    return false;
+  }
+  return true;
+}
+
+bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
+  if (half <= 25) return false;
+  if (key.state <= 1) {
+    shownews(tr("cannot decipher, unknown private key!"));
+    return false;
+  }
+  if (path.size() < 3) return false;
+  if (key.blosiz < 1 || key.blosiz > longest_file_key) {
+    report_undecipherable();
+    return false;
+  }
+  InputFile input;
+  if (!input.open(path)) return false;
+  AtomicOutput output;
+  if (!output.open(rsadecfile_output(path))) return false;
+  std::optional<std::uint64_t> file_size = input.size();
+  if (!file_size) {
+    report_read_error();
+    return false;
+  }
+
+  // The key record and the protected key: a count no longer than the modulus
+  // allows, all of it present in the file.
+  ByteSource source(input);
+  std::optional<KeyRecord> record = read_key_record(source);
+  key.n.countlen(true);
+  if (!record || record->count < 1 || record->count > std::uint64_t{key.n.len} + 1 ||
+      record->length + record->count > *file_size) {
+    shownews(tr("Could not decipher file: its key record is damaged"));
+    return false;
+  }
+  SecretBytes protected_bytes(record->count);
+  if (source.read(protected_bytes.data(), protected_bytes.size()) != protected_bytes.size()) {
+    report_read_error();
+    return false;
+  }
+  const SecretBytes filekey = recover_file_key(protected_bytes, key);
+  const FileKeyFeistel feistel{filekey, rounds, mixcount, half};
+
+  const std::size_t block_bytes = feistel.block_bytes();
+  const auto block_size = static_cast<std::int64_t>(block_bytes);
+  SecretBytes batch(block_bytes * blocks_per_batch);
+  const std::size_t got = source.read(batch.data(), block_bytes);
+  if (source.failed()) {
+    report_read_error();
+    return false;
+  }
+  std::fill(batch.data() + got, batch.data() + block_bytes, 0xff);
+  feistel.transform(batch.data());
+  std::optional<std::int64_t> length = parse_header(batch.data(), block_bytes);
+  if (!length) {
+    report_undecipherable();
+    return false;
+  }
+  const std::uint64_t head = record->length + record->count;
+  if (static_cast<std::uint64_t>(*length) > *file_size) {
+    report_truncated();
+    return false;
+  }
+  const StreamLayout layout = layout_for(*length, block_size);
+  if (head + static_cast<std::uint64_t>(layout.block_count * block_size) > *file_size) {
+    report_truncated();
+    return false;
+  }
+
+  if (!write_plain(output, layout, batch.data(), 0, 1, block_size)) {
+    report_write_error();
+    return false;
+  }
+  if (!decipher_blocks(source, output, layout, feistel, batch)) return false;
+  if (!output.commit()) {
+    report_write_error();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mites

@@ -1,0 +1,41 @@
+// The hybrid public-key file cipher. rsaencfile draws a fresh file key,
+// protects it with the key set's public exponent and enciphers the file's
+// bytes under it with the Feistel transform; rsadecfile recovers the file key
+// with the private exponent and deciphers the blocks.
+//
+// A hybrid file holds the key record "rsa: m :", the m bytes of the protected
+// file-key value (least significant first), then 2*half-byte Feistel blocks,
+// each enciphered on its own (no chaining, no stretched key). The plain blocks
+// hold the header "siz:" L " ", a zero byte, filler, and then the plain file
+// so that it ends exactly at the end of the last block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pubkey/keyset.h"
+
+namespace mites {
+
+// The name rsaencfile writes: path followed by "_rsa".
+std::string rsaencfile_output(const std::string& path);
+// The name rsadecfile writes: path without its last three bytes, followed by
+// "p" (a name ending in "_rsa" thus ends in "_p").
+std::string rsadecfile_output(const std::string& path);
+
+// The longest path (in bytes) rsaencfile accepts.
+inline constexpr std::size_t rsaencfile_max_path = 198;
+
+// Enciphers the file at path for the holder of key (state 2 or 3) into
+// path + "_rsa", replacing an existing file of that name only once the new
+// one is complete. False, with the reason shown where it is known, when
+// nothing was written.
+bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half);
+
+// Deciphers such a file with key (state 2 or 3); rounds is the negative of
+// the count the file was enciphered with. A wrong key, a damaged key record
+// or missing blocks show "Could not decipher file" (or a clearer message of
+// its kind) and write nothing.
+bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half);
+
+}  // namespace mites
