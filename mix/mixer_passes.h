@@ -198,25 +198,38 @@ struct MixbPass2 {
   }
 };
 
+// Steps of the final pass between two trims of its running amounts: far
+// below the 2^24 steps after which a half could carry into the other, and
+// short enough that every block above 256 bytes trims.
+constexpr std::uint32_t kFinalTrimPeriod = 256;
+
 // Pass 3 of both mixers: 2n steps, each rotating the visited byte by one of two
-// running amounts and adding it to the other.
+// running amounts A and B and adding it to the other. Only A mod 8 and B mod 8
+// are ever used, so both live in one register, A in the low and B in the high
+// half, and a shift picks either: fewer instructions than two masked selects.
 template <class Ix, class Lane>
 struct FinalPass {
+  static constexpr std::uint64_t kLowBits = 0x0000000700000007u;
   Ix ix;
   Lane w;
   std::uint32_t q;
-  std::uint32_t sum_a;
-  std::uint32_t sum_b;
+  std::uint64_t sums;
+
+  FinalPass(Ix index, Lane lane, std::uint32_t s, std::uint32_t a, std::uint32_t b)
+      : ix(index), w(lane), q(s), sums((a | static_cast<std::uint64_t>(b) << 32) & kLowBits) {}
 
   // lm is l mod n.
   void step(std::uint32_t lm, std::uint32_t l) {
     q = w.mod(ix, ix.below_2n(lm + q));
     const std::uint32_t e = w.value(q);
-    const std::uint32_t set = bit_mask(e, l & 7u);
-    w.store(ix, q, rotbyte(static_cast<byte>(e), (sum_a & set) | (sum_b & ~set)));
-    sum_b += e & set;
-    sum_a += e & ~set;
+    const std::uint32_t to_b = ((e >> (l & 7u)) & 1u) << 5;  // 32 when the bit is set
+    const auto amount = static_cast<std::uint32_t>(sums >> (to_b ^ 32u));
+    w.store(ix, q, rotbyte(static_cast<byte>(e), amount));
+    sums += static_cast<std::uint64_t>(e) << to_b;
   }
+  // A half gains at most 255 a step: trimmed to its low bits every
+  // kFinalTrimPeriod steps, long before it could carry into the other half.
+  void trim() { sums &= kLowBits; }
 };
 
 template <class Ix, class Lane>
@@ -264,8 +277,14 @@ void run_mixb_pass2(std::uint32_t n, Pass&... pass) {
 
 template <class... Pass>
 void run_final(std::uint32_t n, Pass&... pass) {
-  for (std::uint32_t lm = 0; lm < n; ++lm) (pass.step(lm, lm), ...);
-  for (std::uint32_t lm = 0; lm < n; ++lm) (pass.step(lm, n + lm), ...);
+  constexpr std::uint32_t period = kFinalTrimPeriod;
+  for (std::uint32_t offset : {0u, n}) {
+    for (std::uint32_t start = 0; start < n; start += period) {
+      const std::uint32_t end = n - start > period ? start + period : n;
+      for (std::uint32_t lm = start; lm < end; ++lm) (pass.step(lm, offset + lm), ...);
+      (pass.trim(), ...);
+    }
+  }
 }
 
 template <class... Chain>
