@@ -112,8 +112,8 @@ void register_mixer(const std::string& name, MixFn reference, MixFn production, 
   const std::string suffix = "/n:" + std::to_string(n) + "/count:" + std::to_string(count);
   benchmark::RegisterBenchmark((name + "/reference" + suffix).c_str(), mix_in_place, reference, n,
                                count);
-  benchmark::RegisterBenchmark((name + "/production" + suffix).c_str(), mix_in_place, production,
-                               n, count);
+  benchmark::RegisterBenchmark((name + "/production" + suffix).c_str(), mix_in_place, production, n,
+                               count);
 }
 
 const bool registered = [] {
@@ -125,9 +125,11 @@ const bool registered = [] {
   }
   register_mixer("bytmixpair", mites::reference::bytmixpair, mites::bytmixpair, 73, 1);
   register_mixer("bytmixpair", mites::reference::bytmixpair, mites::bytmixpair, 73, 2);
-  benchmark::RegisterBenchmark("roundfun/reference/h:65/klen:8", roundfun_call<mites::reference::roundfun>);
+  benchmark::RegisterBenchmark("roundfun/reference/h:65/klen:8",
+                               roundfun_call<mites::reference::roundfun>);
   benchmark::RegisterBenchmark("roundfun/production/h:65/klen:8", roundfun_call<mites::roundfun>);
-  benchmark::RegisterBenchmark("dofeistel/reference/130", dofeistel_call<mites::reference::dofeistel>);
+  benchmark::RegisterBenchmark("dofeistel/reference/130",
+                               dofeistel_call<mites::reference::dofeistel>);
   benchmark::RegisterBenchmark("dofeistel/production/130", dofeistel_call<mites::dofeistel>);
   benchmark::RegisterBenchmark("hash_block/reference", hash_block_call<mites::reference::kbytmixh>);
   benchmark::RegisterBenchmark("hash_block/production", hash_block_call<kbytmixh_with_key>);

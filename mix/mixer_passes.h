@@ -1,8 +1,8 @@
 // The passes of the two core mixers, written once for every body. Two
 // policies make a body:
 // - the index policy Ix reduces positions modulo n: masks for a power-of-two
-//   length (PowerOfTwoIndex), a conditional subtraction and a multiply-shift
-//   for any other (LengthIndex, WideIndex);
+//   length (PowerOfTwoIndex), a table, a conditional subtraction and a
+//   multiply-shift for any other (LengthIndex; WideIndex above 256 bytes);
 // - the lane says where the block's bytes live: one byte an entry (ByteLane),
 //   or each byte beside its value mod n (PairLane), so that the chains of
 //   dependent index loads read the reduction instead of looking it up.
@@ -172,7 +172,8 @@ struct MixbPass1 {
     const std::uint32_t x = w.value(j);
     const std::uint32_t t = w.mod(ix, ix.of(w.value(next) * x));
     const std::uint32_t at_t = w.value(t);
-    const std::uint32_t v = (x + (rotbyte(static_cast<byte>(at_t), t + j) & differ_mask(t, j)) + j + 63) & 0xffu;
+    const std::uint32_t added = rotbyte(static_cast<byte>(at_t), t + j) & differ_mask(t, j);
+    const std::uint32_t v = (x + added + j + 63) & 0xffu;
     w.store(ix, j, v);
     if constexpr (even) w.store(ix, t, select_equal(t, j, v, at_t) ^ 0xffu);
   }
@@ -191,7 +192,8 @@ struct MixbPass2 {
     const std::uint32_t y = w.value(p);
     u = w.mod(ix, p);
     const std::uint32_t at_u = w.value(u);
-    const std::uint32_t v = (y + (rotbyte(static_cast<byte>(at_u), p + u) & differ_mask(u, p)) + k + 63) & 0xffu;
+    const std::uint32_t added = rotbyte(static_cast<byte>(at_u), p + u) & differ_mask(u, p);
+    const std::uint32_t v = (y + added + k + 63) & 0xffu;
     w.store(ix, p, v);
     if constexpr (!even) w.store(ix, u, select_equal(u, p, v, at_u) ^ 0xffu);
     p = ix.below_2n(ix.below_2n(p + u) + k);
@@ -396,7 +398,9 @@ void with_lane(std::uint32_t n, byte* w, Body body) {
   }
 }
 
-inline std::size_t lane_bytes(std::uint32_t n) { return is_power_of_two(n) ? n : general_lane_bytes(n); }
+inline std::size_t lane_bytes(std::uint32_t n) {
+  return is_power_of_two(n) ? n : general_lane_bytes(n);
+}
 
 template <class Ix, class Lane>
 void fill_lane(const Ix& ix, std::uint32_t n, Lane w, const byte* from) {

@@ -46,14 +46,16 @@ void with_body(Body body, std::uint32_t n, std::size_t lanes, Mix mix) {
 bool bytmixa_body(Body body, std::int32_t n, const byte* in, byte* out, std::int32_t count) {
   if (n < 2) return false;
   const auto length = static_cast<std::uint32_t>(n);
-  with_body(body, length, 2, [&](auto ix, auto lane) { mixa_lanes(ix, length, lane, in, out, count); });
+  with_body(body, length, 2,
+            [&](auto ix, auto lane) { mixa_lanes(ix, length, lane, in, out, count); });
   return true;
 }
 
 bool bytmixb_body(Body body, std::int32_t n, const byte* in, byte* out, std::int32_t count) {
   if (n < 2) return false;
   const auto length = static_cast<std::uint32_t>(n);
-  with_body(body, length, 1, [&](auto ix, auto lane) { mixb_lanes(ix, length, lane, in, out, count); });
+  with_body(body, length, 1,
+            [&](auto ix, auto lane) { mixb_lanes(ix, length, lane, in, out, count); });
   return true;
 }
 
@@ -85,8 +87,8 @@ bool bytchain(std::int32_t n, byte* w, int a, int b) {
   // the chain takes no reductions: any index policy does
   using Index = detail::PowerOfTwoIndex;
   detail::run_chain(static_cast<std::uint32_t>(n),
-                    detail::ChainPass<Index, detail::ByteLane>(Index{2}, detail::ByteLane{w},
-                                                              static_cast<byte>(a), static_cast<byte>(b)));
+                    detail::ChainPass<Index, detail::ByteLane>(
+                        Index{2}, detail::ByteLane{w}, static_cast<byte>(a), static_cast<byte>(b)));
   return true;
 }
 

@@ -28,7 +28,8 @@ void pair_lanes(Ix ix, std::uint32_t n, Lane first, const byte* in, byte* out, s
     mixa_mixb_iteration(ix, n, first, first_spare, second);
     mixa_mixb_iteration(ix, n, second, second_spare, first);
   }
-  for (std::uint32_t i = 0; i < n; ++i) out[i] = static_cast<byte>(first.value(i) ^ second.value(i));
+  for (std::uint32_t i = 0; i < n; ++i)
+    out[i] = static_cast<byte>(first.value(i) ^ second.value(i));
 }
 
 template <class Ix, class Lane>

@@ -64,7 +64,8 @@ TEST(Feistel, RoundsAreReadAsSignedByte) {
   Bytes in = counting_block(20);
   Bytes enciphered(20), by_minus_four(20), by_252(20);
   ASSERT_TRUE(dofeistel(20, 0, in.data(), enciphered.data(), nullptr, 4, 1, 0, nullptr));
-  ASSERT_TRUE(dofeistel(20, 0, enciphered.data(), by_minus_four.data(), nullptr, -4, 1, 0, nullptr));
+  ASSERT_TRUE(
+      dofeistel(20, 0, enciphered.data(), by_minus_four.data(), nullptr, -4, 1, 0, nullptr));
   ASSERT_TRUE(dofeistel(20, 0, enciphered.data(), by_252.data(), nullptr, 252, 1, 0, nullptr));
   EXPECT_EQ(by_252, in);
   EXPECT_EQ(by_minus_four, in);
@@ -92,8 +93,9 @@ TEST(Feistel, OddAndTooSmallBlocks) {
   Bytes tiny_out = {9};
   EXPECT_FALSE(dofeistel(1, 3, tiny.data(), tiny_out.data(), key.data(), 4, 1, 0, nullptr));
   EXPECT_EQ(tiny_out[0], 9);
-  EXPECT_EQ(news.texts(), (std::vector<std::string>{"ERROR\nblocklen must be even!!!\n truncating!!",
-                                                    "block too small"}));
+  EXPECT_EQ(news.texts(),
+            (std::vector<std::string>{"ERROR\nblocklen must be even!!!\n truncating!!",
+                                      "block too small"}));
   EXPECT_EQ(news.entries()[0].caption, "News:");
 }
 
@@ -117,8 +119,9 @@ FeistelOutcome run_feistel(Feistel feistel, const Bytes& in, std::int32_t size, 
     source = outcome.out.data();
   }
   const byte* skey = stretched.empty() ? nullptr : stretched.data();
-  outcome.result = feistel(size, static_cast<std::int32_t>(key.size()), source, outcome.out.data(),
-                           key.data(), rounds, count, static_cast<std::int32_t>(stretched.size()), skey);
+  outcome.result =
+      feistel(size, static_cast<std::int32_t>(key.size()), source, outcome.out.data(), key.data(),
+              rounds, count, static_cast<std::int32_t>(stretched.size()), skey);
   outcome.news = news.texts();
   return outcome;
 }

@@ -2,9 +2,11 @@
 // inputs: the result, every output byte and every message must agree.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/news.h"
@@ -98,7 +100,8 @@ TEST(MixerDifferential, PowerOfTwoBodiesEqualTheGeneralBodies) {
         Bytes in = test::random_bytes(generator, static_cast<std::size_t>(n));
         for (auto body : {detail::bytmixa_body, detail::bytmixb_body}) {
           auto run = [&](Body which) {
-            return observe(in.size(), [&](byte* out) { return body(which, n, in.data(), out, count); });
+            return observe(in.size(),
+                           [&](byte* out) { return body(which, n, in.data(), out, count); });
           };
           ASSERT_EQ(run(Body::power_of_two), run(Body::general)) << "n " << n << " count " << count;
         }
@@ -158,7 +161,8 @@ TEST(MixerDifferential, CatmixMatchesTheReference) {
     Bytes ina = test::random_bytes(generator, static_cast<std::size_t>(std::max(la, 0)));
     Bytes inb = test::random_bytes(generator, static_cast<std::size_t>(lb));
     const std::size_t out_size = std::max(la, 0);
-    using CatFn = bool (*)(std::int32_t, const byte*, byte*, std::int32_t, const byte*, std::int32_t);
+    using CatFn =
+        bool (*)(std::int32_t, const byte*, byte*, std::int32_t, const byte*, std::int32_t);
     for (auto [production, expected] : {std::pair<CatFn, CatFn>{catmixa, reference::catmixa},
                                         std::pair<CatFn, CatFn>{catmixb, reference::catmixb}}) {
       auto call = [&](auto catmix) {
@@ -283,7 +287,8 @@ TEST(KeyedDifferential, KbytmixhMatchesTheReferenceForShortAndLongKeys) {
           return mix(n, data.data(), out, klen, key.data(), count);
         });
       };
-      ASSERT_EQ(call(kbytmixh_with_key), call(reference::kbytmixh)) << "n " << n << " klen " << klen;
+      ASSERT_EQ(call(kbytmixh_with_key), call(reference::kbytmixh))
+          << "n " << n << " klen " << klen;
     }
   }
 }
@@ -311,9 +316,8 @@ TEST(KeyedDifferential, KbytmixhWithAKeyblockMadeOnceMatchesThreePlainPasses) {
       });
       std::optional<SecretBytes> keyblock = kbytmixh_keyblock(n, klen, key.data());
       ASSERT_TRUE(keyblock);
-      Bytes production = three_passes(data, [&](const byte* in, byte* out) {
-        return kbytmixh(n, in, out, *keyblock, count);
-      });
+      Bytes production = three_passes(
+          data, [&](const byte* in, byte* out) { return kbytmixh(n, in, out, *keyblock, count); });
       ASSERT_EQ(production, expected) << "n " << n << " klen " << klen;
     }
   }
@@ -326,15 +330,74 @@ TEST(KeyedDifferential, KbytmixhRefusalsMatchTheReference) {
     for (std::int32_t klen : {-1, 0, 1}) {
       for (std::int32_t count : {0, 1}) {
         auto call = [&](auto mix) {
-          return observe(3, [&](byte* out) {
-            return mix(n, data.data(), out, klen, key.data(), count);
-          });
+          return observe(
+              3, [&](byte* out) { return mix(n, data.data(), out, klen, key.data(), count); });
         };
         ASSERT_EQ(call(kbytmixh_with_key), call(reference::kbytmixh))
             << "n " << n << " klen " << klen << " count " << count;
       }
     }
   }
+}
+
+TEST(KeyedDifferential, BlocksBeyondTheStackBuffersMatchTheReference) {
+  std::mt19937_64 generator(3000);
+  Bytes in = test::random_bytes(generator, 3000);
+  Bytes key = test::random_bytes(generator, 2500);
+  for (const MixPair& mix : kMixes) {
+    ASSERT_EQ(run_mix(mix.production, in, 1), run_mix(mix.reference, in, 1)) << mix.name;
+  }
+  auto keyed = [&](auto mix) {
+    return observe(1500, [&](byte* out) {
+      return mix(1500, in.data(), out, 1400, in.data() + 1500, 1, 0, 2500, key.data());
+    });
+  };
+  ASSERT_EQ(keyed(kbytmixx), keyed(reference::kbytmixx));
+  auto hashed = [&](auto mix) {
+    return observe(1200, [&](byte* out) { return mix(1200, in.data(), out, 2500, key.data(), 1); });
+  };
+  ASSERT_EQ(hashed(kbytmixh_with_key), hashed(reference::kbytmixh));
+  ASSERT_EQ(run_stretch(bytmixmalloc, key, 2500, 1, 2800),
+            run_stretch(reference::bytmixmalloc, key, 2500, 1, 2800));
+}
+
+// The file cipher deciphers on two threads at once: calls on different
+// lengths in parallel must not disturb each other.
+TEST(KeyedDifferential, TwoThreadsAtOnceMatchTheReference) {
+  struct Case {
+    Bytes a;
+    Bytes b;
+    Bytes key;
+    Outcome expected;
+  };
+  std::mt19937_64 generator(2);
+  std::vector<Case> cases;
+  for (std::int32_t la : {65, 40, 128, 300, 7, 120}) {
+    Case c{test::random_bytes(generator, static_cast<std::size_t>(la)),
+           test::random_bytes(generator, 1 + generator() % 40),
+           test::random_bytes(generator, 65),
+           {}};
+    c.expected = observe(c.a.size(), [&](byte* out) {
+      return reference::kbytmixx(la, c.a.data(), out, static_cast<std::int32_t>(c.b.size()),
+                                 c.b.data(), 2, 20, 65, c.key.data());
+    });
+    cases.push_back(std::move(c));
+  }
+  std::atomic<int> mismatches = 0;
+  auto work = [&](std::size_t first) {
+    for (int round = 0; round < 400; ++round) {
+      const Case& c = cases[(first + static_cast<std::size_t>(round)) % cases.size()];
+      Bytes out(c.a.size(), 0xee);
+      bool result =
+          kbytmixx(static_cast<std::int32_t>(c.a.size()), c.a.data(), out.data(),
+                   static_cast<std::int32_t>(c.b.size()), c.b.data(), 2, 20, 65, c.key.data());
+      if (result != c.expected.result || out != c.expected.out) ++mismatches;
+    }
+  };
+  std::thread other(work, 1);
+  work(0);
+  other.join();
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -66,20 +66,19 @@ TEST(MixerEdges, NoIterationCopiesOrClears) {
 }
 
 TEST(MixerEdges, Ispowof2) {
-  const std::pair<std::int32_t, bool> cases[] = {
-      {1, false},  {2, true},    {6, false},         {64, true},      {96, false},
-      {130, false}, {0, false},  {-2, false},        {-64, false},    {INT32_MIN, false},
-      {1 << 30, true}, {INT32_MAX, false}, {(1 << 30) + 2, false}, {3, false}, {4, true}};
-  for (auto [n, expected] : cases) EXPECT_EQ(ispowof2(n), expected) << n;
+  for (std::int32_t n : {2, 4, 64, 1 << 30}) EXPECT_TRUE(ispowof2(n)) << n;
+  for (std::int32_t n : {1, 0, 3, 6, 96, 130, -2, -64, INT32_MIN, INT32_MAX, (1 << 30) + 2}) {
+    EXPECT_FALSE(ispowof2(n)) << n;
+  }
   for (std::int32_t n = -300; n <= 70000; ++n) ASSERT_EQ(ispowof2(n), reference::ispowof2(n)) << n;
 }
 
 TEST(MixerEdges, Isprim) {
   // every v <= 3 counts as prime, 1, 0 and negative values included
   const std::pair<std::int32_t, bool> cases[] = {
-      {-7, true},   {0, true},     {1, true},   {2, true},      {3, true},    {4, false},
-      {5, true},    {9, false},    {11, true},  {25, false},    {49, false},  {97, true},
-      {121, false}, {7919, true},  {7921, false}, {65537, true}, {65539, true}, {65541, false}};
+      {-7, true},   {0, true},    {1, true},     {2, true},     {3, true},     {4, false},
+      {5, true},    {9, false},   {11, true},    {25, false},   {49, false},   {97, true},
+      {121, false}, {7919, true}, {7921, false}, {65537, true}, {65539, true}, {65541, false}};
   for (auto [v, expected] : cases) EXPECT_EQ(isprim(v), expected) << v;
   std::vector<bool> composite(10001, false);
   for (int p = 2; p * p <= 10000; ++p) {
