@@ -1,6 +1,9 @@
 // Composite and keyed mixes built on the core mixers: the keyless iterated
 // mix of the hash, the two-lane mix every keyed operation rests on, the
 // Feistel round function, key stretching and the hash's keyed mix.
+// For blocks of a few hundred bytes the mixes allocate nothing (bytmixmalloc
+// and kbytmixh_keyblock allocate only the buffer they return), and no state
+// is shared between threads: all may run on several threads at once.
 #pragma once
 
 #include <cstdint>
