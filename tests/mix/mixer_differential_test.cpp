@@ -182,6 +182,7 @@ TEST(KeyedDifferential, KbytmixxMatchesTheReference) {
     auto lb = static_cast<std::int32_t>(generator() % 300);
     auto minsize = static_cast<std::int32_t>(generator() % kLongest);
     auto klen = static_cast<std::int32_t>(generator() % 131) - (trial % 10 == 0 ? 140 : 0);
+    if (trial % 11 == 0) klen = 0;  // a key given with length 0 adds nothing
     auto count = static_cast<std::int32_t>(1 + trial % 3);
     bool with_key = trial % 7 != 0;
     Bytes a = test::random_bytes(generator, static_cast<std::size_t>(la));
