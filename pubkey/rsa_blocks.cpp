@@ -25,15 +25,7 @@ constexpr std::uint32_t block_padding = 2;
 // The padding comes from the C library's generator, seeded once from the
 // operating system so that no two runs pad alike.
 byte padding_byte() {
-  static const bool seeded = [] {
-    unsigned seed = 0;
-    if (!os_random_bytes(reinterpret_cast<std::uint8_t*>(&seed), sizeof seed)) {
-      seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-    std::srand(seed);
-    return true;
-  }();
-  (void)seeded;
+  seed_c_random_once();
   return static_cast<byte>(std::rand() & 0xff);
 }
 
