@@ -14,10 +14,6 @@
 #include "mix/mixers.h"
 #include "tests/mix/reference_mixers.h"
 
-// The bench target links only the library and its own folder: compile the
-// oracle into this translation unit.
-#include "tests/mix/reference_mixers.cpp"
-
 namespace {
 
 using mites::byte;
