@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cipher/feistel.h"
+#include "cipher/stream_layout.h"
 #include "common/files.h"
 #include "common/news.h"
 #include "common/random.h"
@@ -23,25 +24,8 @@ namespace {
 
 constexpr char header_tag[] = "si3:";
 constexpr std::size_t header_tag_length = 4;
-// The header and the filler together take at least this many stream bytes.
-constexpr std::int64_t header_room = 50;
 // Blocks handled between two progress reports and, when deciphering, per batch.
 constexpr std::size_t blocks_per_batch = 512;
-
-// Where header, filler and data lie in the stream of plain blocks.
-struct StreamLayout {
-  std::int64_t length = 0;       // L, the plain file's length
-  std::int64_t block_count = 0;  // nb
-  std::int64_t data_start = 0;   // s: the first stream byte of the plain file
-};
-
-StreamLayout layout_for(std::int64_t length, std::int64_t block_size) {
-  StreamLayout layout;
-  layout.length = length;
-  layout.block_count = (length + header_room + block_size - 1) / block_size;
-  layout.data_start = layout.block_count * block_size - length;
-  return layout;
-}
 
 void report_dofeistel_failure() { std::puts("Error in dofeistel"); }
 
@@ -55,8 +39,6 @@ std::optional<SecretBytes> stretch_key(const byte* key, std::int32_t klen, std::
   return bytmixmalloc(klen, key, 6, half);
 }
 
-void report_read_error() { shownews(tr("Error reading file: nothing written")); }
-void report_write_error() { shownews(tr("Error writing file: disk full? Nothing written")); }
 
 // The plain length of a decipherable header: "si3:", optional white space,
 // optional sign, digits. None for anything else, a negative length or one
@@ -260,12 +242,12 @@ bool decfile(const std::string& path, const byte* key, std::int32_t klen, int ro
     return false;
   }
   if (static_cast<std::uint64_t>(*length) > *file_size) {
-    shownews(tr("Could not decipher file: it is shorter than its header says (truncated?)"));
+    report_truncated();
     return false;
   }
   const StreamLayout layout = layout_for(*length, block_size);
   if (static_cast<std::uint64_t>(layout.block_count * block_size) > *file_size) {
-    shownews(tr("Could not decipher file: it is shorter than its header says (truncated?)"));
+    report_truncated();
     return false;
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cipher/feistel.h"
+#include "cipher/stream_layout.h"
 #include "common/files.h"
 #include "common/news.h"
 #include "common/random.h"
@@ -27,34 +28,12 @@ using hybrid_detail::KeyRecord;
 using hybrid_detail::parse_header;
 using hybrid_detail::read_key_record;
 
-// The header, its zero byte and the filler together take at least this many stream bytes.
-constexpr std::int64_t header_room = 50;
 // Blocks read, transformed and written together.
 constexpr std::size_t blocks_per_batch = 512;
 // The longest key a Feistel round can take beside its half block.
 constexpr std::int32_t longest_file_key = 65536;
 
-// Where header, filler and data lie in the stream of plain blocks.
-struct StreamLayout {
-  std::int64_t length = 0;       // L, the plain file's length
-  std::int64_t block_count = 0;  // nb
-  std::int64_t data_start = 0;   // s: the first stream byte of the plain file
-};
-
-StreamLayout layout_for(std::int64_t length, std::int64_t block_size) {
-  StreamLayout layout;
-  layout.length = length;
-  layout.block_count = (length + header_room + block_size - 1) / block_size;
-  layout.data_start = layout.block_count * block_size - length;
-  return layout;
-}
-
-void report_read_error() { shownews(tr("Error reading file: nothing written")); }
-void report_write_error() { shownews(tr("Error writing file: disk full? Nothing written")); }
 void report_undecipherable() { shownews(tr("Could not decipher file")); }
-void report_truncated() {
-  shownews(tr("Could not decipher file: it is shorter than its header says (truncated?)"));
-}
 
 // v := v^exponent modulo n, through the residues modulo p and q for a key set
 // tested through them.
