@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/files.h"
+#include "common/outcome.h"
 #include "common/progress.h"
 #include "mix/block.h"
 
@@ -40,5 +42,19 @@ bool encfile(const std::string& path, const byte* key, std::int32_t klen, int ro
 bool decfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
              std::int32_t mixcount, std::int32_t half, std::int32_t chained,
              const ProgressFn& progress = {});
+
+// How a file operation writes its output: progress (optional, may cancel)
+// and whether an existing output may be replaced.
+struct FileJob {
+  ProgressFn progress;
+  Replace replace = Replace::allowed;
+};
+
+// encfile and decfile with the cause of a failure: the same bytes and the
+// same messages; the outcome says why nothing was written.
+Outcome encipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job);
+Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job);
 
 }  // namespace mites

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cipher/file_cipher.h"
 #include "longnum/longnumber.h"
 
 namespace mites {
@@ -15,5 +16,18 @@ bool encfiledel(const std::string& path, longnumber& key);
 // Appends "_c3" to path (the caller's string then names the enciphered file),
 // deciphers it into the plain name and removes the enciphered file.
 bool decfiledel(std::string& path, longnumber& key);
+
+// The engines under the two operations above, with the file cipher's fixed
+// settings and the cause of a failure; they show no alert of their own.
+// encipher_and_remove enciphers path into path + "_c3" and then removes path;
+// decipher_and_remove deciphers cipher_path (whatever its name) into
+// decfile_output(cipher_path) and then removes exactly cipher_path. Both
+// refuse a source that is a symbolic link (symbolic_link), touching nothing,
+// since removing it would remove only the link. The source is removed only
+// once the output is complete and on disk; cannot_remove_source says that
+// both files exist.
+Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32_t klen, const FileJob& job);
+Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std::int32_t klen,
+                            const FileJob& job);
 
 }  // namespace mites

@@ -1,6 +1,6 @@
-// File helpers: large-chunk reads and writes, and an output that replaces its
-// target only when it is complete, so that no failure leaves a half-written
-// file or destroys an existing one.
+// File helpers: large-chunk reads and writes, and an output that takes its
+// name only when it is complete, so that no failure, no signal and no crash
+// leaves a half-written file or destroys an existing one.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/outcome.h"
 
 namespace mites {
 
@@ -21,7 +23,9 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // False when the file cannot be opened or is not a regular file.
+  // False when the file cannot be opened or is not a regular file; a FIFO or
+  // a device is refused without blocking and without being read. failure()
+  // then says which (cannot_open_input with errno, or not_regular_file).
   bool open(const std::string& path);
   bool is_open() const { return fd_ >= 0; }
 
@@ -34,16 +38,31 @@ class InputFile {
   // True once a read has failed (not merely met the end of the file).
   bool failed() const { return failed_; }
 
+  // Why the last open or read failed (read_error with errno after a failed read).
+  Outcome failure() const { return failure_; }
+
   void close();
 
  private:
   int fd_ = -1;
   bool failed_ = false;
+  Outcome failure_;
 };
 
-// An output written to a temporary file beside the target. commit() makes it
-// durable and renames it over the target; destroying an uncommitted output
-// removes the temporary file and leaves the target as it was.
+// Whether an output may take the place of a file that exists under its name.
+enum class Replace : std::uint8_t { never, allowed };
+
+// An output written to an unnamed temporary file in the target's folder
+// (O_TMPFILE), so that nothing of it exists under any name until it is
+// complete: not after a signal, a SIGKILL or a power cut. Where the file
+// system refuses unnamed files, a named temporary ".NAME.part-XXXXXX"
+// (shortened so that it fits a 255-byte name) is used instead; it is removed
+// on every way out, and by remove_temporaries_on_signal() when a signal ends
+// the process.
+//
+// The temporary is created 0600 and keeps that mode while it is written. On
+// commit it gets the mode of the file it replaces, or 0666 less the umask for
+// a new file.
 class AtomicOutput {
  public:
   AtomicOutput() = default;
@@ -51,31 +70,49 @@ class AtomicOutput {
   AtomicOutput(const AtomicOutput&) = delete;
   AtomicOutput& operator=(const AtomicOutput&) = delete;
 
-  // False when no temporary file can be made in the target's folder.
-  bool open(const std::string& target);
+  // False when no temporary file can be made in the target's folder;
+  // failure() is then cannot_create_output with errno. With Replace::never an
+  // existing target is refused here already (output_exists).
+  bool open(const std::string& target, Replace replace = Replace::allowed);
 
-  // Buffered; false once any write has failed (a full disk, say).
+  // Buffered; false once any write has failed (a full disk, say); failure()
+  // is then write_error with errno.
   bool write(const std::uint8_t* data, std::size_t size);
 
-  // Flushes, syncs and renames over the target. False on any failure, in
-  // which case the temporary file is removed and the target is untouched.
+  // Flushes, syncs and gives the output the target's name: with
+  // Replace::never atomically without replacing (output_exists when a file
+  // of that name appeared meanwhile), with Replace::allowed over the target.
+  // False on any failure, in which case nothing of the output remains and
+  // the target is untouched.
   bool commit();
 
-  // Removes the temporary file; the target is untouched.
+  // Drops the output; the target is untouched.
   void discard();
 
   bool failed() const { return failed_; }
-  const std::string& temporary_path() const { return temp_path_; }
+  Outcome failure() const { return failure_; }
 
  private:
   bool flush_buffer();
+  bool fail(Failure failure, int error);
 
   int fd_ = -1;
   bool failed_ = false;
+  Outcome failure_;
+  Replace replace_ = Replace::allowed;
   std::string target_;
-  std::string temp_path_;
+  std::string temp_path_;  // empty for an unnamed temporary
   std::vector<std::uint8_t> buffer_;
 };
+
+// Removes the named temporaries of every AtomicOutput still open. Safe to
+// call from a signal handler (it only calls unlink on paths prepared before).
+void remove_temporaries_on_signal();
+
+// Renames from to to without ever replacing a file at to (renameat2 with
+// RENAME_NOREPLACE; link and unlink where the file system lacks it). Returns
+// 0 on success, else errno (EEXIST when to exists); nothing changed then.
+int rename_no_replace(const std::string& from, const std::string& to);
 
 // True when something (a file, a folder, a link) exists at path.
 bool path_exists(const std::string& path);

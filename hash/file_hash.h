@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "common/files.h"
+#include "common/outcome.h"
 #include "common/progress.h"
 #include "common/wipe.h"
 
@@ -26,5 +28,12 @@ std::optional<SecretBytes> hashmites(const std::string& path, const ProgressFn& 
 // False when no ".sig" file was written (the reason is shown, except for a
 // cancel through progress).
 bool writesigfile(const std::string& path, const ProgressFn& progress = {});
+
+// hashmites and writesigfile with the cause of a failure, and the same
+// messages. A read error fails the hash (read_error): a digest of bytes that
+// were never read is not a digest of the file, so no ".sig" is written then
+// and an older one stays. hash_file leaves digest untouched on failure.
+Outcome hash_file(const std::string& path, const ProgressFn& progress, SecretBytes& digest);
+Outcome write_sigfile(const std::string& path, const ProgressFn& progress, Replace replace);
 
 }  // namespace mites

@@ -1,0 +1,58 @@
+#include "common/outcome.h"
+
+#include <cstring>
+
+namespace mites {
+
+namespace {
+
+// The system's own text for errno, as strerror gives it.
+std::string system_reason(int error) {
+  char buffer[256] = {};
+  // The GNU strerror_r returns the text, which need not be in buffer.
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+// The text of a failure that carries no errno, or whose errno is unknown.
+const char* fixed_reason(Failure failure) {
+  switch (failure) {
+    case Failure::none: return "";
+    case Failure::cannot_open_input: return "cannot open the file";
+    case Failure::not_regular_file: return "not a regular file";
+    case Failure::symbolic_link: return "is a symbolic link: name the file itself";
+    case Failure::cannot_create_output: return "cannot create the output";
+    case Failure::output_exists: return "exists already";
+    case Failure::wrong_key: return "wrong key, or not an enciphered file";
+    case Failure::truncated: return "the file is shorter than its header says (truncated?)";
+    case Failure::read_error: return "read error";
+    case Failure::write_error: return "write error";
+    case Failure::cannot_remove_source: return "the source could not be removed";
+    case Failure::empty_key: return "the key is empty";
+    case Failure::path_too_long: return "the path is longer than 196 bytes; use a shorter (relative) path";
+    case Failure::empty_file: return "the file is empty: nothing to hash";
+    case Failure::cancelled: return "cancelled";
+    case Failure::out_of_memory: return "out of memory";
+    case Failure::other: return "failed";
+  }
+  return "failed";
+}
+
+}  // namespace
+
+std::string describe(const Outcome& outcome) {
+  std::string text = fixed_reason(outcome.failure);
+  if (outcome.error == 0) return text;
+  switch (outcome.failure) {
+    case Failure::cannot_open_input:
+      return system_reason(outcome.error);
+    case Failure::cannot_create_output:
+    case Failure::read_error:
+    case Failure::write_error:
+    case Failure::cannot_remove_source:
+      return text + ": " + system_reason(outcome.error);
+    default:
+      return text;
+  }
+}
+
+}  // namespace mites

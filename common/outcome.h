@@ -1,0 +1,47 @@
+// What became of a file operation, and why it failed. The engines return an
+// Outcome; the operations with the system's names map it to their texts and a
+// boolean, the command-line tool to one line and an exit code, the window to
+// its boxes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mites {
+
+enum class Failure : std::uint8_t {
+  none,
+  cannot_open_input,     // error holds the system's reason
+  not_regular_file,      // a folder, a FIFO, a device: never opened for reading
+  symbolic_link,         // refused where removing the source would remove only the link
+  cannot_create_output,  // error holds the system's reason
+  output_exists,         // the output exists and may not be replaced (also when it appeared meanwhile)
+  wrong_key,             // the header test failed: a wrong key, or not an enciphered file
+  truncated,             // shorter than its header says
+  read_error,            // error holds the system's reason
+  write_error,           // error holds the system's reason (a full disk: ENOSPC)
+  cannot_remove_source,  // the output is complete; error holds why the source stayed
+  empty_key,             // a key without bytes
+  path_too_long,         // longer than the file cipher's path limit
+  empty_file,            // nothing to hash
+  cancelled,             // the progress callback said stop
+  out_of_memory,
+  other,                 // shown through the messages, nothing more known
+};
+
+struct Outcome {
+  Failure failure = Failure::none;
+  int error = 0;  // errno where the system gave one, else 0
+
+  bool ok() const { return failure == Failure::none; }
+  static Outcome done() { return {}; }
+  static Outcome failed(Failure failure, int error = 0) { return {failure, error}; }
+  bool operator==(const Outcome&) const = default;
+};
+
+// The cause as one short clause for a terminal line, for example
+// "No such file or directory", "wrong key, or not an enciphered file" or
+// "No space left on device". Empty for a success.
+std::string describe(const Outcome& outcome);
+
+}  // namespace mites
