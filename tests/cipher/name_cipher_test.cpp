@@ -215,24 +215,27 @@ TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TempDir dir;
-    write_file(dir.file(c.file_name), test::text_bytes("kept"));
-    longnumber key(8);
-    set_key(key, c.key);
-    RecordingSink news;
-    NameOutcome outcome = unhide_name(dir.file(c.file_name), key);
-    EXPECT_EQ(outcome.failure, c.failure);
-    EXPECT_EQ(outcome.newpath, "");
-    EXPECT_EQ(news.texts(), std::vector<std::string>{}) << "unhide_name shows nothing";
+    [&] {  // a row's ASSERTs end only that row
+      TempDir dir;
+      write_file(dir.file(c.file_name), test::text_bytes("kept"));
+      longnumber key(8);
+      set_key(key, c.key);
+      RecordingSink news;
+      NameOutcome outcome = unhide_name(dir.file(c.file_name), key);
+      EXPECT_EQ(outcome.failure, c.failure);
+      EXPECT_EQ(outcome.newpath, "");
+      EXPECT_EQ(news.texts(), std::vector<std::string>{}) << "unhide_name shows nothing";
 
-    std::string newpath = "untouched";
-    EXPECT_FALSE(decname(dir.file(c.file_name), key, &newpath));
-    EXPECT_EQ(newpath, "untouched");
-    ASSERT_EQ(news.texts().size(), 1u) << testing::PrintToString(news.texts());
-    EXPECT_EQ(news.texts()[0].rfind(c.message, 0), 0u) << news.texts()[0];
+      std::string newpath = "untouched";
+      EXPECT_FALSE(decname(dir.file(c.file_name), key, &newpath));
+      EXPECT_EQ(newpath, "untouched");
+      std::vector<std::string> texts = news.texts();
+      EXPECT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
+      EXPECT_TRUE(!texts.empty() && texts[0].rfind(c.message, 0) == 0) << testing::PrintToString(texts);
 
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{c.file_name});
-    EXPECT_EQ(test::read_file(dir.file(c.file_name)), test::text_bytes("kept"));
+      ASSERT_EQ(dir.entries(), std::vector<std::string>{c.file_name});
+      EXPECT_EQ(test::read_file(dir.file(c.file_name)), test::text_bytes("kept"));
+    }();
   }
 
   // after the refusals, the right key still brings the name back
@@ -315,8 +318,9 @@ TEST(NameCipher, HideRefusesNamesThatCouldNotComeBack) {
     EXPECT_EQ(outcome.failure, c.failure);
     EXPECT_EQ(news.texts(), std::vector<std::string>{});
     EXPECT_FALSE(encname(dir.file(c.file_name), key));
-    ASSERT_EQ(news.texts().size(), 1u) << testing::PrintToString(news.texts());
-    EXPECT_EQ(news.texts()[0].rfind(c.message, 0), 0u) << news.texts()[0];
+    std::vector<std::string> texts = news.texts();
+    EXPECT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
+    EXPECT_TRUE(!texts.empty() && texts[0].rfind(c.message, 0) == 0) << testing::PrintToString(texts);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{c.file_name});
   }
   // the folder's own names are no file names to hide
@@ -437,6 +441,9 @@ TEST(NameCipher, RenamesNeverReplaceAFileThatAppearsMeanwhile) {
         dir.file(target));
     ASSERT_TRUE(appeared) << "the rename was never tried";
     EXPECT_EQ(failure, static_cast<int>(NameFailure::exists));
+    std::vector<std::string> expected = {source, target};
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(dir.entries(), expected);
     EXPECT_EQ(test::read_file(dir.file(target)), test::text_bytes("appeared meanwhile"));
     EXPECT_EQ(test::read_file(dir.file(source)), test::text_bytes("dear diary"));
   }

@@ -90,16 +90,18 @@ TEST(CliNames, RefusalsSayWhyInOneLineAndRenameNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TempDir dir;
-    for (const std::string& name : c.present) write_file(dir.file(name), test::text_bytes(name));
-    auto result = run_mites(dir.path(), c.arguments, c.key + "\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
-    std::vector<std::string> expected = c.present;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(dir.entries(), expected);
-    for (const std::string& name : c.present) EXPECT_EQ(read_file(dir.file(name)), test::text_bytes(name));
+    [&] {  // a row's ASSERTs end only that row
+      TempDir dir;
+      for (const std::string& name : c.present) write_file(dir.file(name), test::text_bytes(name));
+      auto result = run_mites(dir.path(), c.arguments, c.key + "\n");
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, c.err);
+      std::vector<std::string> expected = c.present;
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(dir.entries(), expected);
+      for (const std::string& name : c.present) EXPECT_EQ(read_file(dir.file(name)), test::text_bytes(name));
+    }();
   }
 }
 
