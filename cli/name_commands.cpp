@@ -18,7 +18,8 @@ std::string reason(const NameOutcome& outcome) {
     case NameFailure::none: return "";
     case NameFailure::empty_key: return "the key is empty";
     case NameFailure::not_a_name: return "not a name that can be hidden (empty, \".\", \"..\" or a control character)";
-    case NameFailure::wide_characters: return "the name has characters that do not fit one byte each (above U+00FF)";
+    case NameFailure::wide_characters:
+      return "the name has characters that do not fit one byte each (above U+00FF, or not UTF-8)";
     case NameFailure::cannot_hide: return "this name cannot be hidden under this key";
     case NameFailure::not_hidden_name: return "not a hidden name";
     case NameFailure::wrong_key: return "this key did not hide this name";

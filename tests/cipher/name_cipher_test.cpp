@@ -210,7 +210,8 @@ TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
       {"a hidden name with an extension", hidden + ".txt", "k", NameFailure::not_hidden_name, "Not a hidden name"},
       {"one byte", "ab", "k", NameFailure::not_hidden_name, "Not a hidden name"},
       {"zero", "0000", "k", NameFailure::not_hidden_name, "Not a hidden name"},
-      {"a wrong key giving control characters", hidden, "x", NameFailure::wrong_key, "The restored name is no file name"},
+      {"a wrong key giving control characters", hidden, "x", NameFailure::wrong_key,
+       "The restored name is no file name"},
       {"a wrong key giving no dot", hidden, "z", NameFailure::wrong_key, "The restored name is no file name"},
   };
   for (const Case& c : cases) {

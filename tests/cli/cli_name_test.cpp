@@ -87,6 +87,17 @@ TEST(CliNames, RefusalsSayWhyInOneLineAndRenameNothing) {
        "k",
        "mites: " + hidden + ": diary.txt exists already\n"},
       {"a missing file", {}, {"hide", "nothing"}, "k", "mites: nothing: No such file or directory\n"},
+      {"a character above U+00FF",
+       {"snow\xe2\x98\x83"},
+       {"hide", "snow\xe2\x98\x83"},
+       "k",
+       "mites: snow\xe2\x98\x83: the name has characters that do not fit one byte each "
+       "(above U+00FF, or not UTF-8)\n"},
+      {"a control character",
+       {"del\x7f"},
+       {"hide", "del\x7f"},
+       "k",
+       "mites: del\x7f: not a name that can be hidden (empty, \".\", \"..\" or a control character)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
