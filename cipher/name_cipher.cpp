@@ -1,8 +1,9 @@
 #include "cipher/name_cipher.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "common/files.h"
 #include "common/news.h"
@@ -14,7 +15,8 @@ namespace mites {
 
 namespace {
 
-// A path split at its last separator; folder is empty for a bare name.
+// A path split after its last separator: folder keeps the separator (it is
+// "/" for a file at the root) and is empty for a bare name.
 struct SplitPath {
   std::string folder;
   std::string name;
@@ -23,13 +25,10 @@ struct SplitPath {
 SplitPath split_path(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return {"", path};
-  return {path.substr(0, slash), path.substr(slash + 1)};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-// The folder, the separator (only where there is a folder) and the name.
-std::string join_path(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "/" + name;
-}
+std::string join_path(const std::string& folder, const std::string& name) { return folder + name; }
 
 // True when a zero byte stands inside the value, where no name has one.
 bool has_zero_byte(const longnumber& value) {
@@ -39,27 +38,138 @@ bool has_zero_byte(const longnumber& value) {
   return false;
 }
 
-bool key_has_bytes(longnumber& key) {
-  key.countlen();
-  if (key.len > 0) return true;
-  shownews(tr("The key is zero: it has no bytes to encipher with. Nothing was changed."));
-  return false;
+bool is_hex_text(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
-// Renames without ever replacing an existing file.
-bool rename_new(const std::string& from, const std::string& to) {
-  if (path_exists(to)) {
-    shownews(tr("A file of the new name exists already: \n nothing renamed!\n") + to);
-    return false;
-  }
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    shownews(tr("Could not rename the file: \n") + from);
-    return false;
+// True when every character is well-formed UTF-8 of at most U+00FF, which is
+// one byte of the enciphered number: ASCII, or C2/C3 and a continuation byte.
+bool one_byte_characters(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) continue;
+    if (lead != 0xc2 && lead != 0xc3) return false;
+    if (i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xc0) != 0x80) return false;
+    ++i;
   }
   return true;
 }
 
-// One Feistel round on the W bytes of data with the halves L = 0..h-1, R = h..W-1.
+bool has_control_character(const std::string& text) {
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7f) return true;
+  }
+  return false;
+}
+
+// Why a name may not be hidden, or none. Unhiding refuses such names, so
+// hiding one would lose it.
+NameFailure name_refusal(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      has_control_character(name)) {
+    return NameFailure::not_a_name;
+  }
+  if (!one_byte_characters(name)) return NameFailure::wide_characters;
+  return NameFailure::none;
+}
+
+// The name and its extension joined by a dot, also when there is no
+// extension: the text that is enciphered, which therefore always holds a dot
+// after its first character.
+std::string name_text(const std::string& name) {
+  std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return name + tr(".");
+  return name.substr(0, dot) + tr(".") + name.substr(dot + 1);
+}
+
+// The hexadecimal text of text enciphered under key; none after a conversion
+// failure, which has shown its message.
+std::optional<std::string> encipher_text(const std::string& text, longnumber& key) {
+  longnumber value(8);
+  if (!value.fromstring(text) || !lnencipher(value, key)) return std::nullopt;
+  std::string hex;
+  if (!value.tohex(hex)) return std::nullopt;
+  return hex;
+}
+
+// What a hidden name deciphers to under key, or why it is no name hidden under key.
+struct Restored {
+  NameFailure failure = NameFailure::none;
+  std::string text;
+};
+
+Restored decipher_hex(const std::string& hex, longnumber& key) {
+  if (!is_hex_text(hex)) return {NameFailure::not_hidden_name, {}};
+  longnumber value(8);
+  if (!value.fromhex(hex)) return {NameFailure::other, {}};
+  value.countlen(true);
+  // every hidden name is the text of at least two bytes
+  if (value.len < 2) return {NameFailure::not_hidden_name, {}};
+  if (!lndecipher(value, key)) return {NameFailure::other, {}};
+  if (!value.trimnum()) return {NameFailure::other, {}};
+  Restored restored;
+  value.tostring(restored.text, false);
+  // A wrong key restores bytes, not a name: refuse anything hiding never
+  // produces, above all what could leave the folder or never be named again.
+  if (has_zero_byte(value) || name_refusal(restored.text) != NameFailure::none ||
+      restored.text.find(tr("."), 1) == std::string::npos) {
+    return {NameFailure::wrong_key, {}};
+  }
+  return restored;
+}
+
+bool key_has_bytes(longnumber& key) {
+  key.countlen();
+  return key.len > 0;
+}
+
+// Renames without ever replacing a file, also not one that appears meanwhile.
+NameOutcome rename_new(const std::string& from, const std::string& to) {
+  const int error = rename_no_replace(from, to);
+  if (error == 0) return {NameFailure::none, 0, to};
+  if (error == EEXIST) return {NameFailure::exists, 0, to};
+  return {NameFailure::rename_failed, error, to};
+}
+
+// Shows why a name was not renamed; a failed conversion has shown its own message.
+void show_refusal(const NameOutcome& outcome, const std::string& path) {
+  switch (outcome.failure) {
+    case NameFailure::none:
+    case NameFailure::other:
+      return;
+    case NameFailure::empty_key:
+      shownews(tr("The key is zero: it has no bytes to encipher with. Nothing was changed."));
+      return;
+    case NameFailure::not_a_name:
+      shownews(tr("This name cannot be hidden (empty, a dot name or a control character): \n nothing renamed!\n") +
+               path);
+      return;
+    case NameFailure::wide_characters:
+      shownews(tr("text has characters above 255:\n they do not fit one byte each"));
+      return;
+    case NameFailure::cannot_hide:
+      shownews(tr("This name cannot be hidden under this key: its hidden name would not come back.\n nothing "
+                  "renamed!\n") +
+               path);
+      return;
+    case NameFailure::not_hidden_name:
+      shownews(tr("Not a hidden name: \n") + split_path(path).name);
+      return;
+    case NameFailure::wrong_key:
+      shownews(tr("The restored name is no file name (wrong key?): \n nothing renamed!"));
+      return;
+    case NameFailure::exists:
+      shownews(tr("A file of the new name exists already: \n nothing renamed!\n") + outcome.newpath);
+      return;
+    case NameFailure::rename_failed:
+      shownews(tr("Could not rename the file: \n") + path + "\n" + std::system_category().message(outcome.error));
+      return;
+  }
+}
+
+// The rounds of the Feistel network on the W bytes of data, with the halves
+// L = 0..h-1 and R = h..W-1: rounds > 0 encipher, rounds < 0 decipher.
 void feistel_rounds(byte* data, byte* work, std::int32_t h, longnumber& key, int count, const SecretBytes& stretched,
                     int rounds) {
   const auto half_bytes = static_cast<std::size_t>(h);
@@ -89,7 +199,10 @@ bool lnfeistel(longnumber& x, longnumber& key, int count, int rounds) {
     shownews(tr("longnumber too small"));
     return false;
   }
-  if (!key_has_bytes(key)) return false;
+  if (!key_has_bytes(key)) {
+    show_refusal({NameFailure::empty_key, 0, {}}, {});
+    return false;
+  }
   if (width % 2 != 0) {
     // the state gets one zero byte on top, so that the halves are equal
     x.trimnum();
@@ -112,48 +225,44 @@ bool lnencipher(longnumber& x, longnumber& key) { return lnfeistel(x, key, 5, 3)
 
 bool lndecipher(longnumber& x, longnumber& key) { return lnfeistel(x, key, 5, -3); }
 
-bool encname(const std::string& path, longnumber& key, std::string* newpath) {
-  if (!key_has_bytes(key)) return false;
+NameOutcome hide_name(const std::string& path, longnumber& key) {
+  if (!key_has_bytes(key)) return {NameFailure::empty_key, 0, {}};
   SplitPath split = split_path(path);
-  // the name and its extension are joined by a dot again, also when there is no extension
-  std::size_t dot = split.name.find_last_of('.');
-  std::string text = dot == std::string::npos || dot == 0 ? split.name + tr(".")
-                                                          : split.name.substr(0, dot) + tr(".") + split.name.substr(dot + 1);
-  longnumber value(8);
-  if (!value.fromstring(text)) return false;
-  if (!lnencipher(value, key)) return false;
-  std::string hex;
-  if (!value.tohex(hex)) return false;
-  std::string hidden = join_path(split.folder, hex);
-  if (newpath != nullptr) *newpath = hidden;
-  return rename_new(path, hidden);
+  if (NameFailure refusal = name_refusal(split.name); refusal != NameFailure::none) return {refusal, 0, {}};
+  std::string text = name_text(split.name);
+  std::optional<std::string> hex = encipher_text(text, key);
+  if (!hex) return {NameFailure::other, 0, {}};
+  // Two zero bytes on top of the enciphered number vanish from its text, and
+  // the shorter text deciphers to something else: such a name would be lost.
+  Restored back = decipher_hex(*hex, key);
+  if (back.failure == NameFailure::other) return {NameFailure::other, 0, {}};
+  if (back.failure != NameFailure::none || back.text != text) return {NameFailure::cannot_hide, 0, {}};
+  return rename_new(path, join_path(split.folder, *hex));
+}
+
+NameOutcome unhide_name(const std::string& path, longnumber& key) {
+  if (!key_has_bytes(key)) return {NameFailure::empty_key, 0, {}};
+  SplitPath split = split_path(path);
+  Restored restored = decipher_hex(split.name, key);
+  if (restored.failure != NameFailure::none) return {restored.failure, 0, {}};
+  return rename_new(path, join_path(split.folder, restored.text));
+}
+
+bool encname(const std::string& path, longnumber& key, std::string* newpath) {
+  NameOutcome outcome = hide_name(path, key);
+  if (newpath != nullptr && !outcome.newpath.empty()) *newpath = outcome.newpath;
+  show_refusal(outcome, path);
+  return outcome.ok();
 }
 
 bool decname(const std::string& path, longnumber& key, std::string* newpath) {
-  if (!key_has_bytes(key)) return false;
-  SplitPath split = split_path(path);
-  std::string hex = split.name.substr(0, split.name.find_last_of('.'));
-  longnumber value(8);
-  if (hex.empty()) {
-    shownews(tr("Not a hidden name: \n") + split.name);
-    return false;
+  NameOutcome outcome = unhide_name(path, key);
+  if (!outcome.newpath.empty()) {
+    if (newpath != nullptr) *newpath = outcome.newpath;
+    shownews(split_path(outcome.newpath).name);  // the restored name, also when the rename fails
   }
-  if (!value.fromhex(hex)) return false;  // it has said why
-  value.countlen(true);
-  if (!lndecipher(value, key)) return false;
-  value.countlen(true);
-  value.trimnum();
-  std::string restored;
-  value.tostring(restored, true);
-  // a wrong key restores bytes, not a name: nothing that could leave the folder
-  if (restored.empty() || restored == "." || restored == ".." || restored.find('/') != std::string::npos ||
-      has_zero_byte(value)) {
-    shownews(tr("The restored name is no file name (wrong key?): \n nothing renamed!"));
-    return false;
-  }
-  std::string plain = join_path(split.folder, restored);
-  if (newpath != nullptr) *newpath = plain;
-  return rename_new(path, plain);
+  show_refusal(outcome, path);
+  return outcome.ok();
 }
 
 }  // namespace mites

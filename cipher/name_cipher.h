@@ -3,6 +3,7 @@
 // least significant) with a Feistel network under a long-number key.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "longnum/longnumber.h"
@@ -17,14 +18,49 @@ bool lnfeistel(longnumber& x, longnumber& key, int count, int rounds);
 bool lnencipher(longnumber& x, longnumber& key);
 bool lndecipher(longnumber& x, longnumber& key);
 
-// Renames the file at path to its enciphered name in the same folder; newpath
-// (optional) receives the new path. Refuses, renaming nothing, a name with a
-// character above 255, a zero key and a new name that exists already.
+// Why hiding or unhiding a name refused or failed. Every refusal renames nothing.
+enum class NameFailure : std::uint8_t {
+  none,
+  empty_key,         // the key has no bytes
+  not_a_name,        // empty, "." or "..", or a control character: unhiding would refuse it
+  wide_characters,   // a character above U+00FF or malformed UTF-8: not one byte each
+  cannot_hide,       // its hidden name would not decipher back to it under this key
+  not_hidden_name,   // not entirely hexadecimal, or too short to be a hidden name
+  wrong_key,         // it deciphers to something this system never hides
+  exists,            // a file of the new name exists already (also when it appeared meanwhile)
+  rename_failed,     // the system refused the rename; error holds errno
+  other,             // a conversion failed (out of memory); shown through the messages
+};
+
+struct NameOutcome {
+  NameFailure failure = NameFailure::none;
+  int error = 0;        // errno for rename_failed, else 0
+  std::string newpath;  // the new path once it is known (also for exists and rename_failed), else empty
+
+  bool ok() const { return failure == NameFailure::none; }
+};
+
+// Renames the file at path to its hidden name in the same folder, after
+// checking that deciphering the hidden name under key gives back this name.
+// Never replaces a file. Shows nothing (only a failed allocation has its
+// message shown, as other).
+NameOutcome hide_name(const std::string& path, longnumber& key);
+
+// Renames a file hidden under key back to its name. Refuses a name that is
+// not entirely hexadecimal (a hidden name has no dot) and one that deciphers
+// to something hide_name never hides: empty, "." or "..", a "/", a zero byte
+// or a control character, malformed UTF-8, or no dot after the first
+// character (hiding always leaves one). Never replaces a file. Shows nothing,
+// as hide_name.
+NameOutcome unhide_name(const std::string& path, longnumber& key);
+
+// hide_name with its refusals shown through the messages; newpath (optional)
+// receives the hidden path once it is known. False when nothing was renamed.
 bool encname(const std::string& path, longnumber& key, std::string* newpath = nullptr);
 
-// Renames a file hidden by encname back to its name, which is shown. Refuses
-// a name that is not hexadecimal, a restored name that could not be a file
-// name (a wrong key gives one) and a name that exists already.
+// unhide_name with the restored name shown (before the rename) and its
+// refusals shown through the messages; newpath (optional) receives the
+// restored path once it is known. False when nothing was renamed.
 bool decname(const std::string& path, longnumber& key, std::string* newpath = nullptr);
 
 }  // namespace mites

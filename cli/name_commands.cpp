@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "cipher/name_cipher.h"
 #include "cli/commands.h"
@@ -9,7 +10,25 @@ namespace mites::cli {
 
 namespace {
 
-using NameOperation = bool (*)(const std::string&, longnumber&, std::string*);
+using NameOperation = NameOutcome (*)(const std::string&, longnumber&);
+
+// Why a file was not renamed, as the clause after "mites: FILE: ".
+std::string reason(const NameOutcome& outcome) {
+  switch (outcome.failure) {
+    case NameFailure::none: return "";
+    case NameFailure::empty_key: return "the key is empty";
+    case NameFailure::not_a_name: return "not a name that can be hidden (empty, \".\", \"..\" or a control character)";
+    case NameFailure::wide_characters:
+      return "the name has characters that do not fit one byte each (above U+00FF, or not UTF-8)";
+    case NameFailure::cannot_hide: return "this name cannot be hidden under this key";
+    case NameFailure::not_hidden_name: return "not a hidden name";
+    case NameFailure::wrong_key: return "this key did not hide this name";
+    case NameFailure::exists: return outcome.newpath + " exists already";
+    case NameFailure::rename_failed: return std::system_category().message(outcome.error);
+    case NameFailure::other: return "not renamed";
+  }
+  return "not renamed";
+}
 
 int rename_all(const Options& options, NameOperation operation, bool confirm) {
   if (options.files.empty()) {
@@ -21,11 +40,11 @@ int rename_all(const Options& options, NameOperation operation, bool confirm) {
   KeyNumber number(*key);
   int status = exit_ok;
   for (const std::string& path : options.files) {
-    std::string renamed;
-    if (operation(path, number.number, &renamed)) {
-      std::printf("%s -> %s\n", path.c_str(), renamed.c_str());
+    NameOutcome outcome = operation(path, number.number);
+    if (outcome.ok()) {
+      std::printf("%s -> %s\n", path.c_str(), outcome.newpath.c_str());
     } else {
-      say(path + ": not renamed");
+      say(path + ": " + reason(outcome));
       status = exit_failed;
     }
   }
@@ -34,8 +53,8 @@ int rename_all(const Options& options, NameOperation operation, bool confirm) {
 
 }  // namespace
 
-int run_hide(const Options& options) { return rename_all(options, encname, true); }
+int run_hide(const Options& options) { return rename_all(options, hide_name, true); }
 
-int run_unhide(const Options& options) { return rename_all(options, decname, false); }
+int run_unhide(const Options& options) { return rename_all(options, unhide_name, false); }
 
 }  // namespace mites::cli

@@ -1,10 +1,19 @@
 #include "cipher/name_cipher.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <utility>
 
 #include "common/news.h"
 #include "test_support.h"
@@ -113,7 +122,7 @@ TEST(NameCipher, RefusalsRenameNothing) {
   ASSERT_EQ(texts.size(), 6u) << testing::PrintToString(texts);
   EXPECT_EQ(texts[0], "text has characters above 255:\n they do not fit one byte each");
   EXPECT_EQ(texts[1], "The key is zero: it has no bytes to encipher with. Nothing was changed.");
-  EXPECT_EQ(texts[2], "non_hexnumber encountered\n at position 4");
+  EXPECT_EQ(texts[2], "Not a hidden name: \nplain.txt");
   EXPECT_EQ(texts[3].rfind("A file of the new name exists already", 0), 0u);
   EXPECT_EQ(texts[4], "plain.txt");
   EXPECT_EQ(texts[5].rfind("A file of the new name exists already", 0), 0u);
@@ -135,6 +144,310 @@ TEST(NameCipher, BareNamesStayInTheWorkingFolder) {
   ASSERT_TRUE(back);
   EXPECT_EQ(restored, "bare.");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"bare."});
+}
+
+
+// The bytes of text as enciphered under key, as hiding computes them.
+std::vector<std::uint8_t> enciphered_bytes(const std::string& text, longnumber& key) {
+  longnumber value(8);
+  EXPECT_TRUE(value.fromstring(text));
+  EXPECT_TRUE(lnencipher(value, key));
+  return {value.buf, value.buf + value.len};
+}
+
+// The bytes the hexadecimal name deciphers to under key, as unhiding reads them.
+std::vector<std::uint8_t> deciphered_bytes(const std::string& hex, longnumber& key) {
+  longnumber value(8);
+  EXPECT_TRUE(value.fromhex(hex));
+  value.countlen(true);
+  EXPECT_TRUE(lndecipher(value, key));
+  value.countlen(true);
+  return {value.buf, value.buf + value.len};
+}
+
+// The name file_name hides as under key_text, learned by hiding it in a folder of its own.
+std::string hidden_name_of(const std::string& file_name, const std::string& key_text) {
+  TempDir scratch;
+  write_file(scratch.file(file_name), test::text_bytes("scratch"));
+  longnumber key(8);
+  EXPECT_TRUE(key.fromstring(key_text));
+  NameOutcome outcome = hide_name(scratch.file(file_name), key);
+  EXPECT_TRUE(outcome.ok()) << file_name;
+  return std::filesystem::path(outcome.newpath).filename().string();
+}
+
+bool holds_control_character(const std::vector<std::uint8_t>& bytes) {
+  for (std::uint8_t b : bytes) {
+    if (b < 0x20 || b == 0x7f) return true;
+  }
+  return false;
+}
+
+TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
+  const std::string hidden = hidden_name_of("diary.txt", "k");
+  // What a wrong key makes of the hidden name: "x" gives control characters;
+  // "z" gives neither a control character nor a dot, so only the dot that
+  // hiding always leaves tells it from a name.
+  longnumber x(8), z(8);
+  set_key(x, "x");
+  set_key(z, "z");
+  ASSERT_TRUE(holds_control_character(deciphered_bytes(hidden, x)));
+  std::vector<std::uint8_t> printable = deciphered_bytes(hidden, z);
+  ASSERT_FALSE(holds_control_character(printable));
+  ASSERT_EQ(std::count(printable.begin(), printable.end(), '.'), 0);
+  ASSERT_EQ(std::count(printable.begin(), printable.end(), 0), 0);
+
+  struct Case {
+    std::string label;
+    std::string file_name;
+    std::string key;
+    NameFailure failure;
+    std::string message;  // how decname begins its refusal
+  };
+  const std::vector<Case> cases = {
+      {"letters and digits", "report2024", "k", NameFailure::not_hidden_name, "Not a hidden name"},
+      {"hexadecimal with a dot", "abcd.ef", "k", NameFailure::not_hidden_name, "Not a hidden name"},
+      {"a hidden name with an extension", hidden + ".txt", "k", NameFailure::not_hidden_name, "Not a hidden name"},
+      {"one byte", "ab", "k", NameFailure::not_hidden_name, "Not a hidden name"},
+      {"zero", "0000", "k", NameFailure::not_hidden_name, "Not a hidden name"},
+      {"a wrong key giving control characters", hidden, "x", NameFailure::wrong_key,
+       "The restored name is no file name"},
+      {"a wrong key giving no dot", hidden, "z", NameFailure::wrong_key, "The restored name is no file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    [&] {  // a row's ASSERTs end only that row
+      TempDir dir;
+      write_file(dir.file(c.file_name), test::text_bytes("kept"));
+      longnumber key(8);
+      set_key(key, c.key);
+      RecordingSink news;
+      NameOutcome outcome = unhide_name(dir.file(c.file_name), key);
+      EXPECT_EQ(outcome.failure, c.failure);
+      EXPECT_EQ(outcome.newpath, "");
+      EXPECT_EQ(news.texts(), std::vector<std::string>{}) << "unhide_name shows nothing";
+
+      std::string newpath = "untouched";
+      EXPECT_FALSE(decname(dir.file(c.file_name), key, &newpath));
+      EXPECT_EQ(newpath, "untouched");
+      std::vector<std::string> texts = news.texts();
+      EXPECT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
+      EXPECT_TRUE(!texts.empty() && texts[0].rfind(c.message, 0) == 0) << testing::PrintToString(texts);
+
+      ASSERT_EQ(dir.entries(), std::vector<std::string>{c.file_name});
+      EXPECT_EQ(test::read_file(dir.file(c.file_name)), test::text_bytes("kept"));
+    }();
+  }
+
+  // after the refusals, the right key still brings the name back
+  TempDir dir;
+  write_file(dir.file(hidden), test::text_bytes("dear diary"));
+  EXPECT_EQ(unhide_name(dir.file(hidden), x).failure, NameFailure::wrong_key);
+  EXPECT_EQ(unhide_name(dir.file(hidden), z).failure, NameFailure::wrong_key);
+  longnumber k(8);
+  set_key(k, "k");
+  NameOutcome outcome = unhide_name(dir.file(hidden), k);
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.newpath, dir.file("diary.txt"));
+  EXPECT_EQ(test::read_file(dir.file("diary.txt")), test::text_bytes("dear diary"));
+}
+
+TEST(NameCipher, HideRefusesANameThatWouldNotComeBack) {
+  longnumber key(8);
+  set_key(key, "Kistop");
+  // ",LV7o" is enciphered as ",LV7o.": six bytes, of which the top two come out zero
+  std::vector<std::uint8_t> lost = enciphered_bytes(",LV7o.", key);
+  ASSERT_EQ(lost.size(), 6u);
+  ASSERT_EQ(lost[5], 0);
+  ASSERT_EQ(lost[4], 0);
+  ASSERT_NE(lost[3], 0);
+  // "apxp." comes out with one zero byte on top: its shorter text still deciphers back
+  std::vector<std::uint8_t> shorter = enciphered_bytes("apxp.", key);
+  ASSERT_EQ(shorter.size(), 6u);
+  ASSERT_EQ(shorter[5], 0);
+  ASSERT_NE(shorter[4], 0);
+
+  TempDir dir;
+  write_file(dir.file(",LV7o"), test::text_bytes("precious"));
+  RecordingSink news;
+  NameOutcome outcome = hide_name(dir.file(",LV7o"), key);
+  EXPECT_EQ(outcome.failure, NameFailure::cannot_hide);
+  EXPECT_EQ(outcome.newpath, "");
+  EXPECT_EQ(news.texts(), std::vector<std::string>{});
+  EXPECT_FALSE(encname(dir.file(",LV7o"), key));
+  ASSERT_EQ(news.texts().size(), 1u);
+  EXPECT_EQ(news.texts()[0].rfind("This name cannot be hidden under this key", 0), 0u) << news.texts()[0];
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{",LV7o"});
+  EXPECT_EQ(test::read_file(dir.file(",LV7o")), test::text_bytes("precious"));
+
+  write_file(dir.file("apxp"), test::text_bytes("short"));
+  NameOutcome hidden = hide_name(dir.file("apxp"), key);
+  ASSERT_TRUE(hidden.ok());
+  EXPECT_EQ(std::filesystem::path(hidden.newpath).filename().string().size(), shorter[4] < 16 ? 9u : 10u)
+      << "five bytes: the zero byte on top has no digits";
+  NameOutcome back = unhide_name(hidden.newpath, key);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.newpath, dir.file("apxp."));
+  EXPECT_EQ(test::read_file(dir.file("apxp.")), test::text_bytes("short"));
+}
+
+TEST(NameCipher, HideRefusesNamesThatCouldNotComeBack) {
+  struct Case {
+    std::string label;
+    std::string file_name;
+    std::string key;  // empty: the zero key
+    NameFailure failure;
+    std::string message;  // how encname begins its refusal
+  };
+  const std::vector<Case> cases = {
+      {"a control character", "tab\there", "k", NameFailure::not_a_name, "This name cannot be hidden ("},
+      {"delete", "del\x7f", "k", NameFailure::not_a_name, "This name cannot be hidden ("},
+      {"a character above U+00FF", "snow\xe2\x98\x83.txt", "k", NameFailure::wide_characters,
+       "text has characters above 255"},
+      {"malformed UTF-8", "bad\xff.txt", "k", NameFailure::wide_characters, "text has characters above 255"},
+      {"an overlong form", "over\xc1\xa1", "k", NameFailure::wide_characters, "text has characters above 255"},
+      {"the zero key", "plain.txt", "", NameFailure::empty_key, "The key is zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    write_file(dir.file(c.file_name), test::text_bytes("kept"));
+    longnumber key(8);
+    if (!c.key.empty()) set_key(key, c.key);
+    RecordingSink news;
+    NameOutcome outcome = hide_name(dir.file(c.file_name), key);
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(news.texts(), std::vector<std::string>{});
+    EXPECT_FALSE(encname(dir.file(c.file_name), key));
+    std::vector<std::string> texts = news.texts();
+    EXPECT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
+    EXPECT_TRUE(!texts.empty() && texts[0].rfind(c.message, 0) == 0) << testing::PrintToString(texts);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{c.file_name});
+  }
+  // the folder's own names are no file names to hide
+  longnumber key(8);
+  set_key(key, "k");
+  TempDir dir;
+  for (const char* name : {".", "..", ""}) {
+    EXPECT_EQ(hide_name(dir.path().string() + "/" + name, key).failure, NameFailure::not_a_name) << name;
+  }
+}
+
+TEST(NameCipher, OutcomesOfTheRenameItself) {
+  longnumber key(8);
+  set_key(key, "k");
+  const std::string hidden = hidden_name_of("diary.txt", "k");
+  const std::string long_name(200, 'n');  // its hidden name has 400 digits, more than a name may have
+  struct Case {
+    std::string label;
+    std::vector<std::string> present;
+    bool hide;  // else unhide
+    std::string path;
+    NameFailure failure;
+    int error;
+    std::string newpath;
+  };
+  const std::vector<Case> cases = {
+      {"hiding onto an existing hidden name", {"diary.txt", hidden}, true, "diary.txt", NameFailure::exists, 0, hidden},
+      {"unhiding onto an existing name", {"diary.txt", hidden}, false, hidden, NameFailure::exists, 0, "diary.txt"},
+      {"hiding a missing file", {}, true, "diary.txt", NameFailure::rename_failed, ENOENT, hidden},
+      {"unhiding a missing file", {}, false, hidden, NameFailure::rename_failed, ENOENT, "diary.txt"},
+      {"a hidden name too long for the folder", {long_name}, true, long_name, NameFailure::rename_failed,
+       ENAMETOOLONG, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    for (const std::string& name : c.present) write_file(dir.file(name), test::text_bytes(name));
+    NameOutcome outcome = c.hide ? hide_name(dir.file(c.path), key) : unhide_name(dir.file(c.path), key);
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(outcome.error, c.error);
+    if (!c.newpath.empty()) {
+      EXPECT_EQ(outcome.newpath, dir.file(c.newpath));
+    }
+    std::vector<std::string> expected = c.present;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.entries(), expected);
+    for (const std::string& name : c.present) EXPECT_EQ(test::read_file(dir.file(name)), test::text_bytes(name));
+  }
+}
+
+// True for the system calls that can give a file a name.
+bool names_a_file(std::uint64_t call) {
+  switch (call) {
+#ifdef SYS_rename
+    case SYS_rename:
+#endif
+#ifdef SYS_link
+    case SYS_link:
+#endif
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_linkat:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Runs operation in a child process that this one traces. When the child is
+// about to give a file a name, a file "appeared meanwhile" is made at target,
+// as another program could do at that moment. Returns whether that happened
+// and the child's NameFailure (-1 when it did not exit).
+std::pair<bool, int> run_while_a_file_appears(const std::function<NameOutcome()>& operation,
+                                              const std::string& target) {
+  pid_t child = fork();
+  if (child == 0) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    raise(SIGSTOP);
+    _exit(static_cast<int>(operation().failure));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  bool appeared = false;
+  int signal_to_pass = 0;
+  while (true) {
+    ptrace(PTRACE_SYSCALL, child, nullptr, signal_to_pass);
+    signal_to_pass = 0;
+    if (waitpid(child, &status, 0) != child) return {appeared, -1};
+    if (WIFEXITED(status)) return {appeared, WEXITSTATUS(status)};
+    if (WIFSIGNALED(status)) return {appeared, -1};
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal_to_pass = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
+    if (!appeared && info.op == PTRACE_SYSCALL_INFO_ENTRY && names_a_file(info.entry.nr)) {
+      write_file(target, test::text_bytes("appeared meanwhile"));
+      appeared = true;
+    }
+  }
+}
+
+TEST(NameCipher, RenamesNeverReplaceAFileThatAppearsMeanwhile) {
+  const std::string hidden = hidden_name_of("diary.txt", "k");
+  for (bool hide : {true, false}) {
+    SCOPED_TRACE(hide ? "hide" : "unhide");
+    TempDir dir;
+    const std::string source = hide ? "diary.txt" : hidden, target = hide ? hidden : "diary.txt";
+    write_file(dir.file(source), test::text_bytes("dear diary"));
+    auto [appeared, failure] = run_while_a_file_appears(
+        [&] {
+          longnumber key(8);
+          key.fromstring("k");
+          return hide ? hide_name(dir.file(source), key) : unhide_name(dir.file(source), key);
+        },
+        dir.file(target));
+    ASSERT_TRUE(appeared) << "the rename was never tried";
+    EXPECT_EQ(failure, static_cast<int>(NameFailure::exists));
+    std::vector<std::string> expected = {source, target};
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(dir.entries(), expected);
+    EXPECT_EQ(test::read_file(dir.file(target)), test::text_bytes("appeared meanwhile"));
+    EXPECT_EQ(test::read_file(dir.file(source)), test::text_bytes("dear diary"));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "cli/cli_runner.h"
 #include "test_support.h"
 
@@ -43,6 +47,86 @@ TEST(CliNames, RemoveLeavesOnlyTheOutput) {
   ASSERT_EQ(run_mites(dir.path(), {"decipher", "--remove", "m_c3"}, "k\n").status, 0);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"m"});
   EXPECT_EQ(read_file(dir.file("m")), test::text_bytes("move me"));
+}
+
+// The name diary.txt hides as under the key k, as the tool itself hides it.
+std::string hidden_diary() {
+  TempDir scratch;
+  write_file(scratch.file("diary.txt"), test::text_bytes("scratch"));
+  auto hidden = run_mites(scratch.path(), {"hide", "diary.txt"}, "k\n");
+  EXPECT_EQ(hidden.status, 0) << hidden.err;
+  return scratch.entries().at(0);
+}
+
+TEST(CliNames, RefusalsSayWhyInOneLineAndRenameNothing) {
+  const std::string hidden = hidden_diary();
+  struct Case {
+    std::string label;
+    std::vector<std::string> present;
+    std::vector<std::string> arguments;
+    std::string key;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"not hexadecimal", {"report2024"}, {"unhide", "report2024"}, "k", "mites: report2024: not a hidden name\n"},
+      {"a dot", {"abcd.ef"}, {"unhide", "abcd.ef"}, "k", "mites: abcd.ef: not a hidden name\n"},
+      {"a wrong key", {hidden}, {"unhide", hidden}, "x", "mites: " + hidden + ": this key did not hide this name\n"},
+      {"a name whose hidden name would not come back",
+       {",LV7o"},
+       {"hide", ",LV7o"},
+       "Kistop",
+       "mites: ,LV7o: this name cannot be hidden under this key\n"},
+      {"the hidden name exists",
+       {"diary.txt", hidden},
+       {"hide", "diary.txt"},
+       "k",
+       "mites: diary.txt: " + hidden + " exists already\n"},
+      {"the name exists",
+       {"diary.txt", hidden},
+       {"unhide", hidden},
+       "k",
+       "mites: " + hidden + ": diary.txt exists already\n"},
+      {"a missing file", {}, {"hide", "nothing"}, "k", "mites: nothing: No such file or directory\n"},
+      {"a character above U+00FF",
+       {"snow\xe2\x98\x83"},
+       {"hide", "snow\xe2\x98\x83"},
+       "k",
+       "mites: snow\xe2\x98\x83: the name has characters that do not fit one byte each "
+       "(above U+00FF, or not UTF-8)\n"},
+      {"a control character",
+       {"del\x7f"},
+       {"hide", "del\x7f"},
+       "k",
+       "mites: del\x7f: not a name that can be hidden (empty, \".\", \"..\" or a control character)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    [&] {  // a row's ASSERTs end only that row
+      TempDir dir;
+      for (const std::string& name : c.present) write_file(dir.file(name), test::text_bytes(name));
+      auto result = run_mites(dir.path(), c.arguments, c.key + "\n");
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, c.err);
+      std::vector<std::string> expected = c.present;
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(dir.entries(), expected);
+      for (const std::string& name : c.present) EXPECT_EQ(read_file(dir.file(name)), test::text_bytes(name));
+    }();
+  }
+}
+
+TEST(CliNames, OneLinePerFile) {
+  const std::string hidden = hidden_diary();
+  TempDir dir;
+  write_file(dir.file(hidden), test::text_bytes("dear diary"));
+  write_file(dir.file("report2024"), test::text_bytes("figures"));
+  auto result = run_mites(dir.path(), {"unhide", "report2024", hidden}, "k\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, hidden + " -> diary.txt\n");
+  EXPECT_EQ(result.err, "mites: report2024: not a hidden name\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"diary.txt", "report2024"}));
+  EXPECT_EQ(read_file(dir.file("diary.txt")), test::text_bytes("dear diary"));
 }
 
 }  // namespace
