@@ -26,13 +26,14 @@ using FileCipherOperation = bool (*)(const std::string&, const byte*, std::int32
 
 struct CipherCommand {
   FileCipherOperation operation;
+  bool key_typed_twice;
   const char* progress_title;
   const char* success_text;
   const char* failure_text;
 };
 
-constexpr CipherCommand encipher_command{encfile, "enciphering", "enciphered", "error enciphering"};
-constexpr CipherCommand decipher_command{decfile, "deciphering", "deciphered", "error deciphering"};
+constexpr CipherCommand encipher_command{encfile, true, "enciphering", "enciphered", "error enciphering"};
+constexpr CipherCommand decipher_command{decfile, false, "deciphering", "deciphered", "error deciphering"};
 
 // The open-file chooser, showing every file; the empty string when it is
 // cancelled. "*.*" means every file only on Windows: elsewhere it hides the
@@ -46,13 +47,14 @@ void show_outcome(const char* text) { showmessage(tr(text), tr("Message:")); }
 
 wxString file_name_of(const std::string& path) { return wxFileName(from_utf8(path)).GetFullName(); }
 
-// A cancelled chooser goes on with the empty path, which the cipher refuses
-// after the key dialog has been shown.
+// Cancelling the chooser or the key dialog ends the command quietly, before
+// any file is touched.
 void run_cipher_command(wxWindow* frame, const CipherCommand& command) {
   const std::string path = choose_file();
+  if (path.empty()) return;
 
-  CiDet key_dialog(frame, wxID_ANY);
-  key_dialog.ShowModal();
+  CiDet key_dialog(frame, wxID_ANY, command.key_typed_twice);
+  if (key_dialog.ShowModal() != wxID_OK) return;
 
   const std::string_view key = stored_key();
   if (key.empty()) {
@@ -75,13 +77,11 @@ void run_cipher_command(wxWindow* frame, const CipherCommand& command) {
 
 }  // namespace
 
-// The hash core reports everything after the chooser itself; success is silent.
+// The hash core reports everything after the chooser itself; success is
+// silent, and so is a cancelled chooser, as in the other commands.
 void stone_bridgeFrame::OnMenuHash(wxCommandEvent&) {
   const std::string path = choose_file();
-  if (path.empty()) {
-    show_outcome("cacelled by user");
-    return;
-  }
+  if (path.empty()) return;
   LongWork work(this, ui_text("hashing"), file_name_of(path));
   const bool written = writesigfile(path, work.progress());
   work.finish();

@@ -1,6 +1,8 @@
 // The encipher and decipher commands, from the file chooser through the key
 // dialog and the cipher to the outcome box, with the files they leave.
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,40 +80,127 @@ TEST_F(FileCommandTest, OkWithoutEditingEnciphersWithTheDefaultKeyText) {
   EXPECT_EQ(decipher_copy(path + "_c3", settings::default_key_text), plain_);
 }
 
-TEST_F(FileCommandTest, AbortInTheFirstCommandOfTheRunUsesTheInitialKey) {
-  const std::string path = make_file("plain", plain_);
-  wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), AnswerKeyDialog(KeyAction::abort_button),
-                ExpectMessage("enciphered", message_caption));
-  EXPECT_EQ(decipher_copy(path + "_c3", settings::initial_key), plain_);
+struct CommandCase {
+  const char* name;
+  wxWindowID id;
+};
+
+// Every file of a folder with its bytes: equal before and after a command
+// that must not touch anything.
+std::map<std::string, Bytes> folder_contents(const test::TempDir& folder) {
+  std::map<std::string, Bytes> contents;
+  for (const std::string& name : folder.entries()) contents[name] = test::read_file(folder.file(name));
+  return contents;
 }
 
-TEST_F(FileCommandTest, AbortOrCloseBoxGoesOnWithTheKeyOfTheLastOk) {
-  encipher(make_file("first", plain_), "earlier key");
-  for (KeyAction action : {KeyAction::abort_button, KeyAction::close_box}) {
-    const std::string path = make_file(action == KeyAction::abort_button ? "aborted" : "closed", plain_);
-    wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), AnswerKeyDialog(action, "never used"),
-                  ExpectMessage("enciphered", message_caption));
-    EXPECT_EQ(decipher_copy(path + "_c3", "earlier key"), plain_);
+// Runs in the given folder, so that an output written for the empty path
+// (a relative name such as "_c3" or ".sig") would show there.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  ~WorkingFolder() { fs::current_path(previous_); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+TEST_F(FileCommandTest, CancelledChooserEndsEveryCommandQuietly) {
+  const WorkingFolder inside(folder_.path());
+  store_key("earlier key");
+  const auto keys_before = keybuf;
+  for (const CommandCase& command : {CommandCase{"encipher", ID_MENU_ENCIPHER},
+                                     CommandCase{"decipher", ID_MENU_DECIPHER}, CommandCase{"hash", ID_MENU_HASH}}) {
+    SCOPED_TRACE(command.name);
+    // No key dialog and no box may follow: the guard of FrameTest fails the test on either.
+    wxTEST_DIALOG(run_command(command.id), CancelChooser());
+    EXPECT_TRUE(folder_.entries().empty());
+    EXPECT_EQ(keybuf, keys_before);
   }
 }
 
-struct CommandCase {
-  const char* name;
-  const wxWindowID* id;
-  const char* failure_text;
-};
+TEST_F(FileCommandTest, AbortCloseBoxOrEscapeEndsTheCommandWithoutTouchingAFile) {
+  const std::string plain_path = make_file("plain", plain_);
+  {
+    RecordingSink quiet;
+    const std::string key = "file key";
+    ASSERT_TRUE(encfile(plain_path, reinterpret_cast<const byte*>(key.data()),
+                        static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained));
+  }
+  // Deciphering "other_c3" would write "other", which is not there.
+  fs::rename(plain_path + "_c3", folder_.file("other_c3"));
+  struct Chosen {
+    CommandCase command;
+    std::string path;
+  };
+  const std::vector<Chosen> chosen = {{{"encipher", ID_MENU_ENCIPHER}, plain_path},
+                                      {{"decipher", ID_MENU_DECIPHER}, folder_.file("other_c3")}};
+  const std::vector<std::pair<KeyAction, const char*>> actions = {
+      {KeyAction::abort_button, "Abort"}, {KeyAction::close_box, "close box"}, {KeyAction::escape_key, "Escape"}};
+  for (const bool after_an_ok : {false, true}) {
+    // The key in force: the build's initial key, or the key of an earlier Ok.
+    if (after_an_ok) store_key("earlier key");
+    for (const Chosen& file : chosen) {
+      for (const auto& [action, action_name] : actions) {
+        SCOPED_TRACE(std::string(file.command.name) + ", " + action_name +
+                     (after_an_ok ? ", after an Ok" : ", first command of the run"));
+        const auto files_before = folder_contents(folder_);
+        const auto keys_before = keybuf;
+        wxTEST_DIALOG(run_command(file.command.id), ChooseFile(file.path), AnswerKeyDialog(action, "never used"));
+        EXPECT_EQ(folder_contents(folder_), files_before);
+        EXPECT_EQ(keybuf, keys_before);
+      }
+    }
+  }
+}
 
-const std::vector<CommandCase> both_commands = {
-    {"encipher", &ID_MENU_ENCIPHER, "error enciphering"},
-    {"decipher", &ID_MENU_DECIPHER, "error deciphering"},
-};
+TEST_F(FileCommandTest, OnlyEncipheringAsksForTheKeyTwice) {
+  const std::string plain_path = make_file("plain", plain_);
+  encipher(plain_path, "twice");
+  fs::remove(plain_path);
+  struct Case {
+    CommandCase command;
+    const char* outcome;
+    bool repeat_row;
+  };
+  // Enciphering "plain_c3" writes "plain_c3_c3"; deciphering it writes "plain".
+  for (const Case& test : {Case{{"encipher", ID_MENU_ENCIPHER}, "enciphered", true},
+                           Case{{"decipher", ID_MENU_DECIPHER}, "deciphered", false}}) {
+    SCOPED_TRACE(test.command.name);
+    const AnswerKeyDialog answer(KeyAction::ok_button, "twice");
+    wxTEST_DIALOG(run_command(test.command.id), ChooseFile(folder_.file("plain_c3")), answer,
+                  ExpectMessage(test.outcome, message_caption));
+    EXPECT_EQ(answer.had_repeat_row(), test.repeat_row);
+  }
+  EXPECT_EQ(test::read_file(plain_path), plain_);
+}
 
-TEST_F(FileCommandTest, CancelledChooserStillAsksForTheKeyThenReportsTheFailure) {
-  for (const CommandCase& command : both_commands) {
-    SCOPED_TRACE(command.name);
-    wxTEST_DIALOG(run_command(*command.id), CancelChooser(), AnswerKeyDialog(KeyAction::ok_button, "a key"),
-                  ExpectMessage(command.failure_text, message_caption));
-    EXPECT_TRUE(folder_.entries().empty());
+TEST_F(FileCommandTest, DifferingKeysAreTypedAgainAndNothingIsStoredMeanwhile) {
+  const ExpectMessage differ("The two keys differ: please type the key again.", news_caption);
+  struct Case {
+    const char* name;
+    KeyAttempt second;
+    bool enciphers;
+  };
+  for (const Case& test : {Case{"then the same key twice", {KeyAction::ok_button, "agreed key"}, true},
+                           Case{"then Abort", {KeyAction::abort_button}, false}}) {
+    SCOPED_TRACE(test.name);
+    test::TempDir folder;
+    const std::string path = folder.file("plain");
+    test::write_file(path, plain_);
+    store_key("earlier key");
+    const auto keys_before = keybuf;
+    const AnswerKeyDialog answer({{KeyAction::ok_button, "agreed key", "agreed kye"}, test.second});
+    if (test.enciphers) {
+      wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), answer, differ,
+                    ExpectMessage("enciphered", message_caption));
+      EXPECT_EQ(decipher_copy(path + "_c3", "agreed key"), plain_);
+    } else {
+      wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), answer, differ);
+      EXPECT_EQ(folder.entries(), std::vector<std::string>{"plain"});
+      EXPECT_EQ(keybuf, keys_before);
+    }
   }
 }
 

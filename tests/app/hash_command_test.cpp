@@ -43,11 +43,6 @@ TEST_F(HashCommandTest, HashOfA66ByteFileTakesTheBlockPathWithoutWarning) {
                              "905901"));
 }
 
-TEST_F(HashCommandTest, CancelledChooserIsReportedAndCreatesNothing) {
-  wxTEST_DIALOG(run_command(ID_MENU_HASH), CancelChooser(), ExpectMessage("cacelled by user", "Message:"));
-  EXPECT_TRUE(folder_.entries().empty());
-}
-
 TEST_F(HashCommandTest, EmptyFileIsReportedAndGetsNoSigFile) {
   const std::string path = folder_.file("empty");
   test::write_file(path, {});
