@@ -90,11 +90,19 @@ int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const {
   const long buttons = dialog->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxHELP);
   EXPECT_EQ(buttons, wxOK) << "message: " << text_;
   *shown_ = true;
+  if (meanwhile_) meanwhile_();
   return wxID_OK;
 }
 
 wxString ExpectMessage::GetDefaultDescription() const {
   return wxString::Format("message box \"%s\" captioned \"%s\"", from_utf8(text_), from_utf8(caption_));
+}
+
+void run_with_dialogs(const std::function<void()>& code, const DialogSequence& expected) {
+  GtestModalHook hook(__FILE__, __LINE__, "run_with_dialogs");
+  for (const auto& dialog : expected) hook.AddExpectation(*dialog);
+  code();
+  hook.CheckUnmetExpectations();
 }
 
 void FrameTest::SetUp() {
@@ -199,6 +207,7 @@ int AnswerKeyDialog::OnInvoked(CiDet* dialog) const {
     EXPECT_EQ(to_utf8(dialog->repeat_field()->GetValue()), default_key_text)
         << "the repeat field starts from the default key text too";
   }
+  if (meanwhile_) meanwhile_();
   dialog->SetReturnCode(0);
   for (const KeyAttempt& attempt : attempts_) answer_key_dialog(*dialog, attempt);
   const int code = dialog->GetReturnCode();

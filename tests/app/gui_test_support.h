@@ -75,6 +75,13 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
  public:
   ExpectMessage(std::string text, std::string caption) : text_(std::move(text)), caption_(std::move(caption)) {}
   bool was_shown() const { return *shown_; }
+  // The same expectation, doing action while the box is up (as another
+  // program could, while the user reads it).
+  ExpectMessage meanwhile(std::function<void()> action) const {
+    ExpectMessage copy = *this;
+    copy.meanwhile_ = std::move(action);
+    return copy;
+  }
 
  protected:
   int OnInvoked(wxMessageDialog* dialog) const override;
@@ -84,6 +91,7 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
   std::string text_;
   std::string caption_;
   std::shared_ptr<bool> shown_ = std::make_shared<bool>(false);
+  std::function<void()> meanwhile_;
 };
 
 enum class KeyAction { ok_button, enter_key_event, abort_button, close_box, escape_key };
@@ -111,6 +119,12 @@ class AnswerKeyDialog : public wxExpectModalBase<CiDet, AnswerKeyDialog> {
 
   // Whether the dialog that was answered had the repeat row.
   bool had_repeat_row() const { return *had_repeat_row_; }
+  // The same expectation, doing action while the dialog is up, before it is answered.
+  AnswerKeyDialog meanwhile(std::function<void()> action) const {
+    AnswerKeyDialog copy = *this;
+    copy.meanwhile_ = std::move(action);
+    return copy;
+  }
 
  protected:
   int OnInvoked(CiDet* dialog) const override;
@@ -119,6 +133,7 @@ class AnswerKeyDialog : public wxExpectModalBase<CiDet, AnswerKeyDialog> {
  private:
   std::vector<KeyAttempt> attempts_;
   std::shared_ptr<bool> had_repeat_row_ = std::make_shared<bool>(false);
+  std::function<void()> meanwhile_;
 };
 
 // The question before an existing output is replaced: a Yes / No box with
@@ -137,6 +152,17 @@ class AnswerReplace : public wxExpectModalBase<wxMessageDialog, AnswerReplace> {
   std::string caption_;
   bool yes_;
 };
+
+// Dialogs expected in order, for a sequence that a table of cases decides.
+using DialogSequence = std::vector<std::shared_ptr<const wxModalExpectation>>;
+
+template <class... Expectations>
+DialogSequence dialogs(const Expectations&... expected) {
+  return {std::make_shared<Expectations>(expected)...};
+}
+
+// Runs code with exactly these dialogs expected, as wxTEST_DIALOG does.
+void run_with_dialogs(const std::function<void()>& code, const DialogSequence& expected);
 
 // A fresh main frame for each test, keybuf as the program started with it,
 // and a guard that fails the test on any dialog no expectation asked for.

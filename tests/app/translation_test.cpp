@@ -115,7 +115,9 @@ TEST_F(TranslationTest, CommandTextsAndCaptionsAreLookedUp) {
   test::TempDir folder;
   const std::string path = folder.file("plain");
   test::write_file(path, test::text_bytes("plain text"));
+  test::write_file(path + "_c3", test::text_bytes("older output"));
   wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path),
+                AnswerReplace(mark + "plain_c3 exists already. Replace it?", mark + "Message:", true),
                 AnswerKeyDialog({{KeyAction::ok_button, "one key", "another key"}, {KeyAction::ok_button, "key"}}),
                 ExpectMessage(mark + "The two keys differ: please type the key again.", mark + "News:"),
                 ExpectMessage(mark + "enciphered", mark + "Message:"));
