@@ -237,8 +237,10 @@ struct OutputCase {
   // the first of them is up.
   std::function<DialogSequence(std::function<void()> meanwhile)> succeeding, failing;
   const char* failure_text;
-  // The content the output has after a successful run.
+  // What the output holds (for a "_c3" file: what it deciphers to), and what
+  // it must hold after a successful run.
   std::function<std::optional<Bytes>(const std::string& output_path)> written;
+  Bytes expected;
 };
 
 class OutputTest : public FileCommandTest {
@@ -255,7 +257,7 @@ class OutputTest : public FileCommandTest {
         {"encipher", ID_MENU_ENCIPHER, "plain", "plain_c3",
          [plain](const std::string& input) { test::write_file(input, plain); }, key_then("enciphered"),
          key_then("error enciphering"), "error enciphering",
-         [](const std::string& output) { return decipher_copy(output, new_key); }},
+         [](const std::string& output) { return decipher_copy(output, new_key); }, plain},
         {"decipher", ID_MENU_DECIPHER, "plain_c3", "plain",
          [plain](const std::string& input) {
            const std::string plain_path = input.substr(0, input.size() - 3);
@@ -264,7 +266,7 @@ class OutputTest : public FileCommandTest {
            fs::remove(plain_path);
          },
          key_then("deciphered"), key_then("error deciphering"), "error deciphering",
-         [](const std::string& output) { return std::optional<Bytes>(test::read_file(output)); }},
+         [](const std::string& output) { return std::optional<Bytes>(test::read_file(output)); }, plain},
         {"hash", ID_MENU_HASH, "abc.txt", "abc.txt.sig",
          [](const std::string& input) { test::write_file(input, test::text_bytes("abc")); },
          [](std::function<void()> meanwhile) {
@@ -275,13 +277,8 @@ class OutputTest : public FileCommandTest {
                           ExpectMessage("no hash written", message_caption));
          },
          "no hash written",
-         [](const std::string& output) { return std::optional<Bytes>(test::read_file(output)); }},
+         [](const std::string& output) { return std::optional<Bytes>(test::read_file(output)); }, abc_sig},
     };
-  }
-
-  // What a successful run of the case writes, from its plain input.
-  Bytes expected_output(const OutputCase& test) const {
-    return std::string(test.command) == "hash" ? abc_sig : plain_;
   }
 };
 
@@ -321,7 +318,7 @@ TEST_F(OutputTest, AnExistingOutputIsReplacedOnlyAfterAYes) {
       if (no) {
         EXPECT_EQ(folder_contents(folder), before);
       } else {
-        EXPECT_EQ(test.written(output), expected_output(test));
+        EXPECT_EQ(test.written(output), test.expected);
         EXPECT_EQ(folder.entries().size(), 2u);
       }
     }
