@@ -5,7 +5,7 @@
 namespace mites {
 
 // All in one translation unit, so they are drawn in this order: the frame's
-// six, then the key dialog's four.
+// six, then the key dialog's four, then the two of its repeat row.
 const wxWindowID ID_MENU_QUIT = wxNewId();
 const wxWindowID ID_MENU_HASH = wxNewId();
 const wxWindowID ID_MENU_ENCIPHER = wxNewId();
@@ -17,5 +17,7 @@ const wxWindowID ID_STATICTEXT1 = wxNewId();
 const wxWindowID ID_TEXTCTRL1 = wxNewId();
 const wxWindowID ID_BUTTON1 = wxNewId();
 const wxWindowID ID_BUTTON2 = wxNewId();
+const wxWindowID ID_STATICTEXT2 = wxNewId();
+const wxWindowID ID_TEXTCTRL2 = wxNewId();
 
 }  // namespace mites

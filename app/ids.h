@@ -17,5 +17,8 @@ extern const wxWindowID ID_STATICTEXT1;
 extern const wxWindowID ID_TEXTCTRL1;
 extern const wxWindowID ID_BUTTON1;
 extern const wxWindowID ID_BUTTON2;
+// The key dialog's repeat row, present only when a key is typed twice.
+extern const wxWindowID ID_STATICTEXT2;
+extern const wxWindowID ID_TEXTCTRL2;
 
 }  // namespace mites

@@ -10,6 +10,7 @@
 #include "app/ui_text.h"
 #include "common/news.h"
 #include "common/settings.h"
+#include "common/translate.h"
 #include "common/wipe.h"
 
 namespace mites {
@@ -24,7 +25,7 @@ void add_cell(wxFlexGridSizer* grid, wxWindow* control) { grid->Add(control, 1, 
 
 }  // namespace
 
-CiDet::CiDet(wxWindow* parent, wxWindowID id)
+CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
     : wxDialog(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id") {
   auto* grid = new wxFlexGridSizer(0, 3, 0, 0);
 
@@ -32,9 +33,7 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id)
                             "ID_STATICTEXT1");
   add_cell(grid, label_);
 
-  key_field_ = new wxTextCtrl(this, ID_TEXTCTRL1, ui_text(settings::default_key_text), wxDefaultPosition,
-                              wxSize(397, 23), 0, wxDefaultValidator, "ID_TEXTCTRL1");
-  key_field_->SetMaxLength(key_field_max_chars);
+  key_field_ = make_key_field(ID_TEXTCTRL1, "ID_TEXTCTRL1");
   key_field_->SetFocus();
   add_cell(grid, key_field_);
 
@@ -43,8 +42,18 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id)
   ok_button_->SetBackgroundColour(wxColour(178, 244, 178));
   add_cell(grid, ok_button_);
 
-  grid->Add(-1, -1, 1, cell_flags, cell_border);
-  grid->Add(-1, -1, 1, cell_flags, cell_border);
+  if (confirm) {
+    repeat_label_ = new wxStaticText(this, ID_STATICTEXT2, ui_text("Repeat:"), wxDefaultPosition, wxDefaultSize,
+                                     0, "ID_STATICTEXT2");
+    add_cell(grid, repeat_label_);
+    repeat_field_ = make_key_field(ID_TEXTCTRL2, "ID_TEXTCTRL2");
+    // Tab goes from the key to its repetition, then to Ok.
+    repeat_field_->MoveAfterInTabOrder(key_field_);
+    add_cell(grid, repeat_field_);
+  } else {
+    grid->Add(-1, -1, 1, cell_flags, cell_border);
+    grid->Add(-1, -1, 1, cell_flags, cell_border);
+  }
 
   abort_button_ = new wxButton(this, ID_BUTTON2, ui_text("Abort"), wxDefaultPosition, wxSize(50, 24), 0,
                                wxDefaultValidator, "ID_BUTTON2");
@@ -55,15 +64,45 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id)
   grid->Fit(this);
   grid->SetSizeHints(this);
 
-  // The field does not claim the Enter key; as the dialog's default item the
+  // The fields do not claim the Enter key; as the dialog's default item the
   // Ok button receives it, and a field that does send Enter reaches OnOk too.
   ok_button_->SetDefault();
+  // Escape "clicks" Abort, and the close box takes Abort's path, so that
+  // every way out but Ok ends the dialog with wxID_CANCEL.
+  SetEscapeId(ID_BUTTON2);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { finish(wxID_CANCEL); });
   Bind(wxEVT_TEXT_ENTER, &CiDet::OnOk, this, ID_TEXTCTRL1);
+  if (confirm) Bind(wxEVT_TEXT_ENTER, &CiDet::OnOk, this, ID_TEXTCTRL2);
   Bind(wxEVT_BUTTON, &CiDet::OnOk, this, ID_BUTTON1);
   Bind(wxEVT_BUTTON, &CiDet::OnAbort, this, ID_BUTTON2);
 }
 
+// Masked, so that no one looking at the screen reads the key.
+wxTextCtrl* CiDet::make_key_field(wxWindowID id, const char* name) {
+  auto* field = new wxTextCtrl(this, id, ui_text(settings::default_key_text), wxDefaultPosition, wxSize(397, 23),
+                               wxTE_PASSWORD, wxDefaultValidator, name);
+  field->SetMaxLength(key_field_max_chars);
+  return field;
+}
+
+bool CiDet::keys_differ() const {
+  return repeat_field_ != nullptr && key_field_->GetValue() != repeat_field_->GetValue();
+}
+
+void CiDet::finish(int code) {
+  SetReturnCode(code);
+  EndDialog(code);
+}
+
 void CiDet::OnOk(wxCommandEvent&) {
+  if (keys_differ()) {
+    // Neither can be read back on the screen, so both are typed anew.
+    shownews(tr("The two keys differ: please type the key again."));
+    key_field_->Clear();
+    repeat_field_->Clear();
+    key_field_->SetFocus();
+    return;
+  }
   // A buffer of its own (not the string's cached conversion), so that it can be wiped.
   const wxString typed = key_field_->GetValue();
   std::size_t length = 0;
@@ -77,9 +116,9 @@ void CiDet::OnOk(wxCommandEvent&) {
                                       length, keybuf_size - 1)));
     return;
   }
-  Close();
+  finish(wxID_OK);
 }
 
-void CiDet::OnAbort(wxCommandEvent&) { Close(); }
+void CiDet::OnAbort(wxCommandEvent&) { finish(wxID_CANCEL); }
 
 }  // namespace mites

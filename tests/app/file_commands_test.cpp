@@ -1,6 +1,11 @@
 // The encipher and decipher commands, from the file chooser through the key
-// dialog and the cipher to the outcome box, with the files they leave.
+// dialog and the cipher to the outcome box, with the files they leave; and
+// what they share with the hash command: the chooser, and the question
+// before an existing output is replaced.
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,40 +83,285 @@ TEST_F(FileCommandTest, OkWithoutEditingEnciphersWithTheDefaultKeyText) {
   EXPECT_EQ(decipher_copy(path + "_c3", settings::default_key_text), plain_);
 }
 
-TEST_F(FileCommandTest, AbortInTheFirstCommandOfTheRunUsesTheInitialKey) {
-  const std::string path = make_file("plain", plain_);
-  wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), AnswerKeyDialog(KeyAction::abort_button),
-                ExpectMessage("enciphered", message_caption));
-  EXPECT_EQ(decipher_copy(path + "_c3", settings::initial_key), plain_);
+struct CommandCase {
+  const char* name;
+  wxWindowID id;
+};
+
+// Every file of a folder with its bytes (a link with where it leads): equal
+// before and after a command that must not touch anything.
+std::map<std::string, Bytes> folder_contents(const test::TempDir& folder) {
+  std::map<std::string, Bytes> contents;
+  for (const std::string& name : folder.entries()) {
+    const std::string path = folder.file(name);
+    contents[name] = fs::is_symlink(path) ? test::text_bytes("link to " + fs::read_symlink(path).string())
+                                          : test::read_file(path);
+  }
+  return contents;
 }
 
-TEST_F(FileCommandTest, AbortOrCloseBoxGoesOnWithTheKeyOfTheLastOk) {
-  encipher(make_file("first", plain_), "earlier key");
-  for (KeyAction action : {KeyAction::abort_button, KeyAction::close_box}) {
-    const std::string path = make_file(action == KeyAction::abort_button ? "aborted" : "closed", plain_);
-    wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), AnswerKeyDialog(action, "never used"),
-                  ExpectMessage("enciphered", message_caption));
-    EXPECT_EQ(decipher_copy(path + "_c3", "earlier key"), plain_);
+// Runs in the given folder, so that an output written for the empty path
+// (a relative name such as "_c3" or ".sig") would show there.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  ~WorkingFolder() { fs::current_path(previous_); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+TEST_F(FileCommandTest, CancelledChooserEndsEveryCommandQuietly) {
+  const WorkingFolder inside(folder_.path());
+  store_key("earlier key");
+  const auto keys_before = keybuf;
+  for (const CommandCase& command : {CommandCase{"encipher", ID_MENU_ENCIPHER},
+                                     CommandCase{"decipher", ID_MENU_DECIPHER}, CommandCase{"hash", ID_MENU_HASH}}) {
+    SCOPED_TRACE(command.name);
+    // No key dialog and no box may follow: the guard of FrameTest fails the test on either.
+    wxTEST_DIALOG(run_command(command.id), CancelChooser());
+    EXPECT_TRUE(folder_.entries().empty());
+    EXPECT_EQ(keybuf, keys_before);
   }
 }
 
-struct CommandCase {
-  const char* name;
-  const wxWindowID* id;
+TEST_F(FileCommandTest, AbortCloseBoxOrEscapeEndsTheCommandWithoutTouchingAFile) {
+  const std::string plain_path = make_file("plain", plain_);
+  {
+    RecordingSink quiet;
+    const std::string key = "file key";
+    ASSERT_TRUE(encfile(plain_path, reinterpret_cast<const byte*>(key.data()),
+                        static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained));
+  }
+  // Deciphering "other_c3" would write "other", which is not there.
+  fs::rename(plain_path + "_c3", folder_.file("other_c3"));
+  struct Chosen {
+    CommandCase command;
+    std::string path;
+  };
+  const std::vector<Chosen> chosen = {{{"encipher", ID_MENU_ENCIPHER}, plain_path},
+                                      {{"decipher", ID_MENU_DECIPHER}, folder_.file("other_c3")}};
+  const std::vector<std::pair<KeyAction, const char*>> actions = {
+      {KeyAction::abort_button, "Abort"}, {KeyAction::close_box, "close box"}, {KeyAction::escape_key, "Escape"}};
+  for (const bool after_an_ok : {false, true}) {
+    // The key in force: the build's initial key, or the key of an earlier Ok.
+    if (after_an_ok) store_key("earlier key");
+    for (const Chosen& file : chosen) {
+      for (const auto& [action, action_name] : actions) {
+        SCOPED_TRACE(std::string(file.command.name) + ", " + action_name +
+                     (after_an_ok ? ", after an Ok" : ", first command of the run"));
+        const auto files_before = folder_contents(folder_);
+        const auto keys_before = keybuf;
+        wxTEST_DIALOG(run_command(file.command.id), ChooseFile(file.path), AnswerKeyDialog(action, "never used"));
+        EXPECT_EQ(folder_contents(folder_), files_before);
+        EXPECT_EQ(keybuf, keys_before);
+      }
+    }
+  }
+}
+
+TEST_F(FileCommandTest, OnlyEncipheringAsksForTheKeyTwice) {
+  const std::string plain_path = make_file("plain", plain_);
+  encipher(plain_path, "twice");
+  fs::remove(plain_path);
+  struct Case {
+    CommandCase command;
+    const char* outcome;
+    bool repeat_row;
+  };
+  // Enciphering "plain_c3" writes "plain_c3_c3"; deciphering it writes "plain".
+  for (const Case& test : {Case{{"encipher", ID_MENU_ENCIPHER}, "enciphered", true},
+                           Case{{"decipher", ID_MENU_DECIPHER}, "deciphered", false}}) {
+    SCOPED_TRACE(test.command.name);
+    const AnswerKeyDialog answer(KeyAction::ok_button, "twice");
+    wxTEST_DIALOG(run_command(test.command.id), ChooseFile(folder_.file("plain_c3")), answer,
+                  ExpectMessage(test.outcome, message_caption));
+    EXPECT_EQ(answer.had_repeat_row(), test.repeat_row);
+  }
+  EXPECT_EQ(test::read_file(plain_path), plain_);
+}
+
+TEST_F(FileCommandTest, DifferingKeysAreTypedAgainAndNothingIsStoredMeanwhile) {
+  const ExpectMessage differ("The two keys differ: please type the key again.", news_caption);
+  struct Case {
+    const char* name;
+    KeyAttempt second;
+    bool enciphers;
+  };
+  for (const Case& test : {Case{"then the same key twice", {KeyAction::ok_button, "agreed key"}, true},
+                           Case{"then Abort", {KeyAction::abort_button}, false}}) {
+    SCOPED_TRACE(test.name);
+    test::TempDir folder;
+    const std::string path = folder.file("plain");
+    test::write_file(path, plain_);
+    store_key("earlier key");
+    const auto keys_before = keybuf;
+    const AnswerKeyDialog answer({{KeyAction::ok_button, "agreed key", "agreed kye"}, test.second});
+    if (test.enciphers) {
+      wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), answer, differ,
+                    ExpectMessage("enciphered", message_caption));
+      EXPECT_EQ(decipher_copy(path + "_c3", "agreed key"), plain_);
+    } else {
+      wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), answer, differ);
+      EXPECT_EQ(folder.entries(), std::vector<std::string>{"plain"});
+      EXPECT_EQ(keybuf, keys_before);
+    }
+  }
+}
+
+// Enciphers path into path + "_c3" with the core, without the window.
+void encipher_with_core(const std::string& path, const std::string& key) {
+  RecordingSink quiet;
+  ASSERT_TRUE(encfile(path, reinterpret_cast<const byte*>(key.data()), static_cast<std::int32_t>(key.size()),
+                      rounds, mixcount, half, chained));
+}
+
+const std::string too_small_warning = "warning!!\n File is too small!!\npatching necessary";
+const Bytes abc_sig = test::text_bytes(
+    "hashing_mites_65: 2087279131650863650686823965202634764627353411023974000954664372599816499665980945808099037874"
+    "145685101718301616200681102819802307424745878024168380898658794");
+const Bytes older_output = test::text_bytes("an older output, to be kept unless the user agrees\n");
+const std::string new_key = "new key";
+
+// The three commands that write an output beside the chosen file.
+struct OutputCase {
+  const char* command;
+  wxWindowID id;
+  const char* input;
+  const char* output;
+  // Puts the input at its path.
+  std::function<void(const std::string& input_path)> prepare;
+  // The dialogs of a run after the replace question; meanwhile runs while
+  // the first of them is up.
+  std::function<DialogSequence(std::function<void()> meanwhile)> succeeding, failing;
   const char* failure_text;
+  // What the output holds (for a "_c3" file: what it deciphers to), and what
+  // it must hold after a successful run.
+  std::function<std::optional<Bytes>(const std::string& output_path)> written;
+  Bytes expected;
 };
 
-const std::vector<CommandCase> both_commands = {
-    {"encipher", &ID_MENU_ENCIPHER, "error enciphering"},
-    {"decipher", &ID_MENU_DECIPHER, "error deciphering"},
+class OutputTest : public FileCommandTest {
+ protected:
+  std::vector<OutputCase> output_cases() const {
+    const Bytes plain = plain_;
+    const auto key_then = [](const char* outcome) {
+      return [outcome](std::function<void()> meanwhile) {
+        return dialogs(AnswerKeyDialog(KeyAction::ok_button, new_key).meanwhile(std::move(meanwhile)),
+                       ExpectMessage(outcome, message_caption));
+      };
+    };
+    return {
+        {"encipher", ID_MENU_ENCIPHER, "plain", "plain_c3",
+         [plain](const std::string& input) { test::write_file(input, plain); }, key_then("enciphered"),
+         key_then("error enciphering"), "error enciphering",
+         [](const std::string& output) { return decipher_copy(output, new_key); }, plain},
+        {"decipher", ID_MENU_DECIPHER, "plain_c3", "plain",
+         [plain](const std::string& input) {
+           const std::string plain_path = input.substr(0, input.size() - 3);
+           test::write_file(plain_path, plain);
+           encipher_with_core(plain_path, new_key);
+           fs::remove(plain_path);
+         },
+         key_then("deciphered"), key_then("error deciphering"), "error deciphering",
+         [](const std::string& output) { return std::optional<Bytes>(test::read_file(output)); }, plain},
+        {"hash", ID_MENU_HASH, "abc.txt", "abc.txt.sig",
+         [](const std::string& input) { test::write_file(input, test::text_bytes("abc")); },
+         [](std::function<void()> meanwhile) {
+           return dialogs(ExpectMessage(too_small_warning, news_caption).meanwhile(std::move(meanwhile)));
+         },
+         [](std::function<void()> meanwhile) {
+           return dialogs(ExpectMessage(too_small_warning, news_caption).meanwhile(std::move(meanwhile)),
+                          ExpectMessage("no hash written", message_caption));
+         },
+         "no hash written",
+         [](const std::string& output) { return std::optional<Bytes>(test::read_file(output)); }, abc_sig},
+    };
+  }
 };
 
-TEST_F(FileCommandTest, CancelledChooserStillAsksForTheKeyThenReportsTheFailure) {
-  for (const CommandCase& command : both_commands) {
-    SCOPED_TRACE(command.name);
-    wxTEST_DIALOG(run_command(*command.id), CancelChooser(), AnswerKeyDialog(KeyAction::ok_button, "a key"),
-                  ExpectMessage(command.failure_text, message_caption));
-    EXPECT_TRUE(folder_.entries().empty());
+TEST_F(OutputTest, AnExistingOutputIsReplacedOnlyAfterAYes) {
+  enum class Answer { no_output, no, yes, no_for_a_link };
+  const std::vector<std::pair<Answer, const char*>> answers = {
+      {Answer::no_output, "no output yet: no question"},
+      {Answer::no, "No"},
+      {Answer::yes, "Yes"},
+      {Answer::no_for_a_link, "a link that leads nowhere would be replaced too: No"}};
+  for (const OutputCase& test : output_cases()) {
+    for (const auto& [answer, answer_name] : answers) {
+      SCOPED_TRACE(std::string(test.command) + ", " + answer_name);
+      test::TempDir folder;
+      const std::string input = folder.file(test.input);
+      const std::string output = folder.file(test.output);
+      test.prepare(input);
+      if (answer == Answer::no_for_a_link) {
+        fs::create_symlink("nowhere", output);
+      } else if (answer != Answer::no_output) {
+        test::write_file(output, older_output);
+      }
+      const auto before = folder_contents(folder);
+
+      DialogSequence expected = dialogs(ChooseFile(input));
+      if (answer != Answer::no_output) {
+        expected.push_back(std::make_shared<AnswerReplace>(std::string(test.output) + " exists already. Replace it?",
+                                                           message_caption, answer == Answer::yes));
+      }
+      // After a No, neither a key dialog nor any box follows.
+      const bool no = answer == Answer::no || answer == Answer::no_for_a_link;
+      if (!no) {
+        for (const auto& dialog : test.succeeding([] {})) expected.push_back(dialog);
+      }
+      run_with_dialogs([&] { run_command(test.id); }, expected);
+
+      if (no) {
+        EXPECT_EQ(folder_contents(folder), before);
+      } else {
+        EXPECT_EQ(test.written(output), test.expected);
+        EXPECT_EQ(folder.entries().size(), 2u);
+      }
+    }
+  }
+}
+
+TEST_F(OutputTest, AnOutputThatAppearsAfterTheQuestionIsKept) {
+  const Bytes appeared = test::text_bytes("written by another program meanwhile");
+  for (const OutputCase& test : output_cases()) {
+    SCOPED_TRACE(test.command);
+    test::TempDir folder;
+    const std::string input = folder.file(test.input);
+    const std::string output = folder.file(test.output);
+    test.prepare(input);
+    const Bytes input_before = test::read_file(input);
+
+    DialogSequence expected = dialogs(ChooseFile(input));
+    for (const auto& dialog : test.failing([&] { test::write_file(output, appeared); })) expected.push_back(dialog);
+    run_with_dialogs([&] { run_command(test.id); }, expected);
+
+    EXPECT_EQ(test::read_file(output), appeared);
+    EXPECT_EQ(test::read_file(input), input_before);
+    EXPECT_EQ(folder.entries().size(), 2u);
+  }
+}
+
+// A folder is never replaced: the command fails at once, without a question
+// and without asking for a key.
+TEST_F(OutputTest, AFolderOfTheOutputsNameFailsTheCommandAtOnceAndStays) {
+  for (const OutputCase& test : output_cases()) {
+    SCOPED_TRACE(test.command);
+    test::TempDir folder;
+    const std::string input = folder.file(test.input);
+    const std::string output = folder.file(test.output);
+    test.prepare(input);
+    fs::create_directory(output);
+    test::write_file(output + "/inside", older_output);
+
+    run_with_dialogs([&] { run_command(test.id); },
+                     dialogs(ChooseFile(input), ExpectMessage(test.failure_text, message_caption)));
+
+    EXPECT_TRUE(fs::is_directory(output));
+    EXPECT_EQ(test::read_file(output + "/inside"), older_output);
   }
 }
 
@@ -128,8 +378,10 @@ TEST_F(FileCommandTest, EmptyKeyIsReportedAndTheCipherIsNotCalled) {
 
   // Enciphering anew would write fresh filler: an unchanged "_c3" file shows the cipher did not run.
   make_file("plain", plain_);
-  wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), AnswerKeyDialog(KeyAction::ok_button, ""),
-                empty_key, ExpectMessage("error enciphering", message_caption));
+  wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path),
+                AnswerReplace("plain_c3 exists already. Replace it?", message_caption, true),
+                AnswerKeyDialog(KeyAction::ok_button, ""), empty_key,
+                ExpectMessage("error enciphering", message_caption));
   EXPECT_EQ(test::read_file(path + "_c3"), enciphered);
 }
 

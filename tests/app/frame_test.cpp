@@ -45,7 +45,7 @@ TEST(Startup, KeyBufferHoldsTheInitialKeyOfTheBuildFollowedByZeros) {
 TEST(Startup, WindowIdentifiersAreDrawnInOrder) {
   const std::vector<wxWindowID> ids = {ID_MENU_QUIT,   ID_MENU_HASH,  ID_MENU_ENCIPHER, ID_MENU_DECIPHER,
                                        ID_MENU_ABOUT,  ID_STATUSBAR1, ID_STATICTEXT1,   ID_TEXTCTRL1,
-                                       ID_BUTTON1,     ID_BUTTON2};
+                                       ID_BUTTON1,     ID_BUTTON2,    ID_STATICTEXT2,   ID_TEXTCTRL2};
   for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "identifier " << i;
 }
 

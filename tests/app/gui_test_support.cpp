@@ -90,11 +90,19 @@ int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const {
   const long buttons = dialog->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxHELP);
   EXPECT_EQ(buttons, wxOK) << "message: " << text_;
   *shown_ = true;
+  if (meanwhile_) meanwhile_();
   return wxID_OK;
 }
 
 wxString ExpectMessage::GetDefaultDescription() const {
   return wxString::Format("message box \"%s\" captioned \"%s\"", from_utf8(text_), from_utf8(caption_));
+}
+
+void run_with_dialogs(const std::function<void()>& code, const DialogSequence& expected) {
+  GtestModalHook hook(__FILE__, __LINE__, "run_with_dialogs");
+  for (const auto& dialog : expected) hook.AddExpectation(*dialog);
+  code();
+  hook.CheckUnmetExpectations();
 }
 
 void FrameTest::SetUp() {
@@ -142,12 +150,16 @@ int ProgressDialogWatcher::FilterEvent(wxEvent& event) {
   return Event_Skip;
 }
 
-void answer_key_dialog(CiDet& dialog, KeyAction action, const std::optional<std::string>& typed) {
-  if (typed) {
+void answer_key_dialog(CiDet& dialog, const KeyAttempt& attempt) {
+  if (attempt.typed) {
     dialog.key_field()->Clear();
-    dialog.key_field()->WriteText(from_utf8(*typed));
+    dialog.key_field()->WriteText(from_utf8(*attempt.typed));
   }
-  switch (action) {
+  if (dialog.repeat_field() != nullptr && (attempt.typed || attempt.repeat)) {
+    dialog.repeat_field()->Clear();
+    dialog.repeat_field()->WriteText(from_utf8(attempt.repeat ? *attempt.repeat : *attempt.typed));
+  }
+  switch (attempt.action) {
     case KeyAction::ok_button: {
       wxCommandEvent click(wxEVT_BUTTON, ID_BUTTON1);
       click.SetEventObject(dialog.ok_button());
@@ -170,14 +182,51 @@ void answer_key_dialog(CiDet& dialog, KeyAction action, const std::optional<std:
     case KeyAction::close_box:
       dialog.Close();
       break;
+    case KeyAction::escape_key: {
+      // What a top-level window receives first for a key pressed in any of its controls.
+      wxKeyEvent escape(wxEVT_CHAR_HOOK);
+      escape.m_keyCode = WXK_ESCAPE;
+      escape.SetEventObject(dialog.key_field());
+      dialog.ProcessWindowEvent(escape);
+      break;
+    }
   }
 }
 
+void answer_key_dialog(CiDet& dialog, KeyAction action, const std::optional<std::string>& typed) {
+  answer_key_dialog(dialog, KeyAttempt{action, typed});
+}
+
 int AnswerKeyDialog::OnInvoked(CiDet* dialog) const {
-  EXPECT_EQ(to_utf8(dialog->key_field()->GetValue()), settings::default_key_text)
+  // As looked up: a test may install a translator of its own.
+  const std::string default_key_text = tr(settings::default_key_text);
+  EXPECT_EQ(to_utf8(dialog->key_field()->GetValue()), default_key_text)
       << "each key dialog starts from the default key text";
-  answer_key_dialog(*dialog, action_, typed_);
-  return action_ == KeyAction::ok_button || action_ == KeyAction::enter_key_event ? wxID_OK : wxID_CANCEL;
+  *had_repeat_row_ = dialog->repeat_field() != nullptr;
+  if (dialog->repeat_field() != nullptr) {
+    EXPECT_EQ(to_utf8(dialog->repeat_field()->GetValue()), default_key_text)
+        << "the repeat field starts from the default key text too";
+  }
+  if (meanwhile_) meanwhile_();
+  dialog->SetReturnCode(0);
+  for (const KeyAttempt& attempt : attempts_) answer_key_dialog(*dialog, attempt);
+  const int code = dialog->GetReturnCode();
+  EXPECT_TRUE(code == wxID_OK || code == wxID_CANCEL) << "the key dialog did not end itself (code " << code << ")";
+  return code == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
+int AnswerReplace::OnInvoked(wxMessageDialog* dialog) const {
+  EXPECT_EQ(to_utf8(dialog->GetMessage()), text_);
+  EXPECT_EQ(to_utf8(dialog->GetCaption()), caption_) << "question: " << text_;
+  const long style = dialog->GetMessageDialogStyle();
+  EXPECT_EQ(style & (wxOK | wxCANCEL | wxYES_NO | wxHELP), wxYES_NO) << "question: " << text_;
+  EXPECT_TRUE(style & wxNO_DEFAULT) << "No must be the default: " << text_;
+  return yes_ ? wxID_YES : wxID_NO;
+}
+
+wxString AnswerReplace::GetDefaultDescription() const {
+  return wxString::Format("question \"%s\" captioned \"%s\", answered %s", from_utf8(text_), from_utf8(caption_),
+                          yes_ ? "Yes" : "No");
 }
 
 }  // namespace mites::gui_test

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,13 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
  public:
   ExpectMessage(std::string text, std::string caption) : text_(std::move(text)), caption_(std::move(caption)) {}
   bool was_shown() const { return *shown_; }
+  // The same expectation, doing action while the box is up (as another
+  // program could, while the user reads it).
+  ExpectMessage meanwhile(std::function<void()> action) const {
+    ExpectMessage copy = *this;
+    copy.meanwhile_ = std::move(action);
+    return copy;
+  }
 
  protected:
   int OnInvoked(wxMessageDialog* dialog) const override;
@@ -83,25 +91,78 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
   std::string text_;
   std::string caption_;
   std::shared_ptr<bool> shown_ = std::make_shared<bool>(false);
+  std::function<void()> meanwhile_;
 };
 
-enum class KeyAction { ok_button, enter_key_event, abort_button, close_box };
+enum class KeyAction { ok_button, enter_key_event, abort_button, close_box, escape_key };
 
-// The key dialog: checks that it starts from the default key text, types the
-// given key (if any) into the field and leaves the dialog the given way.
+// One answer to the key dialog: the key typed into the key field (none: left
+// as it is), the one typed into the repeat field where there is one (none:
+// the same as the key field's) and the way the dialog is left.
+struct KeyAttempt {
+  KeyAction action;
+  std::optional<std::string> typed = std::nullopt;
+  std::optional<std::string> repeat = std::nullopt;
+};
+
+// The key dialog: checks that its fields start from the default key text,
+// answers it with each attempt in turn (an attempt the dialog refuses, such as
+// two different keys, is followed by the next one) and returns the code the
+// dialog ended itself with. A dialog that is still open after the last
+// attempt is a failure.
 class AnswerKeyDialog : public wxExpectModalBase<CiDet, AnswerKeyDialog> {
  public:
-  explicit AnswerKeyDialog(KeyAction action, std::optional<std::string> typed = std::nullopt)
-      : action_(action), typed_(std::move(typed)) {}
+  explicit AnswerKeyDialog(KeyAction action, std::optional<std::string> typed = std::nullopt,
+                           std::optional<std::string> repeat = std::nullopt)
+      : attempts_{{action, std::move(typed), std::move(repeat)}} {}
+  explicit AnswerKeyDialog(std::vector<KeyAttempt> attempts) : attempts_(std::move(attempts)) {}
+
+  // Whether the dialog that was answered had the repeat row.
+  bool had_repeat_row() const { return *had_repeat_row_; }
+  // The same expectation, doing action while the dialog is up, before it is answered.
+  AnswerKeyDialog meanwhile(std::function<void()> action) const {
+    AnswerKeyDialog copy = *this;
+    copy.meanwhile_ = std::move(action);
+    return copy;
+  }
 
  protected:
   int OnInvoked(CiDet* dialog) const override;
   wxString GetDefaultDescription() const override { return "the key dialog"; }
 
  private:
-  KeyAction action_;
-  std::optional<std::string> typed_;
+  std::vector<KeyAttempt> attempts_;
+  std::shared_ptr<bool> had_repeat_row_ = std::make_shared<bool>(false);
+  std::function<void()> meanwhile_;
 };
+
+// The question before an existing output is replaced: a Yes / No box with
+// this text and caption, No the default; answered with yes or no.
+class AnswerReplace : public wxExpectModalBase<wxMessageDialog, AnswerReplace> {
+ public:
+  AnswerReplace(std::string text, std::string caption, bool yes)
+      : text_(std::move(text)), caption_(std::move(caption)), yes_(yes) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override;
+  wxString GetDefaultDescription() const override;
+
+ private:
+  std::string text_;
+  std::string caption_;
+  bool yes_;
+};
+
+// Dialogs expected in order, for a sequence that a table of cases decides.
+using DialogSequence = std::vector<std::shared_ptr<const wxModalExpectation>>;
+
+template <class... Expectations>
+DialogSequence dialogs(const Expectations&... expected) {
+  return {std::make_shared<Expectations>(expected)...};
+}
+
+// Runs code with exactly these dialogs expected, as wxTEST_DIALOG does.
+void run_with_dialogs(const std::function<void()>& code, const DialogSequence& expected);
 
 // A fresh main frame for each test, keybuf as the program started with it,
 // and a guard that fails the test on any dialog no expectation asked for.
@@ -142,7 +203,8 @@ class ProgressDialogWatcher : public wxEventFilter {
   std::string message_;
 };
 
-// Types text into the key dialog's field and leaves it the given way, as a user would.
-void answer_key_dialog(CiDet& dialog, KeyAction action, const std::optional<std::string>& typed);
+// Types text into the key dialog's fields and leaves it the given way, as a user would.
+void answer_key_dialog(CiDet& dialog, const KeyAttempt& attempt);
+void answer_key_dialog(CiDet& dialog, KeyAction action, const std::optional<std::string>& typed = std::nullopt);
 
 }  // namespace mites::gui_test

@@ -1,4 +1,5 @@
 // The hash command: file chooser, the hash's messages and the ".sig" file.
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -36,16 +37,12 @@ TEST_F(HashCommandTest, HashOfA66ByteFileTakesTheBlockPathWithoutWarning) {
   std::iota(counting.begin(), counting.end(), 0);
   test::write_file(path, counting);
   test::write_file(path + ".sig", Bytes(500, 'x'));
-  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path));
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path),
+                AnswerReplace("counting.bin.sig exists already. Replace it?", "Message:", true));
   EXPECT_EQ(test::read_file(path + ".sig"),
             test::text_bytes("hashing_mites_65: 1943336618506810332006556677497832565843305125600055917917424399749"
                              "082775139303183707403934156569506876379809493119199386757475192174794301320263587384"
                              "905901"));
-}
-
-TEST_F(HashCommandTest, CancelledChooserIsReportedAndCreatesNothing) {
-  wxTEST_DIALOG(run_command(ID_MENU_HASH), CancelChooser(), ExpectMessage("cacelled by user", "Message:"));
-  EXPECT_TRUE(folder_.entries().empty());
 }
 
 TEST_F(HashCommandTest, EmptyFileIsReportedAndGetsNoSigFile) {
@@ -64,11 +61,46 @@ TEST_F(HashCommandTest, CancelledLongHashLeavesAnOlderSigFileAsItWas) {
   test::write_file(path + ".sig", older);
 
   ProgressDialogWatcher progress(true);
-  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path), ExpectMessage("cacelled by user", "Message:"));
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path),
+                AnswerReplace("big.bin.sig exists already. Replace it?", "Message:", true),
+                ExpectMessage("cacelled by user", "Message:"));
   EXPECT_TRUE(progress.cancel_pressed());
   EXPECT_EQ(progress.title(), "hashing");
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"big.bin", "big.bin.sig"}));
   EXPECT_EQ(test::read_file(path + ".sig"), older);
+}
+
+// A file that shrinks while it is hashed (another program truncates it):
+// the read comes up short, so the digest would not be the file's.
+TEST_F(HashCommandTest, AReadErrorWritesNoSigFileAndKeepsAnOlderOne) {
+  const Bytes older = test::text_bytes("hashing_mites_65: 42");
+  for (const bool with_older : {false, true}) {
+    SCOPED_TRACE(with_older ? "an older .sig file" : "no .sig file yet");
+    test::TempDir folder;
+    const std::string path = folder.file("shrinking.txt");
+    test::write_file(path, test::text_bytes("sixty bytes or fewer take the short path"));
+    if (with_older) test::write_file(path + ".sig", older);
+
+    // The warning comes after the file has been opened and measured, before anything is read.
+    const ExpectMessage warning =
+        ExpectMessage(too_small_warning, "News:").meanwhile([&] { std::filesystem::resize_file(path, 1); });
+    DialogSequence expected = dialogs(ChooseFile(path));
+    if (with_older) {
+      expected.push_back(
+          std::make_shared<AnswerReplace>("shrinking.txt.sig exists already. Replace it?", "Message:", true));
+    }
+    for (const auto& dialog : dialogs(warning, ExpectMessage("Error reading File 8-O", "News:"),
+                                      ExpectMessage("no hash written", "Message:"))) {
+      expected.push_back(dialog);
+    }
+    run_with_dialogs([&] { run_command(ID_MENU_HASH); }, expected);
+
+    if (with_older) {
+      EXPECT_EQ(test::read_file(path + ".sig"), older);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path + ".sig"));
+    }
+  }
 }
 
 }  // namespace

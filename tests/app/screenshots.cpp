@@ -75,7 +75,16 @@ int take_screenshots(const std::string& folder) {
   pump_events(std::chrono::milliseconds(300));
   saved = save_screen_area(frame->GetScreenRect(), in_folder("frame-status.png")) && saved;
 
-  CiDet dialog(frame, wxID_ANY);
+  {
+    CiDet dialog(frame, wxID_ANY);
+    dialog.Show();
+    dialog.Raise();
+    pump_events(std::chrono::milliseconds(1000));
+    saved = save_screen_area(dialog.GetScreenRect(), in_folder("key-dialog-decipher.png")) && saved;
+    dialog.Hide();
+  }
+  // The enciphering form, with its repeat row.
+  CiDet dialog(frame, wxID_ANY, true);
   dialog.Show();
   dialog.Raise();
   pump_events(std::chrono::milliseconds(1000));

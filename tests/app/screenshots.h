@@ -6,8 +6,8 @@
 
 namespace mites::gui_test {
 
-// Writes frame.png, frame-status.png, key-dialog.png, screen.png and
-// progress.png into folder; 0 on success.
+// Writes frame.png, frame-status.png, key-dialog.png (the enciphering form),
+// key-dialog-decipher.png, screen.png and progress.png into folder; 0 on success.
 int take_screenshots(const std::string& folder);
 
 }  // namespace mites::gui_test

@@ -16,6 +16,7 @@
 #include "common/settings.h"
 #include "common/translate.h"
 #include "gui_test_support.h"
+#include "test_support.h"
 
 namespace mites::gui_test {
 namespace {
@@ -98,16 +99,28 @@ TEST_F(TranslationTest, MenuTitlesLabelsAndHelpTextsAreLookedUp) {
 }
 
 TEST_F(TranslationTest, KeyDialogTextsAreLookedUp) {
-  CiDet dialog(frame_, wxID_ANY);
+  CiDet dialog(frame_, wxID_ANY, true);
   EXPECT_EQ(to_utf8(dialog.label()->GetLabel()), mark + "Key:");
   EXPECT_EQ(to_utf8(dialog.key_field()->GetValue()), mark + settings::default_key_text);
   EXPECT_EQ(to_utf8(dialog.ok_button()->GetLabel()), mark + "Ok");
+  EXPECT_EQ(to_utf8(dialog.repeat_label()->GetLabel()), mark + "Repeat:");
+  EXPECT_EQ(to_utf8(dialog.repeat_field()->GetValue()), mark + settings::default_key_text);
   EXPECT_EQ(to_utf8(dialog.abort_button()->GetLabel()), mark + "Abort");
+  // Ok without editing: both fields hold the same looked-up text, so the key is taken.
+  answer_key_dialog(dialog, KeyAction::ok_button);
+  EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
 }
 
 TEST_F(TranslationTest, CommandTextsAndCaptionsAreLookedUp) {
-  wxTEST_DIALOG(run_command(ID_MENU_HASH), CancelChooser(),
-                ExpectMessage(mark + "cacelled by user", mark + "Message:"));
+  test::TempDir folder;
+  const std::string path = folder.file("plain");
+  test::write_file(path, test::text_bytes("plain text"));
+  test::write_file(path + "_c3", test::text_bytes("older output"));
+  wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path),
+                AnswerReplace(mark + "plain_c3 exists already. Replace it?", mark + "Message:", true),
+                AnswerKeyDialog({{KeyAction::ok_button, "one key", "another key"}, {KeyAction::ok_button, "key"}}),
+                ExpectMessage(mark + "The two keys differ: please type the key again.", mark + "News:"),
+                ExpectMessage(mark + "enciphered", mark + "Message:"));
 }
 
 }  // namespace
