@@ -16,6 +16,7 @@
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
 #include "common/news.h"
+#include "fuzz/fuzz_support.h"
 #include "mix/keyed.h"
 
 namespace {
@@ -24,7 +25,7 @@ const std::uint8_t fuzz_key[] = {'f', 'u', 'z', 'z'};
 
 const std::string& work_folder() {
   static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mites-fuzz-XXXXXX").string();
+    std::string pattern = (mites::fuzz::scratch_root() / "mites-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     mites::set_news_sink([](std::string_view, std::string_view) {});
     return pattern;

@@ -16,6 +16,7 @@
 
 #include "cipher/feistel.h"
 #include "common/news.h"
+#include "fuzz/fuzz_support.h"
 #include "longnum/numtheory.h"
 #include "pubkey/hybrid_file.h"
 #include "pubkey/keyset.h"
@@ -55,7 +56,7 @@ const FuzzKeys& fuzz_keys() {
 
 const std::string& work_folder() {
   static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mites-fuzz-rsa-XXXXXX").string();
+    std::string pattern = (mites::fuzz::scratch_root() / "mites-fuzz-rsa-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
   }();

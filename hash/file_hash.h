@@ -36,4 +36,12 @@ bool writesigfile(const std::string& path, const ProgressFn& progress = {});
 Outcome hash_file(const std::string& path, const ProgressFn& progress, SecretBytes& digest);
 Outcome write_sigfile(const std::string& path, const ProgressFn& progress, Replace replace);
 
+// The digest (65 bytes, least significant first) of a ".sig" text: the inverse
+// of sigfile_text. The text is exactly the translated "hashing_mites_65: " and
+// the decimal digits of a value below 256^65, with no leading zero (zero is
+// the one digit "0", as sigfile_text writes it). None for anything else: no
+// digits, a sign, a blank or a line end, any other character, a value too
+// large for 65 bytes, or a leading zero (a text sigfile_text never writes).
+std::optional<SecretBytes> parse_sigfile_text(std::string_view text);
+
 }  // namespace mites

@@ -9,7 +9,7 @@ if [ -z "$(ls "$root"/fuzz/*.cpp 2>/dev/null)" ]; then exit 0; fi
 echo "== fuzz build" >&2
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMITES_BUILD_FUZZ=ON -DMITES_BUILD_GUI=OFF -DMITES_BUILD_BENCH=OFF -DMITES_BUILD_TESTS=OFF -DMITES_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$(nproc)"
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"

@@ -1,0 +1,55 @@
+// Reading a ".sig" text back into its digest: the inverse of sigfile_text.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/translate.h"
+#include "hash/file_hash.h"
+
+namespace mites {
+
+namespace {
+
+constexpr std::size_t digest_bytes = 65;
+// 256^65 - 1 has 157 decimal digits: a longer numeral without a leading zero
+// cannot fit, and is refused before any arithmetic, so the work stays small
+// whatever the text's length.
+constexpr std::size_t longest_numeral = 157;
+
+bool is_numeral(std::string_view digits) {
+  return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// sigfile_text writes "0" for zero and no leading zero otherwise.
+bool is_canonical(std::string_view digits) { return digits.size() == 1 || digits.front() != '0'; }
+
+// digest := digest * 10 + digit; false once the value outgrows the digest.
+bool push_digit(SecretBytes& digest, unsigned digit) {
+  unsigned carry = digit;
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    const unsigned value = digest[i] * 10u + carry;
+    digest[i] = static_cast<std::uint8_t>(value & 0xffu);
+    carry = value >> 8;
+  }
+  return carry == 0;
+}
+
+}  // namespace
+
+std::optional<SecretBytes> parse_sigfile_text(std::string_view text) {
+  // The same translated prefix that sigfile_text writes.
+  const std::string prefix = tr("hashing_mites_65: ");
+  if (!text.starts_with(prefix)) return std::nullopt;
+  const std::string_view digits = text.substr(prefix.size());
+  if (digits.size() > longest_numeral || !is_numeral(digits) || !is_canonical(digits)) return std::nullopt;
+  SecretBytes digest(digest_bytes);
+  for (char c : digits) {
+    if (!push_digit(digest, static_cast<unsigned>(c - '0'))) return std::nullopt;
+  }
+  return digest;
+}
+
+}  // namespace mites
