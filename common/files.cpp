@@ -4,13 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "common/random.h"
 
 namespace mites {
 
 namespace {
+
+// The longest name a Linux file system takes for one folder entry.
+constexpr std::size_t name_limit = 255;
+constexpr char temporary_tail[] = ".part-XXXXXX";
 
 std::string parent_folder(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -31,6 +41,94 @@ mode_t creation_mode() {
   return 0666 & ~mask;
 }
 
+// ".NAME.part-XXXXXX" beside the target, with NAME cut so that the whole fits one name.
+std::string temporary_pattern(const std::string& target) {
+  std::string name = base_name(target);
+  const std::size_t room = name_limit - 1 - (sizeof temporary_tail - 1);
+  if (name.size() > room) name.resize(room);
+  return parent_folder(target) + "/." + name + temporary_tail;
+}
+
+// The named temporaries that a signal must remove. A slot is claimed, filled,
+// then published; the handler reads only published slots, with plain atomics
+// that are lock-free and so safe inside a signal handler.
+struct TemporarySlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled or emptied, 2 published
+  char path[PATH_MAX] = {};
+};
+std::array<TemporarySlot, 64> temporary_slots;
+
+std::atomic<bool> unnamed_temporaries{true};
+
+// The slot that now holds path, or -1 when none is free (the temporary is
+// then still removed on every ordinary way out, only not on a signal).
+int register_temporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < temporary_slots.size(); ++i) {
+    int expected = 0;
+    if (temporary_slots[i].state.compare_exchange_strong(expected, 1)) {
+      std::memcpy(temporary_slots[i].path, path.c_str(), path.size() + 1);
+      temporary_slots[i].state.store(2);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void unregister_temporary(int slot) {
+  if (slot < 0) return;
+  temporary_slots[static_cast<std::size_t>(slot)].state.store(1);
+  temporary_slots[static_cast<std::size_t>(slot)].path[0] = '\0';
+  temporary_slots[static_cast<std::size_t>(slot)].state.store(0);
+}
+
+// A named temporary: created 0600 by mkostemp, removed with its slot.
+int make_named_temporary(const std::string& target, std::string& path, int& slot) {
+  std::string pattern = temporary_pattern(target);
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  path = name.data();
+  slot = register_temporary(path);
+  return fd;
+}
+
+void remove_named_temporary(std::string& path, int& slot) {
+  if (path.empty()) return;
+  ::unlink(path.c_str());
+  unregister_temporary(slot);
+  slot = -1;
+  path.clear();
+}
+
+// A fresh draw of the pattern's six X, from the operating system's generator.
+std::optional<std::string> random_temporary_name(const std::string& target) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = temporary_pattern(target);
+  std::uint8_t draw[6] = {};
+  if (!os_random_bytes(draw, sizeof draw)) return std::nullopt;
+  for (std::size_t i = 0; i < sizeof draw; ++i) name[name.size() - sizeof draw + i] = letters[draw[i] % 62];
+  return name;
+}
+
+// Gives the unnamed file behind fd the name to, failing with EEXIST when it exists.
+int link_unnamed(int fd, const std::string& to) {
+  if (linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  // AT_EMPTY_PATH needs a capability most users lack; the /proc link needs none.
+  std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+// The mode the output gets when it takes the target's place: the replaced
+// file's own, or the ordinary mode of a new file.
+mode_t final_mode(const std::string& target) {
+  struct stat info {};
+  if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  return creation_mode();
+}
+
 }  // namespace
 
 InputFile::~InputFile() { close(); }
@@ -38,13 +136,26 @@ InputFile::~InputFile() { close(); }
 bool InputFile::open(const std::string& path) {
   close();
   failed_ = false;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
+  failure_ = {};
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
+  // cleared again for a regular file, where it changes nothing anyway.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) {
+    failure_ = Outcome::failed(Failure::cannot_open_input, errno);
+    return false;
+  }
   struct stat info {};
-  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd_, &info) != 0) {
+    failure_ = Outcome::failed(Failure::cannot_open_input, errno);
     close();
     return false;
   }
+  if (!S_ISREG(info.st_mode)) {
+    failure_ = Outcome::failed(Failure::not_regular_file);
+    close();
+    return false;
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   return true;
 }
 
@@ -61,6 +172,7 @@ std::size_t InputFile::read(std::uint8_t* buffer, std::size_t size) {
     if (got < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
+      failure_ = Outcome::failed(Failure::read_error, errno);
       break;
     }
     if (got == 0) break;
@@ -76,17 +188,22 @@ void InputFile::close() {
 
 AtomicOutput::~AtomicOutput() { discard(); }
 
-bool AtomicOutput::open(const std::string& target) {
+bool AtomicOutput::fail(Failure failure, int error) {
+  failed_ = true;
+  failure_ = Outcome::failed(failure, error);
+  return false;
+}
+
+bool AtomicOutput::open(const std::string& target, Replace replace) {
   discard();
   failed_ = false;
+  failure_ = {};
   target_ = target;
-  std::string pattern = parent_folder(target) + "/." + base_name(target) + ".part-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) return false;
-  temp_path_ = name.data();
-  fchmod(fd_, creation_mode());
+  replace_ = replace;
+  if (replace == Replace::never && path_exists(target)) return fail(Failure::output_exists, EEXIST);
+  if (unnamed_temporaries.load()) fd_ = ::open(parent_folder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd_ < 0) fd_ = make_named_temporary(target, temp_path_, temp_slot_);
+  if (fd_ < 0) return fail(Failure::cannot_create_output, errno);
   buffer_.reserve(file_chunk_size);
   return true;
 }
@@ -97,7 +214,7 @@ bool AtomicOutput::flush_buffer() {
     ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      failed_ = true;
+      fail(Failure::write_error, errno);
       break;
     }
     done += static_cast<std::size_t>(put);
@@ -119,20 +236,59 @@ bool AtomicOutput::write(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+int AtomicOutput::give_name() {
+  if (!temp_path_.empty()) {
+    if (replace_ == Replace::never) return rename_no_replace(temp_path_, target_);
+    return std::rename(temp_path_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+  }
+  if (replace_ == Replace::never) return link_unnamed(fd_, target_);
+  // A link cannot replace: the unnamed file gets a named temporary of its own
+  // first, which the rename then moves over the target.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::optional<std::string> name = random_temporary_name(target_);
+    if (!name) return EIO;
+    temp_path_ = *name;
+    temp_slot_ = register_temporary(temp_path_);
+    int error = link_unnamed(fd_, temp_path_);
+    if (error == 0) return std::rename(temp_path_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+    unregister_temporary(temp_slot_);
+    temp_slot_ = -1;
+    temp_path_.clear();
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
 bool AtomicOutput::commit() {
-  if (fd_ < 0 || failed_ || !flush_buffer() || fsync(fd_) != 0) {
+  if (fd_ < 0 || failed_ || !flush_buffer()) {
     discard();
     return false;
   }
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 || std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
-    fd_ = -1;
-    ::unlink(temp_path_.c_str());
-    temp_path_.clear();
+  if (fsync(fd_) != 0) {
+    fail(Failure::write_error, errno);
+    discard();
     return false;
   }
-  temp_path_.clear();
+  fchmod(fd_, final_mode(target_));
+  int error = give_name();
+  if (error == 0) {
+    // The name now belongs to the output: nothing to remove any more.
+    unregister_temporary(temp_slot_);
+    temp_slot_ = -1;
+    temp_path_.clear();
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && error == 0) error = errno;  // cannot happen after fsync on Linux, but say so
+  if (error != 0) {
+    if (error == EEXIST) {
+      fail(Failure::output_exists, error);
+    } else {
+      fail(Failure::cannot_create_output, error);
+    }
+    discard();
+    return false;
+  }
   sync_parent_folder(target_);
   return true;
 }
@@ -140,9 +296,29 @@ bool AtomicOutput::commit() {
 void AtomicOutput::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-  temp_path_.clear();
+  remove_named_temporary(temp_path_, temp_slot_);
   buffer_.clear();
+}
+
+void use_unnamed_temporaries(bool use) { unnamed_temporaries.store(use); }
+
+void remove_temporaries_on_signal() {
+  for (TemporarySlot& slot : temporary_slots) {
+    if (slot.state.load() == 2) ::unlink(slot.path);
+  }
+}
+
+int rename_no_replace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // A file system without the flag: a hard link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    int error = errno;
+    ::unlink(to.c_str());
+    return error;
+  }
+  return 0;
 }
 
 bool path_exists(const std::string& path) {

@@ -95,6 +95,8 @@ class AtomicOutput {
  private:
   bool flush_buffer();
   bool fail(Failure failure, int error);
+  // Gives the finished output the target's name; 0 or errno.
+  int give_name();
 
   int fd_ = -1;
   bool failed_ = false;
@@ -102,8 +104,14 @@ class AtomicOutput {
   Replace replace_ = Replace::allowed;
   std::string target_;
   std::string temp_path_;  // empty for an unnamed temporary
+  int temp_slot_ = -1;     // where a signal finds temp_path_
   std::vector<std::uint8_t> buffer_;
 };
+
+// Whether AtomicOutput tries an unnamed temporary first (the default). Off,
+// it always takes the named fallback, as on a file system without O_TMPFILE;
+// tests use it to reach that path.
+void use_unnamed_temporaries(bool use);
 
 // Removes the named temporaries of every AtomicOutput still open. Safe to
 // call from a signal handler (it only calls unlink on paths prepared before).
