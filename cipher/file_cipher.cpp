@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,6 +61,12 @@ std::optional<std::int64_t> parse_header(const byte* block, std::size_t size) {
   }
   if (i == first_digit || (negative && value != 0)) return std::nullopt;
   return value;
+}
+
+// A block that could not be read whole: a read error with its reason, or a
+// file that ended before its measured length (it shrank meanwhile).
+Outcome read_failure(const InputFile& input) {
+  return input.failed() ? input.failure() : Outcome::failed(Failure::read_error);
 }
 
 bool cancelled(const ProgressFn& progress, std::int64_t done, std::int64_t total) {
@@ -116,21 +125,23 @@ std::string decfile_output(const std::string& path) {
   return path.size() >= 3 ? path.substr(0, path.size() - 3) : std::string();
 }
 
-bool encfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-             std::int32_t mixcount, std::int32_t half, std::int32_t chained,
-             const ProgressFn& progress) {
-  if (half <= 25 || path.size() > encfile_max_path) return false;
+namespace {
+
+Outcome encipher_stream(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+                        std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job) {
+  if (half <= 25) return Outcome::failed(Failure::other);
+  if (path.size() > encfile_max_path) return Outcome::failed(Failure::path_too_long);
   std::optional<SecretBytes> stretched = stretch_key(key, klen, half);
-  if (!stretched) return false;
+  if (!stretched) return Outcome::failed(Failure::empty_key);
 
   InputFile input;
-  if (!input.open(path)) return false;
+  if (!input.open(path)) return input.failure();
   AtomicOutput output;
-  if (!output.open(encfile_output(path))) return false;
+  if (!output.open(encfile_output(path), job.replace)) return output.failure();
   std::optional<std::uint64_t> size = input.size();
   if (!size) {
     report_read_error();
-    return false;
+    return Outcome::failed(Failure::read_error, errno);
   }
 
   const std::int64_t block_size = 2 * static_cast<std::int64_t>(half);
@@ -138,7 +149,7 @@ bool encfile(const std::string& path, const byte* key, std::int32_t klen, int ro
   std::vector<byte> filler(static_cast<std::size_t>(layout.data_start));
   if (!os_random_bytes(filler.data(), filler.size())) {
     shownews(tr("no random numbers from the operating system"));
-    return false;
+    return Outcome::failed(Failure::other);
   }
   PlainStream stream(layout, input, filler.data());
   const FeistelKey feistel{key, klen, rounds, mixcount, half, *stretched};
@@ -150,7 +161,7 @@ bool encfile(const std::string& path, const byte* key, std::int32_t klen, int ro
   for (std::int64_t i = 0; i < layout.block_count; ++i) {
     if (!stream.fill(plain.data(), block_size, i * block_size)) {
       report_read_error();
-      return false;
+      return read_failure(input);
     }
     if (i > 0 && chained == 1) {
       for (std::size_t k = 0; k < block_bytes; ++k) plain[k] ^= previous[k];
@@ -161,19 +172,21 @@ bool encfile(const std::string& path, const byte* key, std::int32_t klen, int ro
     if (++in_batch == blocks_per_batch || i + 1 == layout.block_count) {
       if (!output.write(batch.data(), in_batch * block_bytes)) {
         report_write_error();
-        return false;
+        return output.failure();
       }
       in_batch = 0;
       std::int64_t done = std::min(layout.length, std::max<std::int64_t>(0, (i + 1) * block_size - layout.data_start));
-      if (cancelled(progress, done, layout.length)) return false;
+      if (cancelled(job.progress, done, layout.length)) return Outcome::failed(Failure::cancelled);
     }
   }
   if (!output.commit()) {
-    report_write_error();
-    return false;
+    if (output.failure().failure != Failure::output_exists) report_write_error();
+    return output.failure();
   }
-  return true;
+  return Outcome::done();
 }
+
+}  // namespace
 
 namespace {
 
@@ -206,19 +219,20 @@ void decipher_batch(const FeistelKey& feistel, const byte* cipher, byte* plain, 
 
 }  // namespace
 
-bool decfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-             std::int32_t mixcount, std::int32_t half, std::int32_t chained,
-             const ProgressFn& progress) {
-  if (half <= 25 || path.size() < 3) return false;
+namespace {
+
+Outcome decipher_stream(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+                        std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job) {
+  if (half <= 25 || path.size() < 3) return Outcome::failed(Failure::other);
   std::optional<SecretBytes> stretched = stretch_key(key, klen, half);
-  if (!stretched) return false;
+  if (!stretched) return Outcome::failed(Failure::empty_key);
 
   InputFile input;
-  if (!input.open(path)) return false;
+  if (!input.open(path)) return input.failure();
   std::optional<std::uint64_t> file_size = input.size();
   if (!file_size) {
     report_read_error();
-    return false;
+    return Outcome::failed(Failure::read_error, errno);
   }
 
   const std::int64_t block_size = 2 * static_cast<std::int64_t>(half);
@@ -231,7 +245,7 @@ bool decfile(const std::string& path, const byte* key, std::int32_t klen, int ro
   std::size_t got = input.read(cipher.data(), block_bytes);
   if (input.failed()) {
     report_read_error();
-    return false;
+    return input.failure();
   }
   std::fill(cipher.data() + got, cipher.data() + block_bytes, 0xff);
   feistel.transform(cipher.data(), plain.data(), -static_cast<std::int8_t>(rounds));
@@ -239,20 +253,20 @@ bool decfile(const std::string& path, const byte* key, std::int32_t klen, int ro
   std::optional<std::int64_t> length = parse_header(plain.data(), block_bytes);
   if (!length) {
     shownews(tr("Could not decipher file"));
-    return false;
+    return Outcome::failed(Failure::wrong_key);
   }
   if (static_cast<std::uint64_t>(*length) > *file_size) {
     report_truncated();
-    return false;
+    return Outcome::failed(Failure::truncated);
   }
   const StreamLayout layout = layout_for(*length, block_size);
   if (static_cast<std::uint64_t>(layout.block_count * block_size) > *file_size) {
     report_truncated();
-    return false;
+    return Outcome::failed(Failure::truncated);
   }
 
   AtomicOutput output;
-  if (!output.open(decfile_output(path))) return false;
+  if (!output.open(decfile_output(path), job.replace)) return output.failure();
 
   // Writes the stream bytes of count plain blocks that belong to the file.
   auto write_plain = [&](std::int64_t first_block, std::size_t count) {
@@ -263,7 +277,7 @@ bool decfile(const std::string& path, const byte* key, std::int32_t klen, int ro
 
   if (!write_plain(0, 1)) {
     report_write_error();
-    return false;
+    return output.failure();
   }
   std::memcpy(previous.data(), cipher.data(), block_bytes);
 
@@ -271,23 +285,59 @@ bool decfile(const std::string& path, const byte* key, std::int32_t klen, int ro
     std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
     if (input.read(cipher.data(), count * block_bytes) != count * block_bytes) {
       report_read_error();
-      return false;
+      return read_failure(input);
     }
     decipher_batch(feistel, cipher.data(), plain.data(), count, previous.data(), chain);
     std::memcpy(previous.data(), cipher.data() + (count - 1) * block_bytes, block_bytes);
     if (!write_plain(next, count)) {
       report_write_error();
-      return false;
+      return output.failure();
     }
     next += static_cast<std::int64_t>(count);
     std::int64_t done = std::min(layout.length, next * block_size - layout.data_start);
-    if (cancelled(progress, done, layout.length)) return false;
+    if (cancelled(job.progress, done, layout.length)) return Outcome::failed(Failure::cancelled);
   }
   if (!output.commit()) {
-    report_write_error();
-    return false;
+    if (output.failure().failure != Failure::output_exists) report_write_error();
+    return output.failure();
   }
-  return true;
+  return Outcome::done();
+}
+
+// No exception leaves an engine: memory and threads that cannot be had are outcomes too.
+template <typename Engine>
+Outcome guarded(Engine engine) {
+  try {
+    return engine();
+  } catch (const std::bad_alloc&) {
+    return Outcome::failed(Failure::out_of_memory);
+  } catch (const std::system_error& error) {
+    return Outcome::failed(Failure::other, error.code().value());
+  }
+}
+
+}  // namespace
+
+Outcome encipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job) {
+  return guarded([&] { return encipher_stream(path, key, klen, rounds, mixcount, half, chained, job); });
+}
+
+Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job) {
+  return guarded([&] { return decipher_stream(path, key, klen, rounds, mixcount, half, chained, job); });
+}
+
+bool encfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+             std::int32_t mixcount, std::int32_t half, std::int32_t chained,
+             const ProgressFn& progress) {
+  return encipher_file(path, key, klen, rounds, mixcount, half, chained, FileJob{progress, Replace::allowed}).ok();
+}
+
+bool decfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
+             std::int32_t mixcount, std::int32_t half, std::int32_t chained,
+             const ProgressFn& progress) {
+  return decipher_file(path, key, klen, rounds, mixcount, half, chained, FileJob{progress, Replace::allowed}).ok();
 }
 
 }  // namespace mites

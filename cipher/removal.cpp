@@ -1,5 +1,9 @@
 #include "cipher/removal.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
@@ -18,43 +22,61 @@ bool key_has_bytes(longnumber& key) {
   return false;
 }
 
+// Removing a symbolic link would leave the file it names where it is, so a
+// source must be the file itself.
+bool is_symbolic_link(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 // Removes a source whose target is already complete, and makes the removal durable.
-bool remove_source(const std::string& path) {
-  if (!remove_file(path)) return false;
+Outcome remove_source(const std::string& path) {
+  if (!remove_file(path)) return Outcome::failed(Failure::cannot_remove_source, errno);
   sync_parent_folder(path);
-  return true;
+  return Outcome::done();
 }
 
 }  // namespace
 
+Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32_t klen, const FileJob& job) {
+  if (is_symbolic_link(path)) return Outcome::failed(Failure::symbolic_link);
+  // encipher_file syncs the enciphered file to disk before it takes the
+  // target's name, so a crash after the removal below cannot lose both files.
+  Outcome enciphered = encipher_file(path, key, klen, rounds, mixcount, half, chained, job);
+  if (!enciphered.ok()) return enciphered;
+  return remove_source(path);
+}
+
+Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std::int32_t klen,
+                            const FileJob& job) {
+  if (is_symbolic_link(cipher_path)) return Outcome::failed(Failure::symbolic_link);
+  Outcome deciphered = decipher_file(cipher_path, key, klen, rounds, mixcount, half, chained, job);
+  if (!deciphered.ok()) return deciphered;
+  return remove_source(cipher_path);
+}
+
 bool encfiledel(const std::string& path, longnumber& key) {
   if (!key_has_bytes(key)) return false;
-  // encfile syncs the enciphered file to disk before it takes the target's
-  // name, so a crash after the removal below cannot lose both files.
-  if (!encfile(path, key.buf, static_cast<std::int32_t>(key.len), rounds, mixcount, half, chained)) {
+  Outcome outcome = encipher_and_remove(path, key.buf, static_cast<std::int32_t>(key.len), FileJob{});
+  if (outcome.failure == Failure::cannot_remove_source) {
+    shownews(tr("Alert! \n original possibly not deleted!\n must clean manually!"));
+  } else if (!outcome.ok()) {
     showmessage(tr("ALERT!!!, error enciphering!!! \n Manual cleaning of sensitive file-fragments mandatory!!"),
                 tr("RED ALERT:"));
-    return false;
   }
-  if (!remove_source(path)) {
-    shownews(tr("Alert! \n original possibly not deleted!\n must clean manually!"));
-    return false;
-  }
-  return true;
+  return outcome.ok();
 }
 
 bool decfiledel(std::string& path, longnumber& key) {
   path += tr("_c3");
   if (!key_has_bytes(key)) return false;
-  if (!decfile(path, key.buf, static_cast<std::int32_t>(key.len), rounds, mixcount, half, chained)) {
-    showmessage(tr("error deciphering, \n cannot proceed! \n cipherfile corrupted?"), tr("Grave Problem:"));
-    return false;
-  }
-  if (!remove_source(path)) {
+  Outcome outcome = decipher_and_remove(path, key.buf, static_cast<std::int32_t>(key.len), FileJob{});
+  if (outcome.failure == Failure::cannot_remove_source) {
     shownews(tr("Alert! \n old cipher possibly not deleted!\n clean manually!"));
-    return false;
+  } else if (!outcome.ok()) {
+    showmessage(tr("error deciphering, \n cannot proceed! \n cipherfile corrupted?"), tr("Grave Problem:"));
   }
-  return true;
+  return outcome.ok();
 }
 
 }  // namespace mites

@@ -17,7 +17,8 @@ class BlockReader {
  public:
   BlockReader(InputFile& input, std::uint64_t length) : input_(input), remaining_(length) {}
 
-  // Fills block with want bytes; a short read is reported and the missing bytes are zero.
+  // Fills block with want bytes; a short read is reported, the missing bytes
+  // are zero and short_read() tells the construction to stop.
   std::size_t read(byte* block, std::size_t want) {
     std::size_t got = 0;
     while (got < want) {
@@ -30,9 +31,12 @@ class BlockReader {
     if (got < want) {
       std::memset(block + got, 0, want - got);
       shownews(tr("Error reading File 8-O"));
+      short_read_ = true;
     }
     return got;
   }
+
+  bool short_read() const { return short_read_; }
 
   std::uint64_t consumed() const { return consumed_; }
 
@@ -54,6 +58,7 @@ class BlockReader {
   std::vector<byte> buffer_ = std::vector<byte>(file_chunk_size);
   std::size_t filled_ = 0;
   std::size_t offset_ = 0;
+  bool short_read_ = false;
 };
 
 // Repeats the m bytes read through the rest of the block, each XOR its position.
@@ -121,6 +126,8 @@ std::optional<SecretBytes> hash_construction(InputFile& input, std::uint64_t len
 
   if (count <= 1) shownews(tr("warning!!\n File is too small!!\npatching necessary"));
   std::size_t got = reader.read(construction.first(), static_cast<std::size_t>(first_length));
+  // a digest of bytes that were never read is no digest of the file
+  if (reader.short_read()) return std::nullopt;
   fill_first_block(construction.first(), got, static_cast<std::size_t>(n));
   byte* result = construction.keyless_passes(count <= 1 ? parameters.short_passes : parameters.first_block_passes);
   if (count <= 1) return construction.digest(result);
@@ -128,6 +135,7 @@ std::optional<SecretBytes> hash_construction(InputFile& input, std::uint64_t len
   construction.chain(result);
   for (std::uint64_t block = 1; block < count; ++block) {
     reader.read(result, static_cast<std::size_t>(n));
+    if (reader.short_read()) return std::nullopt;
     int passes = block + 1 == count ? parameters.final_keyed_passes : parameters.keyed_passes;
     result = construction.keyed_passes(result, passes);
     construction.chain(result);

@@ -32,9 +32,10 @@ struct HashParameters {
 inline constexpr HashParameters file_hash_parameters{65, HashParameters::Keyless::bytmixit, 1, 3, 3, 1, 3, 3};
 
 // The digest (block_length bytes) of the length bytes still to be read from
-// input. Shows the short-file warning, read errors and pass failures as they
-// happen and goes on; a short read leaves zeros where bytes are missing.
-// None when progress cancels the work, and for an empty file or a block
+// input. Shows the short-file warning and pass failures as they happen and
+// goes on. None when a read fails or the file ends before length bytes (after
+// "Error reading File 8-O"; input.failed() tells a read error from a file that
+// shrank), when progress cancels the work, and for an empty file or a block
 // length below 1 (callers refuse those with their own message first).
 std::optional<SecretBytes> hash_construction(InputFile& input, std::uint64_t length,
                                              const HashParameters& parameters,

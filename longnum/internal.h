@@ -14,7 +14,7 @@ namespace mites::longnum_detail {
 // Shows a library message: translated, under the caption "News:".
 inline void news(std::string_view text) { shownews(tr(text)); }
 
-// 32-bit word at byte offset o, least significant byte first.
+// The 32-bit word whose four bytes start at p, least significant byte first.
 inline std::uint32_t load32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;

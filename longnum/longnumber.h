@@ -4,7 +4,9 @@
 //
 // Every operation works in place on the record it is called on. Failures and
 // warnings are shown through the news hook and the operation then returns its
-// failure value; nothing throws.
+// failure value. The record's own buffer is grown with malloc, whose failure
+// is such a failure; the conversions and the word kernels work in standard
+// containers, which throw std::bad_alloc when memory runs out.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,8 @@
 // the byte mixers.
 //
 // Every operation works in place on its first operand. Messages go through the
-// news hook; nothing throws. Values are unsigned, and a reduction modulo m
+// news hook. The word kernels keep their work in standard containers, which
+// throw std::bad_alloc when memory runs out; nothing else throws. Values are unsigned, and a reduction modulo m
 // yields a value in [0, m).
 #pragma once
 

@@ -7,7 +7,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+# ninja prints compiler errors on standard output: they go to standard error,
+# visible, while standard output stays the tool's own
+cmake --build "$build" -j "$(nproc)" >&2
 
 if [ $# -gt 0 ] || [ ! -x "$build/app/jumping-mites" ]; then
   exec "$build/mites" "$@"

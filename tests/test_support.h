@@ -7,6 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
+#include "common/outcome.h"
+
+namespace mites {
+// Outcomes in test failures: the cause and its text.
+inline void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "Failure " << static_cast<int>(outcome.failure) << " (" << describe(outcome) << ")";
+}
+}  // namespace mites
+
 namespace mites::test {
 
 using Bytes = std::vector<std::uint8_t>;
