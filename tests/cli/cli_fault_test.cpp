@@ -51,11 +51,13 @@ TEST(CliFault, ReadAndWriteErrorsLeaveNothingAndSayWhy) {
        "mites: data_c3: write error: No space left on device\n"},
       {{"hash", "--force", "data"}, false, "mites: data: write error: No space left on device\n"},
   };
+  TempDir prepared;
+  fill_folder(prepared);
   for (const Case& c : cases) {
     for (bool named_temporaries : {false, true}) {
       SCOPED_TRACE(testing::PrintToString(c.arguments) + (named_temporaries ? ", named temporaries" : ""));
       TempDir dir;
-      fill_folder(dir);
+      test::copy_folder(prepared, dir);
       test::FolderState before = test::folder_state(dir);
       test::RunOptions options;
       options.faults = test::Faults{};
@@ -88,13 +90,15 @@ TEST(CliFault, AnOutputThatAppearsMeanwhileIsReplacedOnlyWithForce) {
       {{"decipher", "--remove", "--key-file", "k", "data_c3"}, "data", file_size / 2},
       {{"hash", "data"}, "data.sig", 0},
   };
+  TempDir prepared;
+  fill_folder(prepared);
   for (const Case& c : cases) {
     for (bool force : {false, true}) {
       for (bool named_temporaries : {false, true}) {
         SCOPED_TRACE(testing::PrintToString(c.arguments) + (force ? " --force" : "") +
                      (named_temporaries ? ", named temporaries" : ""));
         TempDir dir;
-        fill_folder(dir);
+        test::copy_folder(prepared, dir);
         test::Bytes plain = read_file(dir.file("data"));
         std::filesystem::remove(dir.file(c.output));
         test::FolderState before = test::folder_state(dir);
@@ -114,7 +118,7 @@ TEST(CliFault, AnOutputThatAppearsMeanwhileIsReplacedOnlyWithForce) {
         if (!force) {
           EXPECT_EQ(result.status, 1);
           EXPECT_EQ(result.err, "mites: " + c.output + " exists already; use --force to replace it\n");
-          before[c.output] = test::text_bytes("appeared meanwhile");
+          before.files[c.output] = test::text_bytes("appeared meanwhile");
           EXPECT_EQ(test::folder_state(dir), before);
           continue;
         }

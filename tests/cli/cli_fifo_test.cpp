@@ -24,17 +24,19 @@ TEST(CliFifo, AFifoIsRefusedAsAnInputWithoutWaiting) {
   const std::vector<Case> cases = {
       {{"encipher", "fifo"}, "", "mites: fifo: not a regular file\n"},
       {{"encipher", "--remove", "fifo"}, "", "mites: fifo: not a regular file\n"},
-      {{"decipher", "fifo_c3"}, "", "mites: fifo_c3: not a regular file\n"},
+      {{"decipher", "pipe_c3"}, "", "mites: pipe_c3: not a regular file\n"},
       {{"hash", "fifo"}, "", "mites: fifo: not a regular file\n"},
-      {{"check", "file.sig"}, "", "mites: file.sig: not a regular file\n"},
-      {{"check", "fifo.sig"}, "fifo: FAILED open or read\n", "mites: fifo: not a regular file\n"},
+      {{"check", "queue.sig"}, "", "mites: queue.sig: not a regular file\n"},
+      {{"check", "line.sig"}, "line: FAILED open or read\n", "mites: line: not a regular file\n"},
   };
+  // Each FIFO is the only thing named: no output of these commands exists.
   TempDir dir;
   test::make_fifo(dir.file("fifo"));
-  test::make_fifo(dir.file("fifo_c3"));
-  test::make_fifo(dir.file("file.sig"));
-  write_file(dir.file("fifo.sig"), test::text_bytes("hashing_mites_65: 12345"));
-  write_file(dir.file("file"), test::text_bytes("a file"));
+  test::make_fifo(dir.file("pipe_c3"));
+  test::make_fifo(dir.file("queue.sig"));
+  write_file(dir.file("queue"), test::text_bytes("a file"));
+  test::make_fifo(dir.file("line"));
+  write_file(dir.file("line.sig"), test::text_bytes("hashing_mites_65: 12345"));
   test::FolderState before = test::folder_state(dir);
   for (const Case& c : cases) {
     auto result = run_mites(dir.path(), c.arguments, "key\n");

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "test_support.h"
@@ -13,8 +14,21 @@ namespace mites::test {
 
 // Every entry of a folder with the bytes of each regular file, so that a
 // test can say the folder holds exactly what it held before.
-using FolderState = std::map<std::string, Bytes>;
+struct FolderState {
+  std::map<std::string, Bytes> files;  // a FIFO, a folder or a link holds no bytes here
+  bool operator==(const FolderState&) const = default;
+};
 FolderState folder_state(const TempDir& dir);
+// Names and sizes in test failures, not every byte.
+void PrintTo(const FolderState& state, std::ostream* out);
+
+// Copies every file of from into to, so that many cases can start from one
+// prepared folder.
+void copy_folder(const TempDir& from, const TempDir& to);
+
+// How many unnamed files (O_TMPFILE) in folder the process pid holds open,
+// as its /proc/PID/fd links show them ("FOLDER/#INODE (deleted)").
+std::size_t unnamed_files_open(pid_t pid, const std::string& folder);
 
 // A FIFO at path; throws when it cannot be made.
 void make_fifo(const std::string& path);

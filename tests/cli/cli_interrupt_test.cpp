@@ -18,7 +18,7 @@ using test::run_mites;
 using test::TempDir;
 using test::write_file;
 
-constexpr std::size_t big_size = 2 * 1024 * 1024;
+constexpr std::size_t big_size = 1024 * 1024;
 
 // A folder with a large plain file "big", its cipher "old_c3" and a key file "k".
 void fill_folder(const TempDir& dir) {
@@ -46,6 +46,8 @@ TEST(CliInterrupt, ASignalDuringTheWorkLeavesTheFolderAsItWas) {
       {{"encipher", "--remove", "--key-file", "k", "big"}, big_size / 2},
       {{"hash", "big"}, 0},
   };
+  TempDir prepared;
+  fill_folder(prepared);
   for (const Case& c : cases) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
       for (bool named_temporaries : {false, true}) {
@@ -54,7 +56,7 @@ TEST(CliInterrupt, ASignalDuringTheWorkLeavesTheFolderAsItWas) {
         SCOPED_TRACE(testing::PrintToString(c.arguments) + " " + strsignal(signal_number) +
                      (named_temporaries ? ", named temporaries" : ""));
         TempDir dir;
-        fill_folder(dir);
+        test::copy_folder(prepared, dir);
         test::FolderState before = test::folder_state(dir);
         test::RunOptions options;
         options.faults = test::Faults{};
@@ -65,6 +67,7 @@ TEST(CliInterrupt, ASignalDuringTheWorkLeavesTheFolderAsItWas) {
         std::vector<std::string> during = dir.entries();
         EXPECT_EQ(std::count_if(during.begin(), during.end(), is_temporary), named_temporaries ? 1 : 0)
             << testing::PrintToString(during);
+        EXPECT_EQ(test::unnamed_files_open(process.pid(), dir.path().string()), named_temporaries ? 0u : 1u);
         process.send(signal_number);
         auto result = process.finish();
         EXPECT_EQ(result.status, 128 + signal_number) << result.err;
@@ -86,11 +89,13 @@ TEST(CliInterrupt, AFileSizeLimitIsAWriteError) {
       {{"decipher", "--key-file", "k", "old_c3"}, "mites: old_c3: write error: File too large\n"},
       {{"encipher", "--remove", "--key-file", "k", "big"}, "mites: big: write error: File too large\n"},
   };
+  TempDir prepared;
+  fill_folder(prepared);
   for (const Case& c : cases) {
     for (bool named_temporaries : {false, true}) {
       SCOPED_TRACE(testing::PrintToString(c.arguments) + (named_temporaries ? ", named temporaries" : ""));
       TempDir dir;
-      fill_folder(dir);
+      test::copy_folder(prepared, dir);
       test::FolderState before = test::folder_state(dir);
       test::RunOptions options;
       options.file_size_limit = big_size / 4;
@@ -126,7 +131,6 @@ TEST(CliInterrupt, TheTerminalGetsItsEchoBackWhenThePromptIsInterrupted) {
     for (std::size_t answered : {0u, 1u}) {
       SCOPED_TRACE(way.name + (answered == 0 ? " at the first prompt" : " at the second prompt"));
       test::TerminalSession session(dir.path(), {"encipher", "plain"});
-      ASSERT_TRUE(echo_on(session.settings()));
       for (std::size_t i = 0; i < answered; ++i) {
         ASSERT_TRUE(session.wait_for("Key", i + 1));
         session.type("sesame\n");

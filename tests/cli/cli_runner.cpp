@@ -218,6 +218,10 @@ TerminalSession::TerminalSession(const std::string& folder, const std::vector<st
   std::vector<char*> argv = pointers_to(argv_texts);
   if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  // A terminal as a shell leaves it: lines, echo, and the interrupt character on.
+  termios usual = settings();
+  usual.c_lflag |= ECHO | ICANON | ISIG;
+  if (tcsetattr(slave_, TCSANOW, &usual) != 0) throw std::runtime_error("tcsetattr failed");
   child_ = fork();
   if (child_ < 0) throw std::runtime_error("fork failed");
   if (child_ == 0) {
