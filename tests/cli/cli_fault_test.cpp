@@ -76,6 +76,21 @@ TEST(CliFault, ReadAndWriteErrorsLeaveNothingAndSayWhy) {
   }
 }
 
+// A failure the engine knows no cause for is told by the core's own message,
+// without its caption.
+TEST(CliFault, AFailureWithoutAKnownCauseIsToldByTheCoresMessage) {
+  TempDir dir;
+  write_file(dir.file("plain"), test::text_bytes("plain"));
+  test::RunOptions options;
+  options.stdin_text = "key\n";
+  options.faults = test::Faults{};
+  options.faults->no_random = true;
+  auto result = run_mites(dir.path(), {"encipher", "plain"}, options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "mites: plain: no random numbers from the operating system\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain"});
+}
+
 // An output that appears while mites works is not replaced without --force
 // (the work is dropped and says so); with --force it is.
 TEST(CliFault, AnOutputThatAppearsMeanwhileIsReplacedOnlyWithForce) {

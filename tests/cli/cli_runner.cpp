@@ -83,6 +83,7 @@ std::vector<std::pair<std::string, std::string>> fault_settings(const Faults& fa
     settings.emplace_back("MITES_TEST_HOLD_FILE", marker);
   }
   if (faults.no_unnamed_temporaries) settings.emplace_back("MITES_TEST_NO_TMPFILE", "1");
+  if (faults.no_random) settings.emplace_back("MITES_TEST_NO_RANDOM", "1");
   return settings;
 }
 

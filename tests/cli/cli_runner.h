@@ -25,6 +25,7 @@ struct Faults {
   std::optional<std::uint64_t> write_fails_at;  // writes to files fail with ENOSPC past this many bytes
   std::optional<std::uint64_t> hold_at;         // the run holds at the first write past this many bytes
   bool no_unnamed_temporaries = false;          // O_TMPFILE is refused, as by some file systems
+  bool no_random = false;                       // the operating system gives no random bytes
 };
 
 struct RunOptions {

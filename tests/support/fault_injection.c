@@ -8,6 +8,8 @@
  *   MITES_TEST_HOLD_FILE=PATH    creates PATH and waits until the test removes it
  *   MITES_TEST_NO_TMPFILE=1      opening with O_TMPFILE fails with EOPNOTSUPP, as on a
  *                                file system without unnamed files
+ *   MITES_TEST_NO_RANDOM=1       getrandom fails with ENOSYS and /dev/urandom cannot be
+ *                                opened, as in a sandbox without either
  *
  * "Files" are regular files on descriptors above 2: the standard streams the
  * test redirects to files are never counted. */
@@ -17,7 +19,10 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdatomic.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,6 +97,34 @@ static int refused_tmpfile(int flags) {
   return (flags & O_TMPFILE) == O_TMPFILE && setting("MITES_TEST_NO_TMPFILE") > 0;
 }
 
+static int refused_random_device(const char* path) {
+  return setting("MITES_TEST_NO_RANDOM") > 0 && path != NULL && strcmp(path, "/dev/urandom") == 0;
+}
+
+ssize_t getrandom(void* buffer, size_t length, unsigned int flags) {
+  if (setting("MITES_TEST_NO_RANDOM") > 0) {
+    errno = ENOSYS;
+    return -1;
+  }
+  ssize_t (*real_getrandom)(void*, size_t, unsigned int);
+  *(void**)&real_getrandom = next_symbol("getrandom");
+  return real_getrandom(buffer, length, flags);
+}
+
+#define FOPEN_WRAPPER(name)                                  \
+  FILE* name(const char* path, const char* mode) {           \
+    if (refused_random_device(path)) {                       \
+      errno = ENOENT;                                        \
+      return NULL;                                           \
+    }                                                        \
+    FILE* (*real)(const char*, const char*);                 \
+    *(void**)&real = next_symbol(#name);                     \
+    return real(path, mode);                                 \
+  }
+
+FOPEN_WRAPPER(fopen)
+FOPEN_WRAPPER(fopen64)
+
 /* The mode argument is there when the flags create a file. */
 static mode_t mode_argument(int flags, va_list arguments) {
   if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) return va_arg(arguments, mode_t);
@@ -108,6 +141,10 @@ static mode_t mode_argument(int flags, va_list arguments) {
       errno = EOPNOTSUPP;                                    \
       return -1;                                             \
     }                                                        \
+    if (refused_random_device(path)) {                       \
+      errno = ENOENT;                                        \
+      return -1;                                             \
+    }                                                        \
     int (*real)(const char*, int, ...);                      \
     *(void**)&real = next_symbol(#name);                     \
     return real(path, flags, mode);                          \
@@ -121,6 +158,10 @@ static mode_t mode_argument(int flags, va_list arguments) {
     va_end(arguments);                                       \
     if (refused_tmpfile(flags)) {                            \
       errno = EOPNOTSUPP;                                    \
+      return -1;                                             \
+    }                                                        \
+    if (refused_random_device(path)) {                       \
+      errno = ENOENT;                                        \
       return -1;                                             \
     }                                                        \
     int (*real)(int, const char*, int, ...);                 \
