@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
 
+#include "cli/cli_fixtures.h"
 #include "cli/cli_runner.h"
 #include "test_support.h"
 
@@ -54,28 +56,49 @@ TEST(CliCipher, KeepsExistingOutputsUnlessForced) {
   ASSERT_EQ(run_mites(dir.path(), {"decipher", "-f", "a_c3"}, "k\n").status, 0);
 }
 
+// Each failure is one line naming the file and the cause, with the system's
+// own reason where there is one, and nothing of the window's captions.
 TEST(CliCipher, FailuresSayWhatWentWrong) {
   TempDir dir;
   write_file(dir.file("a"), test::text_bytes("plain"));
   ASSERT_EQ(run_mites(dir.path(), {"encipher", "a"}, "right\n").status, 0);
   std::filesystem::remove(dir.file("a"));
+  Bytes cipher = read_file(dir.file("a_c3"));
+  write_file(dir.file("short_c3"), Bytes(cipher.begin(), cipher.end() - 1));
+  write_file(dir.file("zero_c3"), Bytes{});
+  std::filesystem::create_directory(dir.file("folder"));
+  std::filesystem::create_directory(dir.file("folder_c3"));
+  write_file(dir.file("locked"), test::text_bytes("no reading"));
+  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::none);
 
-  auto wrong = run_mites(dir.path(), {"decipher", "a_c3"}, "wrong\n");
-  EXPECT_EQ(wrong.status, 1);
-  EXPECT_EQ(wrong.err, "mites: News: Could not decipher file\nmites: a_c3: error deciphering\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
-
-  auto missing = run_mites(dir.path(), {"encipher", "nothing-here"}, "k\n");
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "mites: nothing-here: error enciphering\n");
-
-  auto empty = run_mites(dir.path(), {"decipher", "a_c3"}, "\n");
-  EXPECT_EQ(empty.status, 1);
-  EXPECT_NE(empty.err.find("The key is empty"), std::string::npos);
-
-  auto no_key = run_mites(dir.path(), {"decipher", "a_c3"}, "");
-  EXPECT_EQ(no_key.status, 1);
-  EXPECT_EQ(no_key.err, "mites: no key on standard input\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string key;
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      {{"decipher", "a_c3"}, "wrong\n", "mites: a_c3: wrong key, or not an enciphered file\n"},
+      {{"decipher", "short_c3"}, "right\n", "mites: short_c3: wrong key, or not an enciphered file\n"},
+      {{"decipher", "zero_c3"}, "right\n", "mites: zero_c3: wrong key, or not an enciphered file\n"},
+      {{"encipher", "nothing-here"}, "k\n", "mites: nothing-here: No such file or directory\n"},
+      {{"decipher", "nothing_c3"}, "k\n", "mites: nothing_c3: No such file or directory\n"},
+      {{"encipher", "folder"}, "k\n", "mites: folder: not a regular file\n"},
+      {{"decipher", "folder_c3"}, "k\n", "mites: folder_c3: not a regular file\n"},
+      {{"encipher", std::string(197, 'p')}, "k\n",
+       "mites: " + std::string(197, 'p') + ": the path is longer than 196 bytes; use a shorter (relative) path\n"},
+      {{"decipher", "a_c3"}, "\n", "mites: the key is empty\n"},
+      {{"decipher", "a_c3"}, "", "mites: no key on standard input\n"},
+  };
+  if (!test::reads_everything()) {
+    cases.push_back({{"encipher", "locked"}, "k\n", "mites: locked: Permission denied\n"});
+  }
+  test::FolderState before = test::folder_state(dir);
+  for (const Case& c : cases) {
+    auto result = run_mites(dir.path(), c.arguments, c.key);
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.err, c.err) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(test::folder_state(dir), before) << testing::PrintToString(c.arguments);
+  }
 }
 
 TEST(CliCipher, UsageErrors) {
@@ -126,6 +149,145 @@ TEST(CliCipher, TerminalPromptHidesTheKeyAndAsksTwiceWhenEnciphering) {
   EXPECT_EQ(back.status, 0) << back.out;
   EXPECT_EQ(back.out.find("Key again"), std::string::npos);
   EXPECT_EQ(read_file(dir.file("t")), test::text_bytes("on a terminal"));
+}
+
+// decipher --remove on a name without "_c3" deciphers and removes exactly
+// that file, never the "_c3" file its plain name would suggest.
+TEST(CliCipher, DecipherRemoveWorksOnExactlyTheFileNamed) {
+  TempDir dir;
+  write_file(dir.file("k"), test::text_bytes("key"));
+  write_file(dir.file("note."), test::text_bytes("mine"));
+  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--key-file", "k", "note."}).status, 0);
+  std::filesystem::rename(dir.file("note._c3"), dir.file("note.bin"));
+  write_file(dir.file("note."), test::text_bytes("other"));
+  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--remove", "--key-file", "k", "note."}).status, 0);
+  Bytes other_cipher = read_file(dir.file("note._c3"));
+
+  auto result = run_mites(dir.path(), {"decipher", "--force", "--remove", "--key-file", "k", "note.bin"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"k", "note.", "note._c3"}));
+  EXPECT_EQ(read_file(dir.file("note.")), test::text_bytes("mine"));
+  EXPECT_EQ(read_file(dir.file("note._c3")), other_cipher);
+}
+
+TEST(CliCipher, RemoveRoundTripLeavesOnlyTheOutput) {
+  TempDir dir;
+  write_file(dir.file("m"), test::text_bytes("move me"));
+  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--remove", "m"}, "k\n").status, 0);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"m_c3"});
+  Bytes cipher = read_file(dir.file("m_c3"));
+  auto wrong = run_mites(dir.path(), {"decipher", "--remove", "m_c3"}, "x\n");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "mites: m_c3: wrong key, or not an enciphered file\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"m_c3"});
+  EXPECT_EQ(read_file(dir.file("m_c3")), cipher);
+  ASSERT_EQ(run_mites(dir.path(), {"decipher", "--remove", "m_c3"}, "k\n").status, 0);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"m"});
+  EXPECT_EQ(read_file(dir.file("m")), test::text_bytes("move me"));
+}
+
+// Removing a symbolic link would leave the plain file at its target: the
+// link is refused before the key is asked for, and nothing is touched.
+TEST(CliCipher, RemoveRefusesSymbolicLinks) {
+  TempDir dir;
+  write_file(dir.file("k"), test::text_bytes("key"));
+  write_file(dir.file("secret"), test::text_bytes("plain text"));
+  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--key-file", "k", "secret"}).status, 0);
+  std::filesystem::create_symlink("secret", dir.file("link"));
+  std::filesystem::create_symlink("secret_c3", dir.file("link_c3"));
+  test::FolderState before = test::folder_state(dir);
+
+  const std::vector<std::vector<std::string>> cases = {
+      {"encipher", "--remove", "link"},
+      {"decipher", "--remove", "link_c3"},
+  };
+  for (const auto& arguments : cases) {
+    test::TerminalSession session(dir.path(), arguments);
+    auto result = session.finish();
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(arguments);
+    EXPECT_NE(result.out.find("mites: " + arguments.back() + ": is a symbolic link: name the file itself"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("Key"), std::string::npos) << "asked for a key: " << result.out;
+    EXPECT_EQ(test::folder_state(dir), before) << testing::PrintToString(arguments);
+  }
+  // Without --remove a link is an ordinary way to name the file.
+  std::filesystem::remove(dir.file("secret_c3"));
+  std::filesystem::remove(dir.file("link_c3"));
+  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--key-file", "k", "link"}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("link_c3")));
+}
+
+// Every file is checked before the key is asked for: one line per problem,
+// the files that pass are done, and no key is asked when none passes.
+TEST(CliCipher, ChecksEveryFileBeforeAskingForTheKey) {
+  TempDir dir;
+  write_file(dir.file("good"), test::text_bytes("good"));
+  write_file(dir.file("taken"), test::text_bytes("taken"));
+  write_file(dir.file("taken_c3"), test::text_bytes("in the way"));
+  std::filesystem::create_directory(dir.file("folder"));
+  test::make_fifo(dir.file("fifo"));
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;  // each on the terminal, in this order
+    std::size_t prompts;
+  };
+  const std::vector<Case> cases = {
+      {{"encipher", "nosuch.txt"}, {"mites: nosuch.txt: No such file or directory"}, 0},
+      {{"encipher", "nosuch.txt", "folder", "fifo", "taken"},
+       {"mites: nosuch.txt: No such file or directory", "mites: folder: not a regular file",
+        "mites: fifo: not a regular file", "mites: taken_c3 exists already; use --force to replace it"},
+       0},
+      {{"decipher", "nosuch_c3"}, {"mites: nosuch_c3: No such file or directory"}, 0},
+      {{"encipher", "nosuch.txt", "good"}, {"mites: nosuch.txt: No such file or directory"}, 2},
+  };
+  for (const Case& c : cases) {
+    test::TerminalSession session(dir.path(), c.arguments);
+    for (std::size_t i = 0; i < c.prompts; ++i) {
+      ASSERT_TRUE(session.wait_for("Key", i + 1)) << session.finish().out;
+      session.type("sesame\n");
+    }
+    auto result = session.finish();
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(test::occurrences(result.out, "Key"), c.prompts) << result.out;
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = result.out.find(line + "\r\n", at);
+      EXPECT_NE(at, std::string::npos) << line << " missing or out of order in " << result.out;
+    }
+    EXPECT_EQ(test::occurrences(result.out, "mites: "), c.lines.size()) << result.out;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.file("good_c3")));
+  EXPECT_EQ(read_file(dir.file("taken_c3")), test::text_bytes("in the way"));
+}
+
+// Outputs are made 0600 and get their final mode only when complete: the
+// mode of the file they replace, or 0666 less the umask for a new file.
+TEST(CliCipher, OutputsKeepTheReplacedModeOrFollowTheUmask) {
+  TempDir dir;
+  write_file(dir.file("k"), test::text_bytes("key"));
+  write_file(dir.file("private"), test::text_bytes("only mine"));
+  std::filesystem::permissions(dir.file("private"), std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--key-file", "k", "private"}).status, 0);
+  auto replaced = run_mites(dir.path(), {"decipher", "--force", "--key-file", "k", "private_c3"});
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(test::mode_of(dir.file("private")), 0600u);
+  EXPECT_EQ(read_file(dir.file("private")), test::text_bytes("only mine"));
+
+  for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{002}}) {
+    std::filesystem::remove(dir.file("private"));
+    test::RunOptions options;
+    options.umask = mask;
+    auto fresh = run_mites(dir.path(), {"decipher", "--key-file", "k", "private_c3"}, options);
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(test::mode_of(dir.file("private")), 0666u & ~mask) << std::oct << mask;
+  }
+
+  chmod(dir.file("private_c3").c_str(), 0640);
+  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--force", "--key-file", "k", "private"}).status, 0);
+  EXPECT_EQ(test::mode_of(dir.file("private_c3")), 0640u);
 }
 
 }  // namespace

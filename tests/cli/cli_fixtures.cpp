@@ -1,0 +1,75 @@
+#include "cli/cli_fixtures.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+namespace mites::test {
+
+FolderState folder_state(const TempDir& dir) {
+  FolderState state;
+  for (const std::string& name : dir.entries()) {
+    std::filesystem::path path = dir.path() / name;
+    Bytes bytes;
+    // A file the test may not read counts by its name alone.
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path)) && access(path.c_str(), R_OK) == 0) {
+      bytes = read_file(path);
+    }
+    state.files[name] = bytes;
+  }
+  return state;
+}
+
+void PrintTo(const FolderState& state, std::ostream* out) {
+  *out << "{";
+  const char* separator = " ";
+  for (const auto& [name, bytes] : state.files) {
+    std::string content(bytes.begin(), bytes.end());
+    *out << separator << testing::PrintToString(name) << " (" << bytes.size() << " bytes, content #" << std::hex
+         << std::hash<std::string>{}(content) << std::dec << ")";
+    separator = ", ";
+  }
+  *out << " }";
+}
+
+void copy_folder(const TempDir& from, const TempDir& to) {
+  std::filesystem::copy(from.path(), to.path(), std::filesystem::copy_options::recursive);
+}
+
+std::size_t unnamed_files_open(pid_t pid, const std::string& folder) {
+  std::size_t count = 0;
+  std::error_code gone;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", gone)) {
+    std::string target = std::filesystem::read_symlink(entry.path(), gone).string();
+    const std::string deleted = " (deleted)";
+    if (target.rfind(folder + "/#", 0) == 0 && target.size() > deleted.size() &&
+        target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+void make_fifo(const std::string& path) {
+  if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) throw std::runtime_error("lstat failed: " + path);
+  return info.st_mode & 07777;
+}
+
+void write_random_file(const std::string& path, std::size_t size, unsigned seed) {
+  std::mt19937_64 generator(seed);
+  write_file(path, random_bytes(generator, size));
+}
+
+bool reads_everything() { return geteuid() == 0; }
+
+}  // namespace mites::test
