@@ -12,37 +12,15 @@ namespace mites::cli {
 namespace {
 
 constexpr char sig_suffix[] = ".sig";
-constexpr char sig_prefix[] = "hashing_mites_65: ";
-constexpr std::size_t digest_length = 65;
-// 256^65 has 157 decimal digits.
-constexpr std::size_t max_digest_digits = 157;
 // Far longer than any ".sig" text; a larger file is not one.
 constexpr std::size_t sig_text_limit = 4096;
 
-// The digest a ".sig" text holds: the prefix and a decimal number below
-// 256^65 without leading zeros, and at most one line end after it (an editor
-// may add one). None when the text is anything else.
-// Local reader until the hash module offers one.
+// The digest a ".sig" text holds, allowing one line end after it (an editor
+// may add one); none when the text is anything else.
 std::optional<SecretBytes> parse_sig_text(std::string text) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
   if (!text.empty() && text.back() == '\r') text.pop_back();
-  const std::string prefix = sig_prefix;
-  if (text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  std::string digits = text.substr(prefix.size());
-  if (digits.empty() || digits.size() > max_digest_digits) return std::nullopt;
-  if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
-  SecretBytes digest(digest_length);
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    unsigned carry = static_cast<unsigned>(c - '0');
-    for (std::size_t i = 0; i < digest_length; ++i) {
-      unsigned value = digest[i] * 10u + carry;
-      digest[i] = static_cast<std::uint8_t>(value & 0xff);
-      carry = value >> 8;
-    }
-    if (carry != 0) return std::nullopt;
-  }
-  return digest;
+  return parse_sigfile_text(text);
 }
 
 bool same_digest(const SecretBytes& a, const SecretBytes& b) {

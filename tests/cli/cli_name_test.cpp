@@ -42,7 +42,7 @@ TEST(CliNames, RemoveLeavesOnlyTheOutput) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"m_c3"});
   auto wrong = run_mites(dir.path(), {"decipher", "--remove", "m_c3"}, "x\n");
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_NE(wrong.err.find("Grave Problem:"), std::string::npos);
+  EXPECT_EQ(wrong.err, "mites: m_c3: wrong key, or not an enciphered file\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"m_c3"});
   ASSERT_EQ(run_mites(dir.path(), {"decipher", "--remove", "m_c3"}, "k\n").status, 0);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"m"});
