@@ -3,11 +3,11 @@
 #include "cipher/file_cipher.h"
 #include "cipher/removal.h"
 #include "cli/commands.h"
+#include "cli/file_checks.h"
 #include "cli/key_input.h"
 #include "cli/terminal.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
-#include "common/translate.h"
 
 namespace mites::cli {
 
@@ -17,17 +17,55 @@ bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Refuses an output that exists already, unless --force was given.
-bool may_write(const std::string& output, const Options& options) {
-  if (options.force || !path_exists(output)) return true;
-  say(output + " exists already; use --force to replace it");
-  return false;
-}
-
 int check_files_given(const Options& options) {
   if (!options.files.empty()) return exit_ok;
   say("no file given (see mites --help)");
   return exit_usage;
+}
+
+FileJob job_for(const Options& options, ProgressLine& progress) {
+  return FileJob{progress.callback(), options.force ? Replace::allowed : Replace::never};
+}
+
+using Engine = Outcome (*)(const std::string& path, const SecretBytes& key, const FileJob& job);
+
+Outcome encipher(const std::string& path, const SecretBytes& key, const FileJob& job) {
+  return encipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained,
+                       job);
+}
+
+Outcome decipher(const std::string& path, const SecretBytes& key, const FileJob& job) {
+  return decipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained,
+                       job);
+}
+
+Outcome encipher_removing(const std::string& path, const SecretBytes& key, const FileJob& job) {
+  return encipher_and_remove(path, key.data(), static_cast<std::int32_t>(key.size()), job);
+}
+
+// Works on exactly the file named and removes exactly that file.
+Outcome decipher_removing(const std::string& path, const SecretBytes& key, const FileJob& job) {
+  return decipher_and_remove(path, key.data(), static_cast<std::int32_t>(key.size()), job);
+}
+
+// Checks every file, asks for the key only when some work can go on, and
+// runs engine on each in the order given.
+int run_all(const Options& options, std::vector<FileWork> all, bool failed, bool confirm, Engine engine,
+            const std::string& doing) {
+  std::vector<FileWork> work = checked_work(all, options.force, options.remove_source, failed);
+  if (work.empty()) return exit_failed;
+  std::optional<SecretBytes> key = obtain_key(options, confirm);
+  if (!key) return exit_failed;
+  for (const FileWork& file : work) {
+    ProgressLine progress(!options.quiet, doing + " " + file.input);
+    forget_news();
+    Outcome outcome = engine(file.input, *key, job_for(options, progress));
+    if (!outcome.ok()) {
+      report_failure(file.input, outcome, file.output);
+      failed = true;
+    }
+  }
+  return failed ? exit_failed : exit_ok;
 }
 
 }  // namespace
@@ -40,75 +78,39 @@ KeyNumber::KeyNumber(const SecretBytes& key) {
 KeyNumber::~KeyNumber() { secure_wipe(number.buf, number.size); }
 
 std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
-  if (options.key_file) {
-    std::optional<SecretBytes> key = read_key_file(*options.key_file);
-    if (!key) say("cannot read the key file " + *options.key_file);
-    return key;
-  }
   std::string error;
-  std::optional<SecretBytes> key = ask_key(confirm, error);
+  std::optional<SecretBytes> key =
+      options.key_file ? read_key_file(*options.key_file, error) : ask_key(confirm, error);
   if (!key) say(error);
   return key;
 }
 
 int run_encipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
-  std::optional<SecretBytes> key = obtain_key(options, true);
-  if (!key) return exit_failed;
-  KeyNumber number(*key);
-  int status = exit_ok;
+  std::vector<FileWork> all;
+  bool failed = false;
   for (const std::string& path : options.files) {
     if (path.size() > encfile_max_path) {
-      say(path + ": the path is longer than 196 bytes; use a shorter (relative) path");
-      status = exit_failed;
+      report_failure(path, Outcome::failed(Failure::path_too_long), "");
+      failed = true;
       continue;
     }
-    if (!may_write(encfile_output(path), options)) {
-      status = exit_failed;
-      continue;
-    }
-    ProgressLine progress(!options.quiet, "enciphering " + path);
-    bool done = options.remove_source
-                    ? encfiledel(path, number.number)
-                    : encfile(path, key->data(), static_cast<std::int32_t>(key->size()), rounds, mixcount, half,
-                              chained, progress.callback());
-    if (!done) {
-      say(path + ": " + tr("error enciphering"));
-      status = exit_failed;
-    }
+    all.push_back({path, encfile_output(path)});
   }
-  return status;
+  return run_all(options, all, failed, true, options.remove_source ? encipher_removing : encipher, "enciphering");
 }
 
 int run_decipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
+  std::vector<FileWork> all;
   for (const std::string& path : options.files) {
     if (!ends_with(path, "_c3") && !options.force) {
       say(path + " does not end in _c3; use --force to decipher it into " + decfile_output(path));
       return exit_usage;
     }
+    all.push_back({path, decfile_output(path)});
   }
-  std::optional<SecretBytes> key = obtain_key(options, false);
-  if (!key) return exit_failed;
-  KeyNumber number(*key);
-  int status = exit_ok;
-  for (const std::string& path : options.files) {
-    if (!may_write(decfile_output(path), options)) {
-      status = exit_failed;
-      continue;
-    }
-    ProgressLine progress(!options.quiet, "deciphering " + path);
-    std::string plain = decfile_output(path);
-    bool done = options.remove_source
-                    ? decfiledel(plain, number.number)
-                    : decfile(path, key->data(), static_cast<std::int32_t>(key->size()), rounds, mixcount, half,
-                              chained, progress.callback());
-    if (!done) {
-      say(path + ": " + tr("error deciphering"));
-      status = exit_failed;
-    }
-  }
-  return status;
+  return run_all(options, all, false, false, options.remove_source ? decipher_removing : decipher, "deciphering");
 }
 
 }  // namespace mites::cli

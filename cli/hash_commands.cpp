@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/file_checks.h"
 #include "cli/terminal.h"
 #include "common/files.h"
 #include "hash/file_hash.h"
@@ -11,17 +12,121 @@ namespace mites::cli {
 namespace {
 
 constexpr char sig_suffix[] = ".sig";
+constexpr char sig_prefix[] = "hashing_mites_65: ";
+constexpr std::size_t digest_length = 65;
+// 256^65 has 157 decimal digits.
+constexpr std::size_t max_digest_digits = 157;
 // Far longer than any ".sig" text; a larger file is not one.
 constexpr std::size_t sig_text_limit = 4096;
 
-std::optional<std::string> read_sig_text(const std::string& path) {
+// The digest a ".sig" text holds: the prefix and a decimal number below
+// 256^65 without leading zeros, and at most one line end after it (an editor
+// may add one). None when the text is anything else.
+// Local reader until the hash module offers one.
+std::optional<SecretBytes> parse_sig_text(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  const std::string prefix = sig_prefix;
+  if (text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  std::string digits = text.substr(prefix.size());
+  if (digits.empty() || digits.size() > max_digest_digits) return std::nullopt;
+  if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
+  SecretBytes digest(digest_length);
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    unsigned carry = static_cast<unsigned>(c - '0');
+    for (std::size_t i = 0; i < digest_length; ++i) {
+      unsigned value = digest[i] * 10u + carry;
+      digest[i] = static_cast<std::uint8_t>(value & 0xff);
+      carry = value >> 8;
+    }
+    if (carry != 0) return std::nullopt;
+  }
+  return digest;
+}
+
+bool same_digest(const SecretBytes& a, const SecretBytes& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// The text of the ".sig" file at path, read with a bound; none after saying why.
+std::optional<std::string> read_sig_text(const std::string& sig) {
   InputFile input;
-  if (!input.open(path)) return std::nullopt;
+  if (!input.open(sig)) {
+    report_failure(sig, input.failure(), "");
+    return std::nullopt;
+  }
   std::string text(sig_text_limit + 1, '\0');
   std::size_t got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-  if (input.failed() || got > sig_text_limit) return std::nullopt;
+  if (input.failed()) {
+    report_failure(sig, input.failure(), "");
+    return std::nullopt;
+  }
   text.resize(got);
   return text;
+}
+
+// A name as checksum tools print it: a name holding "\\", a line feed or a
+// carriage return has those escaped and its line starts with a backslash, so
+// that no name can pass for another line.
+void print_result(const std::string& name, const char* result) {
+  std::string escaped;
+  bool any = false;
+  for (char c : name) {
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else {
+      escaped.push_back(c);
+      continue;
+    }
+    any = true;
+  }
+  std::printf("%s%s: %s\n", any ? "\\" : "", escaped.c_str(), result);
+}
+
+bool open_or_read_failure(const Outcome& outcome) {
+  return outcome.failure == Failure::cannot_open_input || outcome.failure == Failure::not_regular_file ||
+         outcome.failure == Failure::read_error;
+}
+
+// Checks one ".sig" file against the file it belongs to; false when it does not match or cannot be checked.
+bool check_one(const std::string& sig, const Options& options) {
+  std::string path = sig.substr(0, sig.size() - 4);
+  Outcome sig_state = check_input(sig, false);
+  if (!sig_state.ok()) {
+    report_failure(sig, sig_state, "");
+    return false;
+  }
+  std::optional<std::string> text = read_sig_text(sig);
+  if (!text) return false;
+  std::optional<SecretBytes> expected = parse_sig_text(*text);
+  if (!expected) {
+    say(sig + ": malformed .sig file");
+    return false;
+  }
+  Outcome outcome = check_input(path, false);
+  SecretBytes digest;
+  if (outcome.ok()) {
+    ProgressLine progress(!options.quiet, "hashing " + path);
+    forget_news();
+    outcome = hash_file(path, progress.callback(), digest);
+  }
+  if (!outcome.ok()) {
+    report_failure(path, outcome, "");
+    print_result(path, open_or_read_failure(outcome) ? "FAILED open or read" : "FAILED");
+    return false;
+  }
+  bool same = same_digest(digest, *expected);
+  print_result(path, same ? "OK" : "FAILED");
+  return same;
 }
 
 }  // namespace
@@ -31,21 +136,19 @@ int run_hash(const Options& options) {
     say("no file given (see mites --help)");
     return exit_usage;
   }
-  int status = exit_ok;
-  for (const std::string& path : options.files) {
-    std::string sig = sigfile_name(path);
-    if (!options.force && path_exists(sig)) {
-      say(sig + " exists already; use --force to replace it");
-      status = exit_failed;
-      continue;
-    }
-    ProgressLine progress(!options.quiet, "hashing " + path);
-    if (!writesigfile(path, progress.callback())) {
-      say(path + ": no hash written");
-      status = exit_failed;
+  std::vector<FileWork> all;
+  for (const std::string& path : options.files) all.push_back({path, sigfile_name(path)});
+  bool failed = false;
+  for (const FileWork& file : checked_work(all, options.force, false, failed)) {
+    ProgressLine progress(!options.quiet, "hashing " + file.input);
+    forget_news();
+    Outcome outcome = write_sigfile(file.input, progress.callback(), options.force ? Replace::allowed : Replace::never);
+    if (!outcome.ok()) {
+      report_failure(file.input, outcome, file.output);
+      failed = true;
     }
   }
-  return status;
+  return failed ? exit_failed : exit_ok;
 }
 
 int run_check(const Options& options) {
@@ -61,24 +164,7 @@ int run_check(const Options& options) {
   }
   int status = exit_ok;
   for (const std::string& sig : options.files) {
-    std::string path = sig.substr(0, sig.size() - 4);
-    std::optional<std::string> expected = read_sig_text(sig);
-    if (!expected) {
-      say("cannot read " + sig);
-      std::printf("%s: FAILED open or read\n", path.c_str());
-      status = exit_failed;
-      continue;
-    }
-    ProgressLine progress(!options.quiet, "hashing " + path);
-    std::optional<SecretBytes> digest = hashmites(path, progress.callback());
-    if (!digest) {
-      std::printf("%s: FAILED open or read\n", path.c_str());
-      status = exit_failed;
-      continue;
-    }
-    bool same = sigfile_text(*digest) == *expected;
-    std::printf("%s: %s\n", path.c_str(), same ? "OK" : "FAILED");
-    if (!same) status = exit_failed;
+    if (!check_one(sig, options)) status = exit_failed;
   }
   return status;
 }

@@ -1,18 +1,32 @@
 #include "cli/key_input.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include "cli/interrupts.h"
 
 namespace mites::cli {
 
 namespace {
+
+// A line end ("\r\n" at most) may follow the longest key.
+constexpr std::size_t line_end_room = 2;
+
+// Bytes read for a key, wiped when they go.
+struct KeyBytes {
+  std::vector<std::uint8_t> bytes;
+  KeyBytes() { bytes.reserve(max_key_length + line_end_room + 1); }
+  ~KeyBytes() { secure_wipe(bytes.data(), bytes.capacity()); }
+  KeyBytes(const KeyBytes&) = delete;
+  KeyBytes& operator=(const KeyBytes&) = delete;
+};
 
 // Removes one trailing "\n" or "\r\n".
 void drop_line_end(std::vector<std::uint8_t>& bytes) {
@@ -20,79 +34,153 @@ void drop_line_end(std::vector<std::uint8_t>& bytes) {
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
 }
 
-SecretBytes to_secret(std::vector<std::uint8_t>& bytes) {
-  SecretBytes secret(bytes.data(), bytes.size());
-  secure_wipe(bytes.data(), bytes.size());
-  return secret;
+// Why the key cannot be used, or empty when it can.
+std::string refusal(const std::vector<std::uint8_t>& key) {
+  if (key.empty()) return "the key is empty";
+  if (key.size() > max_key_length) return "the key is longer than 199 bytes";
+  if (std::find(key.begin(), key.end(), 0) != key.end()) return "a key cannot contain a zero byte";
+  return "";
 }
 
-// Reads one line from fd, byte by byte so nothing past the line is consumed.
-std::optional<std::vector<std::uint8_t>> read_line(int fd) {
-  std::vector<std::uint8_t> line;
-  char c = 0;
-  bool any = false;
-  while (true) {
+// The key from bytes that were read, or none with error set.
+std::optional<SecretBytes> accepted(KeyBytes& read, std::string& error) {
+  drop_line_end(read.bytes);
+  error = refusal(read.bytes);
+  if (!error.empty()) return std::nullopt;
+  return SecretBytes(read.bytes.data(), read.bytes.size());
+}
+
+enum class LineEnd { newline, end_of_input, too_long, read_error };
+
+// Reads one line from fd, byte by byte so that nothing past the line is
+// consumed, and never more bytes than a key and its line end can have. The
+// newline itself is not kept.
+LineEnd read_line(int fd, std::vector<std::uint8_t>& line) {
+  constexpr std::size_t limit = max_key_length + line_end_room;
+  while (line.size() < limit) {
+    char c = 0;
     ssize_t got = read(fd, &c, 1);
-    if (got <= 0) break;
-    any = true;
-    if (c == '\n') return line;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return LineEnd::read_error;
+    if (got == 0) return LineEnd::end_of_input;
+    if (c == '\n') return LineEnd::newline;
     line.push_back(static_cast<std::uint8_t>(c));
   }
-  if (!any) return std::nullopt;
-  return line;
+  return LineEnd::too_long;
 }
 
-// Prompts on the terminal with echo off and restores the terminal afterwards.
-std::optional<SecretBytes> prompt_without_echo(int tty, const char* prompt) {
-  termios saved{};
-  bool have_terminal = tcgetattr(tty, &saved) == 0;
-  if (have_terminal) {
-    termios quiet = saved;
+// Puts the terminal's settings back when it goes, and tells the signal
+// handlers to do so while it lives.
+class EchoOff {
+ public:
+  explicit EchoOff(int tty) : tty_(tty), changed_(tcgetattr(tty, &saved_) == 0) {
+    if (!changed_) return;
+    termios quiet = saved_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    tcsetattr(tty, TCSAFLUSH, &quiet);
+    remember_terminal(tty_, saved_);
+    tcsetattr(tty_, TCSAFLUSH, &quiet);
   }
-  (void)!write(tty, prompt, std::char_traits<char>::length(prompt));
-  std::optional<std::vector<std::uint8_t>> line = read_line(tty);
-  if (have_terminal) tcsetattr(tty, TCSAFLUSH, &saved);
-  if (!line) return std::nullopt;
-  drop_line_end(*line);
-  return to_secret(*line);
-}
-
-}  // namespace
-
-std::optional<SecretBytes> read_key_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  drop_line_end(bytes);
-  return to_secret(bytes);
-}
-
-std::optional<SecretBytes> ask_key(bool confirm, std::string& error) {
-  if (!isatty(STDIN_FILENO)) {
-    std::optional<std::vector<std::uint8_t>> line = read_line(STDIN_FILENO);
-    if (!line) {
-      error = "no key on standard input";
-      return std::nullopt;
-    }
-    drop_line_end(*line);
-    return to_secret(*line);
+  ~EchoOff() {
+    if (!changed_) return;
+    // TCSAFLUSH also drops whatever was typed past a refused key.
+    tcsetattr(tty_, TCSAFLUSH, &saved_);
+    forget_terminal();
   }
-  std::optional<SecretBytes> key = prompt_without_echo(STDIN_FILENO, "Key: ");
-  if (!key) {
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+ private:
+  int tty_;
+  termios saved_{};
+  bool changed_;
+};
+
+std::optional<SecretBytes> prompt_without_echo(int tty, const char* prompt, std::string& error) {
+  KeyBytes typed;
+  LineEnd end;
+  {
+    EchoOff quiet(tty);
+    (void)!write(tty, prompt, std::strlen(prompt));
+    end = read_line(tty, typed.bytes);
+  }
+  if (end == LineEnd::too_long) {
+    error = "the key is longer than 199 bytes";
+    return std::nullopt;
+  }
+  if (end == LineEnd::read_error || (end == LineEnd::end_of_input && typed.bytes.empty())) {
     error = "no key given";
     return std::nullopt;
   }
-  if (confirm) {
-    std::optional<SecretBytes> again = prompt_without_echo(STDIN_FILENO, "Key again: ");
-    if (!again || again->size() != key->size() ||
-        !std::equal(key->data(), key->data() + key->size(), again->data())) {
-      error = "the two keys differ";
-      return std::nullopt;
-    }
+  return accepted(typed, error);
+}
+
+std::optional<SecretBytes> key_from_standard_input(std::string& error) {
+  KeyBytes line;
+  LineEnd end = read_line(STDIN_FILENO, line.bytes);
+  if (end == LineEnd::too_long) {
+    error = "the key is longer than 199 bytes";
+    return std::nullopt;
+  }
+  if (end == LineEnd::read_error || (end == LineEnd::end_of_input && line.bytes.empty())) {
+    error = "no key on standard input";
+    return std::nullopt;
+  }
+  return accepted(line, error);
+}
+
+bool readable_kind(mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode); }
+
+std::string system_reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::optional<SecretBytes> read_key_file(const std::string& path, std::string& error) {
+  const std::string name = "key file " + path + ": ";
+  struct stat info {};
+  // Checked before opening: opening a folder or a device must not be what fails.
+  if (stat(path.c_str(), &info) != 0) {
+    error = name + system_reason(errno);
+    return std::nullopt;
+  }
+  if (!readable_kind(info.st_mode)) {
+    error = name + "not a regular file";
+    return std::nullopt;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = name + system_reason(errno);
+    return std::nullopt;
+  }
+  KeyBytes read_bytes;
+  read_bytes.bytes.resize(max_key_length + line_end_room + 1);
+  std::size_t got = 0;
+  int read_errno = 0;
+  while (got < read_bytes.bytes.size()) {
+    ssize_t now = read(fd, read_bytes.bytes.data() + got, read_bytes.bytes.size() - got);
+    if (now < 0 && errno == EINTR) continue;
+    if (now < 0) read_errno = errno;
+    if (now <= 0) break;
+    got += static_cast<std::size_t>(now);
+  }
+  close(fd);
+  if (read_errno != 0) {
+    error = name + "read error: " + system_reason(read_errno);
+    return std::nullopt;
+  }
+  read_bytes.bytes.resize(got);
+  return accepted(read_bytes, error);
+}
+
+std::optional<SecretBytes> ask_key(bool confirm, std::string& error) {
+  if (!isatty(STDIN_FILENO)) return key_from_standard_input(error);
+  std::optional<SecretBytes> key = prompt_without_echo(STDIN_FILENO, "Key: ", error);
+  if (!key || !confirm) return key;
+  std::optional<SecretBytes> again = prompt_without_echo(STDIN_FILENO, "Key again: ", error);
+  if (!again) return std::nullopt;
+  if (again->size() != key->size() || !std::equal(key->data(), key->data() + key->size(), again->data())) {
+    error = "the two keys differ";
+    return std::nullopt;
   }
   return key;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/interrupts.h"
 #include "cli/terminal.h"
 #include "common/settings.h"
 
@@ -31,7 +32,10 @@ constexpr char usage[] =
     "\n"
     "Without --key-file the key is asked for on the terminal (twice when\n"
     "enciphering) or read as one line from standard input. It is never taken\n"
-    "from the command line.\n"
+    "from the command line. A key has 1 to 199 bytes and no zero byte.\n"
+    "\n"
+    "check prints a name holding a backslash or a line end escaped (\\\\, \\n, \\r),\n"
+    "on a line that starts with a backslash.\n"
     "\n"
     "Exit status: 0 success, 1 an operation failed, 2 usage error.\n";
 
@@ -39,6 +43,7 @@ constexpr char usage[] =
 
 int main(int argc, char** argv) {
   using namespace mites::cli;
+  install_interrupt_handlers();
   install_terminal_news();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   ParseResult parsed = parse_options(arguments);

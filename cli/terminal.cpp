@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "common/news.h"
 
@@ -27,14 +28,41 @@ std::string one_line(std::string_view text) {
   return line;
 }
 
+// The core may show messages from its worker threads.
+std::mutex news_mutex;
+std::string kept_news;
+
 }  // namespace
 
 void say(std::string_view text) { std::fprintf(stderr, "mites: %s\n", one_line(text).c_str()); }
 
 void install_terminal_news() {
-  set_news_sink([](std::string_view text, std::string_view caption) {
-    say(std::string(caption) + " " + std::string(text));
+  set_news_sink([](std::string_view text, std::string_view) {
+    std::lock_guard lock(news_mutex);
+    kept_news = one_line(text);
   });
+}
+
+std::string last_news() {
+  std::lock_guard lock(news_mutex);
+  return kept_news;
+}
+
+void forget_news() {
+  std::lock_guard lock(news_mutex);
+  kept_news.clear();
+}
+
+void say_output_exists(const std::string& output) { say(output + " exists already; use --force to replace it"); }
+
+void report_failure(const std::string& name, const Outcome& outcome, const std::string& output) {
+  if (outcome.failure == Failure::output_exists) {
+    say_output_exists(output);
+    return;
+  }
+  std::string cause = describe(outcome);
+  if (outcome.failure == Failure::other && !last_news().empty()) cause = last_news();
+  say(name + ": " + cause);
 }
 
 ProgressLine::ProgressLine(bool wanted, std::string label)

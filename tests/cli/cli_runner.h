@@ -1,23 +1,110 @@
-// Runs the built `mites` binary as a user would.
+// Runs the built `mites` binary as a user would: as a child process in a
+// folder, with standard input from a text or on a pseudo-terminal, and with
+// the faults a user's machine has (a file-size limit, a failing disk).
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <termios.h>
 #include <vector>
 
 namespace mites::test {
 
 struct CliResult {
-  int status = -1;
+  int status = -1;  // the exit status, or 128 + the signal that ended the process
   std::string out;
   std::string err;
+};
+
+// Faults injected through a library preloaded into the child (tests/support).
+struct Faults {
+  std::optional<std::uint64_t> read_fails_at;   // reads from files fail with EIO past this many bytes
+  std::optional<std::uint64_t> write_fails_at;  // writes to files fail with ENOSPC past this many bytes
+  std::optional<std::uint64_t> hold_at;         // the run holds at the first write past this many bytes
+  bool no_unnamed_temporaries = false;          // O_TMPFILE is refused, as by some file systems
+};
+
+struct RunOptions {
+  std::string stdin_text;
+  std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE of the child, in bytes
+  std::optional<mode_t> umask;
+  std::optional<Faults> faults;
+};
+
+// A run of mites in the background, so that a test can act while it works.
+class MitesProcess {
+ public:
+  MitesProcess(const std::string& folder, const std::vector<std::string>& arguments, const RunOptions& options);
+  ~MitesProcess();
+  MitesProcess(const MitesProcess&) = delete;
+  MitesProcess& operator=(const MitesProcess&) = delete;
+
+  pid_t pid() const { return child_; }
+
+  // With Faults::hold_at: waits until the run holds (false if it ended
+  // first), and lets it go on.
+  bool wait_until_held();
+  void release();
+
+  void send(int signal);
+
+  // Waits for the end of the run and collects its output.
+  CliResult finish();
+
+ private:
+  std::string io_;  // a private folder for the child's standard streams and the hold marker
+  pid_t child_ = -1;
+  std::optional<CliResult> result_;
 };
 
 // Runs mites with arguments in folder, feeding stdin_text on standard input.
 CliResult run_mites(const std::string& folder, const std::vector<std::string>& arguments,
                     const std::string& stdin_text = "");
+CliResult run_mites(const std::string& folder, const std::vector<std::string>& arguments,
+                    const RunOptions& options);
+
+// A run of mites on a pseudo-terminal that is its controlling terminal. The
+// test keeps the terminal open, as a shell does, so that its settings can be
+// read after mites has ended.
+class TerminalSession {
+ public:
+  TerminalSession(const std::string& folder, const std::vector<std::string>& arguments);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  pid_t pid() const { return child_; }
+
+  // Reads what mites shows until text has appeared count times in all its
+  // output so far; false if mites ended first.
+  bool wait_for(const std::string& text, std::size_t count = 1);
+  void type(const std::string& text);
+  void send(int signal);
+
+  // The terminal's settings as they are now.
+  termios settings() const;
+
+  // Waits for the end of the run; out holds everything shown on the terminal.
+  CliResult finish();
+
+ private:
+  bool read_some(int timeout_ms);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  std::string shown_;
+  std::optional<CliResult> result_;
+};
 
 // Runs mites on a pseudo-terminal, typing each answer after the prompt that asks for it.
 CliResult run_mites_on_terminal(const std::string& folder, const std::vector<std::string>& arguments,
                                 const std::vector<std::string>& answers);
+
+// How many times text occurs in where.
+std::size_t occurrences(const std::string& where, const std::string& text);
 
 }  // namespace mites::test

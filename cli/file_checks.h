@@ -1,0 +1,30 @@
+// The checks `mites` makes on every file before it asks for a key, so that a
+// missing file, a FIFO or an output in the way is reported at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/outcome.h"
+
+namespace mites::cli {
+
+// Whether path can be read as an input: it exists, is a regular file (a FIFO
+// or a device would block or never end) and opens for reading. With
+// source_removed, a symbolic link is refused (symbolic_link): removing it
+// would remove only the link and leave the plain file at its target.
+Outcome check_input(const std::string& path, bool source_removed);
+
+// One file to work on: what is read and what is written.
+struct FileWork {
+  std::string input;
+  std::string output;
+};
+
+// Checks every input and output and says what is wrong with each, one line
+// per problem: an input that fails check_input, an output that exists while
+// force is not set. Returns the work that may go on; failed is set when
+// anything was refused.
+std::vector<FileWork> checked_work(const std::vector<FileWork>& all, bool force, bool source_removed, bool& failed);
+
+}  // namespace mites::cli
