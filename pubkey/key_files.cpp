@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/wipe.h"
+#include "longnum/numtheory.h"
 #include "pubkey/key_generation.h"
 
 namespace mites {
@@ -15,6 +16,9 @@ namespace {
 constexpr std::size_t longest_number = 4933;
 constexpr std::string_view private_format_stem = "mites private key set ";
 constexpr unsigned private_file_mode = 0600;
+// Miller-Rabin rounds for the primes of a private key file: they were tested
+// when the key set was made; this only tells damage.
+constexpr int load_prime_rounds = 8;
 
 // Well-formed UTF-8 without control characters (C0, DEL and C1), which could
 // break a line or drive a terminal when the text is shown.
@@ -177,6 +181,12 @@ bool usable_private_numbers(longnumber& n, longnumber& d, longnumber& p, longnum
   product.countlen(true);
   if (product.compnum(n) != 0) {
     error = "n is not the product of p and q";
+    return false;
+  }
+  // A damaged p or q that still multiplies to n may pass the key test with
+  // its one test value; a few rounds tell a damaged number from a prime.
+  if (!isprime(p, load_prime_rounds) || !isprime(q, load_prime_rounds)) {
+    error = "p or q is not a prime";
     return false;
   }
   longnumber zero;

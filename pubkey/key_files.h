@@ -62,8 +62,8 @@ std::optional<keyset> parse_public_key(std::string_view text, std::string& error
 
 // The key set a private key text describes, built from e, p, q and d and
 // tested through p and q (state 3), blosiz the largest the modulus allows.
-// None, with error set, for any other text, when n is not p * q, or when the
-// key set fails its test (a wrong d, p or q).
+// None, with error set, for any other text, when n is not p * q, p or q is
+// not a (probable) prime, or the key set fails its test (a wrong d).
 std::optional<keyset> parse_private_key(std::string_view text, std::string& error);
 
 // What load_key_file found.

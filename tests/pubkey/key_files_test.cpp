@@ -267,11 +267,27 @@ TEST(KeyTexts, DamagedPrivateTextsAreRefusedWithTheirReason) {
   const keyset key = fixture_key("rsa1024");
   const std::string text = private_key_text(key);
   const Mpz d = mpz_of(key.d), p = mpz_of(key.p), q = mpz_of(key.q);
+  // Numbers that agree with each other, though p and q are no primes, or share a factor.
+  auto consistent = [&](const Mpz& first, const Mpz& second) {
+    Mpz product;
+    mpz_mul(product.get(), first.get(), second.get());
+    return with_line(with_line(with_line(text, "n", product.str()), "p", first.str()), "q", second.str());
+  };
+  auto times = [](const Mpz& a, unsigned long b) {
+    Mpz product;
+    mpz_mul_ui(product.get(), a.get(), b);
+    return product;
+  };
+  Mpz pq;
+  mpz_mul(pq.get(), p.get(), q.get());
   struct Case {
     std::string text;
     std::string reason;
   };
   const std::vector<Case> cases = {
+      {consistent(pq, Mpz(3ul)), "p or q is not a prime"},
+      {consistent(times(p, 3), times(q, 3)), "p or q is not a prime"},
+      {consistent(times(p, 5), q), "p or q is not a prime"},
       {with_line(text, "d", plus(d, 2).str()), "fails its test"},
       {with_line(text, "d", plus(d, 1).str()), "fails its test"},
       {with_line(text, "e", "3"), "fails its test"},
