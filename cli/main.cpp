@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/interrupts.h"
+#include "cli/pubkey_commands.h"
 #include "cli/terminal.h"
 #include "common/settings.h"
 
@@ -21,6 +22,17 @@ constexpr char usage[] =
     "  check FILE.sig...       hash FILE again and print FILE: OK or FILE: FAILED\n"
     "  hide FILE...            rename FILE to the hexadecimal text of its enciphered name\n"
     "  unhide HIDDEN...        rename a hidden file back to its name\n"
+    "  key new --id ID --name NAME [--bits 2048]\n"
+    "                          make a key set: ID.r_exp (public) and ID.r_key (private, 0600)\n"
+    "  key show KEYFILE        print the id, name and size of a key file and what it holds\n"
+    "  rsa-encipher --to ID.r_exp FILE...\n"
+    "                          write FILE_rsa, which only the holder of ID.r_key can decipher\n"
+    "  rsa-decipher --key ID.r_key FILE_rsa...\n"
+    "                          write FILE, the deciphered bytes of FILE_rsa\n"
+    "  sign --key ID.r_key FILE...\n"
+    "                          write FILE.rsg, the signature of FILE\n"
+    "  verify --from ID.r_exp FILE.rsg...\n"
+    "                          check the signature of FILE; print FILE: signature OK or BAD\n"
     "\n"
     "Options:\n"
     "  --key-file PATH         read the key from PATH (one trailing line end is dropped)\n"
@@ -67,6 +79,11 @@ int main(int argc, char** argv) {
       {"check", run_check},
       {"hide", run_hide},
       {"unhide", run_unhide},
+      {"key", run_key},
+      {"rsa-encipher", run_rsa_encipher},
+      {"rsa-decipher", run_rsa_decipher},
+      {"sign", run_sign},
+      {"verify", run_verify},
   };
   auto command = commands.find(options.command);
   if (command == commands.end()) {

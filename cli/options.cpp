@@ -2,6 +2,41 @@
 
 namespace mites::cli {
 
+namespace {
+
+// The options of the public-key commands that take a value: "--to FILE" or "--to=FILE".
+bool value_option(const std::vector<std::string>& arguments, std::size_t& i, Options& options, std::string& error) {
+  const std::pair<const char*, std::optional<std::string> Options::*> known[] = {
+      {"--to", &Options::recipient_key}, {"--from", &Options::signer_key}, {"--key", &Options::private_key},
+      {"--id", &Options::id},         {"--name", &Options::name},       {"--bits", &Options::bits},
+  };
+  const std::string& argument = arguments[i];
+  for (const auto& [flag, field] : known) {
+    const std::string with_value = std::string(flag) + "=";
+    if (argument == flag) {
+      if (i + 1 == arguments.size()) {
+        error = std::string(flag) + " needs a value";
+        return true;
+      }
+      options.*field = arguments[++i];
+      return true;
+    }
+    if (argument.rfind(with_value, 0) == 0) {
+      options.*field = argument.substr(with_value.size());
+      return true;
+    }
+  }
+  return false;
+}
+
+// --key names a private key file, which only these commands read; anywhere
+// else it would be a key typed on the command line.
+bool takes_private_key_file(const std::string& command) {
+  return command == "rsa-decipher" || command == "sign" || command == "help" || command == "version";
+}
+
+}  // namespace
+
 ParseResult parse_options(const std::vector<std::string>& arguments) {
   Options options;
   bool files_only = false;
@@ -30,13 +65,16 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
       options.command = "help";
     } else if (argument == "--version") {
       options.command = "version";
-    } else if (argument == "--key" || argument.rfind("--key=", 0) == 0) {
-      return {std::nullopt, "a key is never taken from the command line: use --key-file, the prompt or standard input"};
+    } else if (std::string error; value_option(arguments, i, options, error)) {
+      if (!error.empty()) return {std::nullopt, error};
     } else {
       return {std::nullopt, "unknown option " + argument};
     }
   }
   if (options.command.empty()) return {std::nullopt, "no command given"};
+  if (options.private_key && !takes_private_key_file(options.command)) {
+    return {std::nullopt, "a key is never taken from the command line: use --key-file, the prompt or standard input"};
+  }
   return {options, ""};
 }
 

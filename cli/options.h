@@ -14,6 +14,15 @@ struct Options {
   bool force = false;
   bool quiet = false;
   bool remove_source = false;
+  // The public-key commands: the public key file to encipher for (--to) or
+  // to verify with (--from), the private key file (--key), and a new key
+  // set's id, name and modulus size in bits (as given; the command checks them).
+  std::optional<std::string> recipient_key;
+  std::optional<std::string> signer_key;
+  std::optional<std::string> private_key;
+  std::optional<std::string> id;
+  std::optional<std::string> name;
+  std::optional<std::string> bits;
 };
 
 // The parsed command line, or the reason it is not one.

@@ -269,7 +269,7 @@ bool AtomicOutput::commit() {
     discard();
     return false;
   }
-  fchmod(fd_, final_mode(target_));
+  fchmod(fd_, chosen_mode_ ? static_cast<mode_t>(*chosen_mode_) : final_mode(target_));
   int error = give_name();
   if (error == 0) {
     // The name now belongs to the output: nothing to remove any more.

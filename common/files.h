@@ -89,6 +89,11 @@ class AtomicOutput {
   // Drops the output; the target is untouched.
   void discard();
 
+  // The mode the output gets on commit, in place of the rule above: a
+  // private key file stays 0600 even where it replaces a file that others
+  // could read.
+  void set_final_mode(unsigned mode) { chosen_mode_ = mode; }
+
   bool failed() const { return failed_; }
   Outcome failure() const { return failure_; }
 
@@ -105,6 +110,7 @@ class AtomicOutput {
   std::string target_;
   std::string temp_path_;  // empty for an unnamed temporary
   int temp_slot_ = -1;     // where a signal finds temp_path_
+  std::optional<unsigned> chosen_mode_;
   std::vector<std::uint8_t> buffer_;
 };
 

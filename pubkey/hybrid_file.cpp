@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -142,14 +144,27 @@ bool write_plain(AtomicOutput& output, const StreamLayout& layout, const byte* b
   return output.write(blocks + skip, static_cast<std::size_t>(total - skip));
 }
 
-bool encipher_blocks(InputFile& input, AtomicOutput& output, const StreamLayout& layout,
-                     const FileKeyFeistel& feistel) {
+// The plain bytes done after the blocks before next, for the progress callback.
+bool cancelled(const FileJob& job, const StreamLayout& layout, std::int64_t next, std::int64_t block_size) {
+  if (!job.progress) return false;
+  const std::int64_t done = std::clamp<std::int64_t>(next * block_size - layout.data_start, 0, layout.length);
+  return !job.progress(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(layout.length));
+}
+
+// A batch that could not be read whole: a read error with its reason, or a
+// file that ended before its measured length (it shrank meanwhile).
+Outcome read_failure(const InputFile& input) {
+  return input.failed() ? input.failure() : Outcome::failed(Failure::read_error);
+}
+
+Outcome encipher_blocks(InputFile& input, AtomicOutput& output, const StreamLayout& layout,
+                        const FileKeyFeistel& feistel, const FileJob& job) {
   const std::size_t block_bytes = feistel.block_bytes();
   const auto block_size = static_cast<std::int64_t>(block_bytes);
   std::vector<byte> filler(static_cast<std::size_t>(layout.data_start));
   if (!os_random_bytes(filler.data(), filler.size())) {
     shownews(tr("no random numbers from the operating system"));
-    return false;
+    return Outcome::failed(Failure::other);
   }
   PlainStream stream(layout, input, filler.data());
   SecretBytes batch(block_bytes * blocks_per_batch);
@@ -157,48 +172,51 @@ bool encipher_blocks(InputFile& input, AtomicOutput& output, const StreamLayout&
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
     if (!stream.fill(batch.data(), block_size * static_cast<std::int64_t>(count), next * block_size)) {
       report_read_error();
-      return false;
+      return read_failure(input);
     }
     feistel.transform_batch(batch.data(), count);
     if (!output.write(batch.data(), count * block_bytes)) {
       report_write_error();
-      return false;
+      return output.failure();
     }
     next += static_cast<std::int64_t>(count);
+    if (cancelled(job, layout, next, block_size)) return Outcome::failed(Failure::cancelled);
   }
-  return true;
+  return Outcome::done();
 }
 
-bool decipher_blocks(ByteSource& source, AtomicOutput& output, const StreamLayout& layout,
-                     const FileKeyFeistel& feistel, SecretBytes& batch) {
+Outcome decipher_blocks(ByteSource& source, InputFile& input, AtomicOutput& output, const StreamLayout& layout,
+                        const FileKeyFeistel& feistel, SecretBytes& batch, const FileJob& job) {
   const std::size_t block_bytes = feistel.block_bytes();
   const auto block_size = static_cast<std::int64_t>(block_bytes);
   for (std::int64_t next = 1; next < layout.block_count;) {
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
     if (source.read(batch.data(), count * block_bytes) != count * block_bytes) {
       report_read_error();
-      return false;
+      return read_failure(input);
     }
     feistel.transform_batch(batch.data(), count);
     if (!write_plain(output, layout, batch.data(), next, count, block_size)) {
       report_write_error();
-      return false;
+      return output.failure();
     }
     next += static_cast<std::int64_t>(count);
+    if (cancelled(job, layout, next, block_size)) return Outcome::failed(Failure::cancelled);
   }
-  return true;
+  return Outcome::done();
 }
 
-}  // namespace
-
-std::string rsaencfile_output(const std::string& path) { return path + "_rsa"; }
-
-std::string rsadecfile_output(const std::string& path) {
-  return path.size() >= 3 ? path.substr(0, path.size() - 3) + "p" : std::string();
+// Gives the output its name; the cause when that fails (an output that
+// appeared meanwhile is no write error).
+Outcome commit_output(AtomicOutput& output) {
+  if (output.commit()) return Outcome::done();
+  if (output.failure().failure != Failure::output_exists) report_write_error();
+  return output.failure();
 }
 
-bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
-  if (key.state != 2 && key.state != 3) {
+// The key set checks of rsaencfile; false after the messages.
+bool usable_for_enciphering(keyset& key) {
+  if (key.state < 1 || key.state > 3) {
     shownews(tr("warning!\n unable to rsa-decipher \n with incomplete keyset!"));
     if (key.state == 0) shownews(tr("warning , untested keyset!"));
     return false;
@@ -209,56 +227,60 @@ bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t m
     shownews(tr("blosiz does not fit the modulus: \n the file key would not survive, nothing enciphered"));
     return false;
   }
+  return true;
+}
+
+Outcome encipher_hybrid(const std::string& path, const std::string& output_path, keyset& key, int rounds,
+                        std::int32_t mixcount, std::int32_t half, const FileJob& job,
+                        std::optional<std::size_t> path_limit) {
+  if (!usable_for_enciphering(key)) return Outcome::failed(Failure::other);
   std::optional<SecretBytes> filekey = drawfilekey(key.blosiz);
-  if (!filekey) return false;
+  if (!filekey) return Outcome::failed(Failure::other);
   longnumber protected_key;
   protected_key.frombytes(filekey->data(), key.blosiz);
   raise(protected_key, key, key.e);
   protected_key.trimnum();
 
-  if (half <= 25 || path.size() > rsaencfile_max_path) return false;
+  if (half <= 25) return Outcome::failed(Failure::other);
+  if (path_limit && path.size() > *path_limit) return Outcome::failed(Failure::path_too_long);
   InputFile input;
-  if (!input.open(path)) return false;
+  if (!input.open(path)) return input.failure();
   AtomicOutput output;
-  if (!output.open(rsaencfile_output(path))) return false;
+  if (!output.open(output_path, job.replace)) return output.failure();
   std::optional<std::uint64_t> size = input.size();
   if (!size || *size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2)) {
     report_read_error();
-    return false;
+    return Outcome::failed(Failure::read_error);
   }
   if (!write_key_record(output, protected_key)) {
     report_write_error();
-    return false;
+    return output.failure();
   }
   const StreamLayout layout = layout_for(static_cast<std::int64_t>(*size), 2 * static_cast<std::int64_t>(half));
   const FileKeyFeistel feistel{*filekey, rounds, mixcount, half};
-  if (!encipher_blocks(input, output, layout, feistel)) return false;
-  if (!output.commit()) {
-    report_write_error();
-    return false;
-  }
-  return true;
+  if (Outcome blocks = encipher_blocks(input, output, layout, feistel, job); !blocks.ok()) return blocks;
+  return commit_output(output);
 }
 
-bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
-  if (half <= 25) return false;
+Outcome decipher_hybrid(const std::string& path, const std::string& output_path, keyset& key, int rounds,
+                        std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+  if (half <= 25) return Outcome::failed(Failure::other);
   if (key.state <= 1) {
     shownews(tr("cannot decipher, unknown private key!"));
-    return false;
+    return Outcome::failed(Failure::other);
   }
-  if (path.size() < 3) return false;
   if (key.blosiz < 1 || key.blosiz > longest_file_key) {
     report_undecipherable();
-    return false;
+    return Outcome::failed(Failure::other);
   }
   InputFile input;
-  if (!input.open(path)) return false;
+  if (!input.open(path)) return input.failure();
   AtomicOutput output;
-  if (!output.open(rsadecfile_output(path))) return false;
+  if (!output.open(output_path, job.replace)) return output.failure();
   std::optional<std::uint64_t> file_size = input.size();
   if (!file_size) {
     report_read_error();
-    return false;
+    return Outcome::failed(Failure::read_error);
   }
 
   // The key record and the protected key: a count no longer than the modulus
@@ -266,15 +288,22 @@ bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t m
   ByteSource source(input);
   std::optional<KeyRecord> record = read_key_record(source);
   key.n.countlen(true);
-  if (!record || record->count < 1 || record->count > std::uint64_t{key.n.len} + 1 ||
-      record->length + record->count > *file_size) {
+  if (source.failed()) {
+    report_read_error();
+    return input.failure();
+  }
+  if (!record || record->count < 1 || record->count > std::uint64_t{key.n.len} + 1) {
     shownews(tr("Could not decipher file: its key record is damaged"));
-    return false;
+    return Outcome::failed(Failure::wrong_key);
+  }
+  if (record->length + record->count > *file_size) {
+    shownews(tr("Could not decipher file: its key record is damaged"));
+    return Outcome::failed(Failure::truncated);
   }
   SecretBytes protected_bytes(record->count);
   if (source.read(protected_bytes.data(), protected_bytes.size()) != protected_bytes.size()) {
     report_read_error();
-    return false;
+    return read_failure(input);
   }
   const SecretBytes filekey = recover_file_key(protected_bytes, key);
   const FileKeyFeistel feistel{filekey, rounds, mixcount, half};
@@ -285,36 +314,80 @@ bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t m
   const std::size_t got = source.read(batch.data(), block_bytes);
   if (source.failed()) {
     report_read_error();
-    return false;
+    return input.failure();
   }
   std::fill(batch.data() + got, batch.data() + block_bytes, 0xff);
   feistel.transform(batch.data());
   std::optional<std::int64_t> length = parse_header(batch.data(), block_bytes);
   if (!length) {
     report_undecipherable();
-    return false;
+    return Outcome::failed(Failure::wrong_key);
   }
   const std::uint64_t head = record->length + record->count;
   if (static_cast<std::uint64_t>(*length) > *file_size) {
     report_truncated();
-    return false;
+    return Outcome::failed(Failure::truncated);
   }
   const StreamLayout layout = layout_for(*length, block_size);
   if (head + static_cast<std::uint64_t>(layout.block_count * block_size) > *file_size) {
     report_truncated();
-    return false;
+    return Outcome::failed(Failure::truncated);
   }
 
   if (!write_plain(output, layout, batch.data(), 0, 1, block_size)) {
     report_write_error();
-    return false;
+    return output.failure();
   }
-  if (!decipher_blocks(source, output, layout, feistel, batch)) return false;
-  if (!output.commit()) {
-    report_write_error();
-    return false;
+  if (cancelled(job, layout, 1, block_size)) return Outcome::failed(Failure::cancelled);
+  if (Outcome blocks = decipher_blocks(source, input, output, layout, feistel, batch, job); !blocks.ok()) {
+    return blocks;
   }
-  return true;
+  return commit_output(output);
+}
+
+// No exception leaves an engine: memory and threads that cannot be had are outcomes too.
+template <typename Engine>
+Outcome guarded(Engine engine) {
+  try {
+    return engine();
+  } catch (const std::bad_alloc&) {
+    return Outcome::failed(Failure::out_of_memory);
+  } catch (const std::system_error& error) {
+    return Outcome::failed(Failure::other, error.code().value());
+  }
+}
+
+}  // namespace
+
+std::string rsaencfile_output(const std::string& path) { return path + "_rsa"; }
+
+std::string rsadecfile_output(const std::string& path) {
+  return path.size() >= 3 ? path.substr(0, path.size() - 3) + "p" : std::string();
+}
+
+Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
+                          std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+  return guarded([&] { return encipher_hybrid(path, output, key, rounds, mixcount, half, job, std::nullopt); });
+}
+
+Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
+                          std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+  return guarded([&] { return decipher_hybrid(path, output, key, rounds, mixcount, half, job); });
+}
+
+bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
+  return guarded([&] {
+           return encipher_hybrid(path, rsaencfile_output(path), key, rounds, mixcount, half, FileJob{},
+                                  rsaencfile_max_path);
+         })
+      .ok();
+}
+
+bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
+  // A name too short for the output rule is refused silently, after the
+  // half and state refusals, as it always was.
+  if (path.size() < 3 && half > 25 && key.state > 1) return false;
+  return rsa_decipher_file(path, rsadecfile_output(path), key, rounds, mixcount, half, FileJob{}).ok();
 }
 
 }  // namespace mites

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cipher/file_cipher.h"
+#include "common/outcome.h"
 #include "pubkey/keyset.h"
 
 namespace mites {
@@ -26,10 +28,12 @@ std::string rsadecfile_output(const std::string& path);
 // The longest path (in bytes) rsaencfile accepts.
 inline constexpr std::size_t rsaencfile_max_path = 198;
 
-// Enciphers the file at path for the holder of key (state 2 or 3) into
-// path + "_rsa", replacing an existing file of that name only once the new
-// one is complete. False, with the reason shown where it is known, when
-// nothing was written.
+// Enciphers the file at path for the holder of key into path + "_rsa",
+// replacing an existing file of that name only once the new one is complete.
+// Only e and n protect the file key, so the public part (state 1) serves as
+// well as a tested key set (state 2 or 3); an untested key set (state 0) is
+// refused with both warnings. False, with the reason shown where it is known,
+// when nothing was written.
 bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half);
 
 // Deciphers such a file with key (state 2 or 3); rounds is the negative of
@@ -37,5 +41,19 @@ bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t m
 // or missing blocks show "Could not decipher file" (or a clearer message of
 // its kind) and write nothing.
 bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half);
+
+// rsaencfile and rsadecfile with the output named by the caller and the cause
+// of a failure: the same bytes and the same messages, without the path limit
+// of rsaencfile and the three-byte rule of rsadecfile. job.replace says
+// whether an existing output may be replaced (output_exists, also when it
+// appears meanwhile); job.progress is told the plain bytes done and may
+// cancel (cancelled). On any failure nothing is written: wrong_key for a
+// wrong key, a damaged key record or a file that is no hybrid file,
+// truncated, the read or write error with the system's reason, other (after
+// a message) for a key set that cannot serve.
+Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
+                          std::int32_t mixcount, std::int32_t half, const FileJob& job);
+Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
+                          std::int32_t mixcount, std::int32_t half, const FileJob& job);
 
 }  // namespace mites

@@ -1,28 +1,192 @@
 #include "pubkey/signature.h"
 
-#include "common/files.h"
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
 #include "common/news.h"
 #include "common/translate.h"
+#include "common/wipe.h"
+#include "hash/construction.h"
+#include "pubkey/hash_variants.h"
+#include "pubkey/rsa_blocks.h"
 
 namespace mites {
 
-bool savesig(const std::string& path, const longnumber& value) {
-  AtomicOutput output;
-  if (!output.open(path)) {
-    shownews(tr("sig_text \n not opened error"));
-    return false;
+namespace {
+
+// The digits of the largest signature value, with room to spare.
+constexpr std::size_t longest_signature_digits = 12000;
+
+// The open and measure step of the hash, with its messages.
+Outcome open_for_hashing(InputFile& input, const std::string& path, std::uint64_t& length) {
+  if (!input.open(path)) {
+    shownews(tr("plainfile \n not opened error"));
+    return input.failure();
   }
+  std::optional<std::uint64_t> measured = input.size();
+  if (!measured) {
+    shownews(tr("Error reading File 8-O"));
+    return Outcome::failed(Failure::read_error, errno);
+  }
+  if (*measured == 0) {
+    shownews(tr("File is empty: \n nothing to hash"));
+    return Outcome::failed(Failure::empty_file);
+  }
+  length = *measured;
+  return Outcome::done();
+}
+
+// The text of the signature file at sig_path, at most signature_file_limit
+// bytes; none with cause set, or malformed set for a larger file.
+std::optional<std::string> read_signature_file(const std::string& sig_path, Outcome& cause, bool& malformed) {
+  InputFile input;
+  if (!input.open(sig_path)) {
+    cause = input.failure();
+    return std::nullopt;
+  }
+  std::string text(signature_file_limit + 1, '\0');
+  const std::size_t got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+  if (input.failed()) {
+    cause = input.failure();
+    return std::nullopt;
+  }
+  if (got > signature_file_limit) {
+    malformed = true;
+    return std::nullopt;
+  }
+  text.resize(got);
+  return text;
+}
+
+// Whether every len(n)-byte block of value lies below n: a block at or above
+// n would restore like the same block less n, so one signature would have
+// several texts.
+bool blocks_below_modulus(const longnumber& value, longnumber& n, std::uint32_t block_bytes) {
+  longnumber block;
+  for (std::uint32_t start = 0; start < value.size; start += block_bytes) {
+    block.frombytes(value.buf + start, static_cast<std::int32_t>(block_bytes));
+    block.countlen(true);
+    if (block.compnum(n) >= 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string signature_text(const longnumber& value) {
   // todecimal trims its record: work on a copy, the caller's value is only read.
   longnumber number;
   number.copynum(value);
   std::string digits;
-  if (!number.todecimal(digits)) return false;
-  const std::string text = tr("rsg: ") + digits;
-  if (!output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) || !output.commit()) {
-    shownews(tr("sig_text \n not written error"));
-    return false;
+  if (!number.todecimal(digits)) return {};
+  return tr("rsg: ") + digits;
+}
+
+Outcome save_signature(const std::string& path, const longnumber& value, Replace replace) {
+  AtomicOutput output;
+  if (!output.open(path, replace)) {
+    if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not opened error"));
+    return output.failure();
   }
-  return true;
+  const std::string text = signature_text(value);
+  if (text.empty()) return Outcome::failed(Failure::other);
+  if (!output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) || !output.commit()) {
+    if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not written error"));
+    return output.failure();
+  }
+  return Outcome::done();
+}
+
+bool savesig(const std::string& path, const longnumber& value) {
+  return save_signature(path, value, Replace::allowed).ok();
+}
+
+std::string signature_file_name(const std::string& path) { return path + ".rsg"; }
+
+bool parse_signature_text(std::string_view text, longnumber& value) {
+  const std::string prefix = tr("rsg: ");
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  std::string_view digits = text.substr(prefix.size());
+  if (digits.size() >= 1 && digits.back() == '\n') digits.remove_suffix(1);
+  if (digits.size() >= 1 && digits.back() == '\r') digits.remove_suffix(1);
+  if (digits.empty() || digits.size() > longest_signature_digits) return false;
+  if (digits.size() > 1 && digits[0] == '0') return false;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  return value.fromdecimal(std::string(digits));
+}
+
+Outcome signature_hash(const std::string& path, longnumber& result, const ProgressFn& progress) {
+  InputFile input;
+  std::uint64_t length = 0;
+  if (Outcome opened = open_for_hashing(input, path, length); !opened.ok()) return opened;
+  bool stopped = false;
+  ProgressFn watched;
+  if (progress) {
+    watched = [&](std::uint64_t done, std::uint64_t total) {
+      stopped = !progress(done, total);
+      return !stopped;
+    };
+  }
+  std::optional<SecretBytes> digest =
+      hash_construction(input, length, numhash_parameters(signature_hash_length), watched);
+  if (!digest) {
+    if (stopped) return Outcome::failed(Failure::cancelled);
+    return input.failed() ? input.failure() : Outcome::failed(Failure::read_error);
+  }
+  // As numhash leaves its result.
+  result.frombytes(digest->data(), static_cast<std::int32_t>(digest->size()));
+  result.countlen(true);
+  result.trimnum();
+  return Outcome::done();
+}
+
+Outcome sign_file(const std::string& path, const std::string& sig_path, keyset& key, const FileJob& job) {
+  AtomicOutput output;
+  if (!output.open(sig_path, job.replace)) return output.failure();
+  longnumber value;
+  if (Outcome hashed = signature_hash(path, value, job.progress); !hashed.ok()) return hashed;
+  if (!enciph_d_rsa(value, key)) return Outcome::failed(Failure::other);
+  const std::string text = signature_text(value);
+  if (text.empty()) return Outcome::failed(Failure::other);
+  if (!output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) || !output.commit()) {
+    if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not written error"));
+    return output.failure();
+  }
+  return Outcome::done();
+}
+
+Verification verify_file(const std::string& path, const std::string& sig_path, keyset& key,
+                         const ProgressFn& progress) {
+  Outcome cause;
+  bool malformed = false;
+  std::optional<std::string> text = read_signature_file(sig_path, cause, malformed);
+  if (!text) {
+    return {malformed ? SignatureVerdict::malformed_signature : SignatureVerdict::unreadable_signature, cause};
+  }
+  longnumber value;
+  if (!parse_signature_text(*text, value)) return {SignatureVerdict::malformed_signature, {}};
+
+  longnumber expected;
+  if (Outcome hashed = signature_hash(path, expected, progress); !hashed.ok()) {
+    return {SignatureVerdict::unreadable_file, hashed};
+  }
+  // The value as whole blocks of len(n) bytes, as enciph_d_rsa left it
+  // before its decimal text dropped the zero bytes on top.
+  key.n.countlen(true);
+  const std::uint32_t block_bytes = key.n.len;
+  value.countlen(true);
+  if (block_bytes == 0 || value.len == 0) return {SignatureVerdict::bad, {}};
+  const std::uint32_t blocks = (value.len + block_bytes - 1) / block_bytes;
+  if (!value.resize(blocks * block_bytes, false) || !blocks_below_modulus(value, key.n, block_bytes)) {
+    return {SignatureVerdict::bad, {}};
+  }
+  if (!deciph_e_rsa(value, key)) return {SignatureVerdict::bad, {}};
+  value.countlen(true);
+  expected.countlen(true);
+  return {value.compnum(expected) == 0 ? SignatureVerdict::good : SignatureVerdict::bad, {}};
 }
 
 }  // namespace mites

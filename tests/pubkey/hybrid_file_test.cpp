@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -209,27 +211,44 @@ TEST_F(HybridFileFailures, TruncatedBlocksFailInsteadOfWritingGarbage) {
   EXPECT_EQ(test::read_file(dir_.file("plain_p")), plain_);
 }
 
-TEST_F(HybridFileFailures, IncompleteKeySetsCreateNothing) {
+TEST_F(HybridFileFailures, UntestedKeySetsCreateNothing) {
+  keyset untested_key;
+  RecordingSink news;
+  EXPECT_FALSE(rsaencfile(path_, untested_key, 4, 2, 65));
+  EXPECT_EQ(news.texts(), (std::vector<std::string>{incomplete, untested}));
+  news.clear();
+  EXPECT_EQ(rsa_encipher_file(path_, path_ + "_rsa", untested_key, 4, 2, 65, FileJob{}),
+            Outcome::failed(Failure::other));
+  EXPECT_EQ(news.texts(), (std::vector<std::string>{incomplete, untested}));
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"plain"});
+
+  news.clear();
+  test::write_file(path_ + "_rsa", Bytes(300, 1));
+  EXPECT_FALSE(rsadecfile(path_ + "_rsa", untested_key, -4, 2, 65));
+  EXPECT_EQ(news.texts(), std::vector<std::string>{"cannot decipher, unknown private key!"});
+  std::filesystem::remove(path_ + "_rsa");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"plain"});
+}
+
+// e and n protect the file key: the public part alone enciphers for the
+// holder, and only the holder's private part deciphers.
+TEST_F(HybridFileFailures, PublicPartEnciphersButCannotDecipher) {
   longnumber e, n;
   test::set_number(e, parts_.e);
   test::set_number(n, parts_.n);
   keyset public_only("pub", "Pub", 127, e, n);
-  keyset untested_key;
-  struct Case {
-    keyset* key;
-    std::vector<std::string> texts;
-  };
-  for (const Case& c : {Case{&public_only, {incomplete}}, Case{&untested_key, {incomplete, untested}}}) {
-    RecordingSink news;
-    EXPECT_FALSE(rsaencfile(path_, *c.key, 4, 2, 65));
-    EXPECT_EQ(news.texts(), c.texts);
-    news.clear();
-    test::write_file(path_ + "_rsa", Bytes(300, 1));
-    EXPECT_FALSE(rsadecfile(path_ + "_rsa", *c.key, -4, 2, 65));
-    EXPECT_EQ(news.texts(), std::vector<std::string>{"cannot decipher, unknown private key!"});
-    std::filesystem::remove(path_ + "_rsa");
-    EXPECT_EQ(dir_.entries(), std::vector<std::string>{"plain"});
-  }
+  ASSERT_EQ(public_only.state, 1);
+  RecordingSink news;
+  ASSERT_TRUE(rsaencfile(path_, public_only, 4, 2, 65));
+  EXPECT_TRUE(news.texts().empty());
+
+  EXPECT_FALSE(rsadecfile(path_ + "_rsa", public_only, -4, 2, 65));
+  EXPECT_EQ(news.texts(), std::vector<std::string>{"cannot decipher, unknown private key!"});
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"plain", "plain_rsa"}));
+
+  keyset holder = owner();
+  ASSERT_TRUE(rsadecfile(path_ + "_rsa", holder, -4, 2, 65));
+  EXPECT_EQ(test::read_file(dir_.file("plain_p")), plain_);
 }
 
 TEST_F(HybridFileFailures, BlosizTooLargeForTheModulusIsRefused) {
@@ -297,6 +316,119 @@ TEST_F(HybridFileFailures, FormatIsReadableWithoutTheDecipherer) {
   Bytes last(file.end() - 130, file.end());
   ASSERT_TRUE(dofeistel(130, 127, last.data(), last.data(), filekey.data(), -4, 2, 0, nullptr));
   EXPECT_EQ(last, Bytes(plain_.end() - 130, plain_.end()));
+}
+
+
+// ---- the forms with an outcome -----------------------------------------------------
+
+TEST_F(HybridFileFailures, OutcomesNameTheCauseAndLeaveNothing) {
+  const Bytes file = hybrid();
+  const std::string hybrid_path = path_ + "_rsa";
+  const std::string restored = dir_.file("restored");
+  keyset stranger = test::keyset_from_primes(test::load_rsa_fixture("rsa1024_e3"));
+  keyset larger = test::keyset_from_primes(test::load_rsa_fixture("rsa2048"));
+  const std::size_t m = record_count(file);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    keyset* key;
+    Outcome expected;
+  };
+  keyset holder = owner();
+  const std::vector<Case> cases = {
+      {"another key set of the same size", file, &stranger, Outcome::failed(Failure::wrong_key)},
+      {"a larger key set", file, &larger, Outcome::failed(Failure::wrong_key)},
+      {"no hybrid file", Bytes(2000, 'x'), &holder, Outcome::failed(Failure::wrong_key)},
+      {"cut in the protected key",
+       Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(key_record(m).size() + m - 1)), &holder,
+       Outcome::failed(Failure::truncated)},
+      {"cut in the blocks", Bytes(file.begin(), file.end() - 131), &holder, Outcome::failed(Failure::truncated)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::write_file(hybrid_path, c.bytes);
+    EXPECT_EQ(rsa_decipher_file(hybrid_path, restored, *c.key, -4, 2, 65, FileJob{}), c.expected);
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"plain", "plain_rsa"}));
+  }
+  EXPECT_EQ(rsa_decipher_file(dir_.file("absent_rsa"), restored, holder, -4, 2, 65, FileJob{}),
+            Outcome::failed(Failure::cannot_open_input, ENOENT));
+  EXPECT_EQ(rsa_encipher_file(dir_.file("absent"), restored, holder, 4, 2, 65, FileJob{}),
+            Outcome::failed(Failure::cannot_open_input, ENOENT));
+
+  // The output is the one named, whatever the input is called.
+  test::write_file(hybrid_path, file);
+  ASSERT_EQ(rsa_decipher_file(hybrid_path, restored, holder, -4, 2, 65, FileJob{}), Outcome::done());
+  EXPECT_EQ(test::read_file(restored), plain_);
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"plain", "plain_rsa", "restored"}));
+}
+
+TEST_F(HybridFileFailures, ExistingOutputsAreKeptWithoutConsentEvenWhenTheyAppearMeanwhile) {
+  keyset key = owner();
+  const std::string hybrid_path = path_ + "_rsa";
+  const std::string restored = dir_.file("restored");
+  ASSERT_EQ(rsa_encipher_file(path_, hybrid_path, key, 4, 2, 65, FileJob{}), Outcome::done());
+  const Bytes file = test::read_file(hybrid_path);
+
+  test::write_file(restored, test::text_bytes("mine"));
+  EXPECT_EQ(rsa_decipher_file(hybrid_path, restored, key, -4, 2, 65, FileJob{{}, Replace::never}).failure,
+            Failure::output_exists);
+  EXPECT_EQ(rsa_encipher_file(path_, hybrid_path, key, 4, 2, 65, FileJob{{}, Replace::never}).failure,
+            Failure::output_exists);
+  EXPECT_EQ(test::read_file(restored), test::text_bytes("mine"));
+  EXPECT_EQ(test::read_file(hybrid_path), file);
+  std::filesystem::remove(restored);
+
+  const std::string other = dir_.file("other_rsa");
+  auto appear = [](const std::string& target) {
+    return [target](std::uint64_t, std::uint64_t) {
+      if (!std::filesystem::exists(target)) test::write_file(target, test::text_bytes("theirs"));
+      return true;
+    };
+  };
+  EXPECT_EQ(rsa_encipher_file(path_, other, key, 4, 2, 65, FileJob{appear(other), Replace::never}).failure,
+            Failure::output_exists);
+  EXPECT_EQ(rsa_decipher_file(hybrid_path, restored, key, -4, 2, 65, FileJob{appear(restored), Replace::never})
+                .failure,
+            Failure::output_exists);
+  EXPECT_EQ(test::read_file(other), test::text_bytes("theirs"));
+  EXPECT_EQ(test::read_file(restored), test::text_bytes("theirs"));
+
+  // With consent the output takes the place of the file that is there.
+  ASSERT_EQ(rsa_decipher_file(hybrid_path, restored, key, -4, 2, 65, FileJob{{}, Replace::allowed}), Outcome::done());
+  EXPECT_EQ(test::read_file(restored), plain_);
+}
+
+TEST_F(HybridFileFailures, ProgressCountsThePlainBytesAndMayCancel) {
+  const Bytes big = file_of_length(300000, 9);
+  test::write_file(path_, big);
+  keyset key = owner();
+  const std::string hybrid_path = path_ + "_rsa", restored = dir_.file("restored");
+  for (bool deciphering : {false, true}) {
+    SCOPED_TRACE(deciphering);
+    std::vector<std::uint64_t> seen;
+    const ProgressFn record = [&](std::uint64_t done, std::uint64_t total) {
+      EXPECT_EQ(total, big.size());
+      seen.push_back(done);
+      return true;
+    };
+    const Outcome done = deciphering ? rsa_decipher_file(hybrid_path, restored, key, -4, 2, 65, FileJob{record})
+                                     : rsa_encipher_file(path_, hybrid_path, key, 4, 2, 65, FileJob{record});
+    ASSERT_EQ(done, Outcome::done());
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), big.size());
+
+    const std::string target = dir_.file("cancelled");
+    int calls = 0;
+    const ProgressFn stop_second = [&](std::uint64_t, std::uint64_t) { return ++calls < 2; };
+    const Outcome stopped = deciphering
+                                ? rsa_decipher_file(hybrid_path, target, key, -4, 2, 65, FileJob{stop_second})
+                                : rsa_encipher_file(path_, target, key, 4, 2, 65, FileJob{stop_second});
+    EXPECT_EQ(stopped, Outcome::failed(Failure::cancelled));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+  EXPECT_EQ(test::read_file(restored), big);
 }
 
 }  // namespace

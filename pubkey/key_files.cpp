@@ -1,0 +1,407 @@
+#include "pubkey/key_files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "common/wipe.h"
+#include "longnum/numtheory.h"
+#include "pubkey/key_generation.h"
+
+namespace mites {
+
+namespace {
+
+// 10^4933 > 2^16384: no number of a usable key set has more digits.
+constexpr std::size_t longest_number = 4933;
+constexpr std::string_view private_format_stem = "mites private key set ";
+constexpr unsigned private_file_mode = 0600;
+// Miller-Rabin rounds for the primes of a private key file: they were tested
+// when the key set was made; this only tells damage.
+constexpr int load_prime_rounds = 8;
+
+// Well-formed UTF-8 without control characters (C0, DEL and C1), which could
+// break a line or drive a terminal when the text is shown.
+bool printable_text(std::string_view text) {
+  static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t point = 0;
+    if (lead < 0x80) {
+      length = 1;
+      point = lead;
+    } else if ((lead & 0xe0) == 0xc0) {
+      length = 2;
+      point = lead & 0x1f;
+    } else if ((lead & 0xf0) == 0xe0) {
+      length = 3;
+      point = lead & 0x0f;
+    } else if ((lead & 0xf8) == 0xf0) {
+      length = 4;
+      point = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xc0) != 0x80) return false;
+      point = point << 6 | (next & 0x3f);
+    }
+    if (point < least[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return false;
+    if (point < 0x20 || (point >= 0x7f && point <= 0x9f)) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool valid_text(std::string_view text) {
+  return !text.empty() && text.size() <= key_text_limit && printable_text(text);
+}
+
+std::string decimal(const longnumber& number) {
+  // todecimal trims its record: work on a copy.
+  longnumber copy;
+  copy.copynum(number);
+  std::string digits;
+  copy.todecimal(digits);
+  return digits;
+}
+
+// A cursor over a key text.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  // Takes literal when the text goes on with it.
+  bool take(std::string_view literal) {
+    if (text_.substr(at_, literal.size()) != literal) return false;
+    at_ += literal.size();
+    return true;
+  }
+  // The text up to the first end, both taken; none when end never comes.
+  std::optional<std::string_view> until(std::string_view end) {
+    const std::size_t found = text_.find(end, at_);
+    if (found == std::string_view::npos) return std::nullopt;
+    std::string_view part = text_.substr(at_, found - at_);
+    at_ = found + end.size();
+    return part;
+  }
+  std::string_view digits() {
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    return text_.substr(start, at_ - start);
+  }
+  bool at_end() const { return at_ == text_.size(); }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// number := the decimal digits, or false with error set. The digits are
+// copied only into memory that is wiped afterwards.
+bool read_number(std::string_view digits, const char* field, longnumber& number, std::string& error) {
+  const std::string name(field);
+  const auto not_digit = [](char c) { return c < '0' || c > '9'; };
+  if (digits.empty() || std::find_if(digits.begin(), digits.end(), not_digit) != digits.end()) {
+    error = name + " is not a decimal number";
+    return false;
+  }
+  if (digits.size() > 1 && digits[0] == '0') {
+    error = name + " has leading zeros";
+    return false;
+  }
+  if (digits.size() > longest_number) {
+    error = name + " has more digits than any key set's numbers";
+    return false;
+  }
+  std::string text(digits);
+  const bool converted = number.fromdecimal(text);
+  secure_wipe(text.data(), text.size());
+  number.countlen(true);
+  if (!converted) error = name + " is not a decimal number";
+  return converted;
+}
+
+std::uint32_t bit_count(longnumber& n) { return static_cast<std::uint32_t>(n.highbit() + 1); }
+
+bool is_odd(const longnumber& x) { return x.size > 0 && (x.buf[0] & 1) != 0; }
+
+// The checks every key set's e and n must pass before any arithmetic uses them.
+bool usable_public_numbers(longnumber& e, longnumber& n, std::string& error) {
+  const std::uint32_t bits = bit_count(n);
+  if (bits < smallest_key_bits || bits > largest_key_bits) {
+    error = "the modulus has " + std::to_string(bits) + " bits; key sets have " +
+            std::to_string(smallest_key_bits) + " to " + std::to_string(largest_key_bits);
+    return false;
+  }
+  if (!is_odd(n)) {
+    error = "the modulus is even";
+    return false;
+  }
+  longnumber three;
+  three.setint(3);
+  if (!is_odd(e) || e.compnum(three) < 0) {
+    error = "e is not an odd number of at least 3";
+    return false;
+  }
+  if (e.compnum(n) >= 0) {
+    error = "e is not below the modulus";
+    return false;
+  }
+  return true;
+}
+
+bool usable_names(std::string_view id, std::string_view name, std::string& error) {
+  if (!valid_text(id)) {
+    error = "the id is empty, longer than " + std::to_string(key_text_limit) + " bytes or holds control characters";
+    return false;
+  }
+  if (!valid_text(name)) {
+    error = "the name is empty, longer than " + std::to_string(key_text_limit) + " bytes or holds control characters";
+    return false;
+  }
+  return true;
+}
+
+// The primes and the private exponent of a private key file, checked before
+// the key test runs on them.
+bool usable_private_numbers(longnumber& n, longnumber& d, longnumber& p, longnumber& q, std::string& error) {
+  longnumber three, product;
+  three.setint(3);
+  if (p.compnum(three) < 0 || q.compnum(three) < 0 || p.compnum(q) == 0) {
+    error = "p and q are not two different primes";
+    return false;
+  }
+  product.copynum(p);
+  product.squeezemul(q);
+  product.countlen(true);
+  if (product.compnum(n) != 0) {
+    error = "n is not the product of p and q";
+    return false;
+  }
+  // A damaged p or q that still multiplies to n may pass the key test with
+  // its one test value; a few rounds tell a damaged number from a prime.
+  if (!isprime(p, load_prime_rounds) || !isprime(q, load_prime_rounds)) {
+    error = "p or q is not a prime";
+    return false;
+  }
+  longnumber zero;
+  if (d.compnum(zero) == 0 || d.compnum(n) >= 0) {
+    error = "d is not between 0 and n";
+    return false;
+  }
+  return true;
+}
+
+// One "field: value" line of a private key file; none, with error set, when
+// the text does not go on with it.
+std::optional<std::string_view> private_line(Scanner& scanner, std::string_view field, std::string& error) {
+  const std::string prefix = std::string(field) + ": ";
+  if (!scanner.take(prefix)) {
+    error = scanner.at_end() ? "damaged private key file: it ends before the " + std::string(field) +
+                                   " line (truncated?)"
+                             : "damaged private key file: the " + std::string(field) + " line is missing";
+    return std::nullopt;
+  }
+  std::optional<std::string_view> value = scanner.until("\n");
+  if (!value) error = "damaged private key file: it ends inside the " + std::string(field) + " line (truncated?)";
+  return value;
+}
+
+struct FileText {
+  SecretBytes bytes;
+  std::string_view view() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+};
+
+// The whole file at path, at most key_file_limit bytes; none with error set.
+std::optional<FileText> read_key_text(const std::string& path, std::string& error) {
+  InputFile input;
+  if (!input.open(path)) {
+    error = describe(input.failure());
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> size = input.size();
+  const std::string too_large = "larger than " + std::to_string(key_file_limit / 1024) + " KiB: not a key file";
+  if (size && *size > key_file_limit) {
+    error = too_large;
+    return std::nullopt;
+  }
+  // One byte more than allowed tells a file that grew meanwhile.
+  SecretBytes buffer(key_file_limit + 1);
+  const std::size_t got = input.read(buffer.data(), buffer.size());
+  if (input.failed()) {
+    error = describe(input.failure());
+    return std::nullopt;
+  }
+  if (got > key_file_limit) {
+    error = too_large;
+    return std::nullopt;
+  }
+  FileText text{SecretBytes(buffer.data(), got)};
+  return text;
+}
+
+bool looks_private(std::string_view text) { return text.substr(0, private_format_stem.size()) == private_format_stem; }
+
+Outcome write_text(const std::string& path, const std::string& text, Replace replace, std::optional<unsigned> mode) {
+  AtomicOutput output;
+  if (mode) output.set_final_mode(*mode);
+  if (!output.open(path, replace)) return output.failure();
+  if (!output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) || !output.commit()) {
+    return output.failure();
+  }
+  return Outcome::done();
+}
+
+}  // namespace
+
+bool valid_key_id(std::string_view id) {
+  if (id.empty() || id.size() > key_text_limit || id[0] == '.' || id[0] == '-') return false;
+  for (char c : id) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !digit && c != '.' && c != '_' && c != '-' && c != '+' && c != '@') return false;
+  }
+  return true;
+}
+
+bool valid_key_name(std::string_view name) { return valid_text(name); }
+
+std::string public_key_text(const keyset& key) {
+  return "id: " + key.id + "  Name: " + key.name + "  \n e: " + decimal(key.e) + "  n: " + decimal(key.n) + " ";
+}
+
+std::string private_key_text(const keyset& key) {
+  std::string text = std::string(private_key_format) + "\n";
+  text += "id: " + key.id + "\n";
+  text += "name: " + key.name + "\n";
+  const std::pair<const char*, const longnumber*> numbers[] = {
+      {"e", &key.e}, {"n", &key.n}, {"d", &key.d}, {"p", &key.p}, {"q", &key.q}};
+  for (const auto& [field, number] : numbers) {
+    std::string digits = decimal(*number);
+    text += std::string(field) + ": " + digits + "\n";
+    secure_wipe(digits.data(), digits.size());
+  }
+  return text;
+}
+
+std::optional<keyset> parse_public_key(std::string_view text, std::string& error) {
+  Scanner scanner(text);
+  if (!scanner.take("id: ")) {
+    error = "not a key file: it does not start with \"id: \"";
+    return std::nullopt;
+  }
+  std::optional<std::string_view> id = scanner.until("  Name: ");
+  std::optional<std::string_view> name = id ? scanner.until("  \n e: ") : std::nullopt;
+  if (!name) {
+    error = "damaged public key file: no \"  Name: \" and \"e: \" after the id";
+    return std::nullopt;
+  }
+  if (!usable_names(*id, *name, error)) return std::nullopt;
+  longnumber e, n;
+  if (!read_number(scanner.digits(), "e", e, error)) return std::nullopt;
+  if (!scanner.take("  n: ")) {
+    error = "damaged public key file: no \"  n: \" after e";
+    return std::nullopt;
+  }
+  if (!read_number(scanner.digits(), "n", n, error)) return std::nullopt;
+  if (!scanner.take(" ")) {
+    error = "damaged public key file: it ends inside n (truncated?)";
+    return std::nullopt;
+  }
+  if (!scanner.take("\n")) scanner.take("\r\n");
+  if (!scanner.at_end()) {
+    error = "damaged public key file: more text after n";
+    return std::nullopt;
+  }
+  if (!usable_public_numbers(e, n, error)) return std::nullopt;
+  return keyset(std::string(*id), std::string(*name), largest_block_length(n), e, n);
+}
+
+std::optional<keyset> parse_private_key(std::string_view text, std::string& error) {
+  Scanner scanner(text);
+  if (!scanner.take(private_format_stem)) {
+    error = "not a private key file: it does not start with \"" + std::string(private_key_format) + "\"";
+    return std::nullopt;
+  }
+  std::optional<std::string_view> version = scanner.until("\n");
+  if (!version) {
+    error = "damaged private key file: it ends inside its first line (truncated?)";
+    return std::nullopt;
+  }
+  if (*version != std::string_view(private_key_format).substr(private_format_stem.size())) {
+    error = "a private key file of another format version: this mites reads \"" + std::string(private_key_format) +
+            "\"";
+    return std::nullopt;
+  }
+  std::optional<std::string_view> id = private_line(scanner, "id", error);
+  if (!id) return std::nullopt;
+  std::optional<std::string_view> name = private_line(scanner, "name", error);
+  if (!name) return std::nullopt;
+  if (!usable_names(*id, *name, error)) return std::nullopt;
+
+  longnumber e, n, d, p, q;
+  const std::pair<const char*, longnumber*> numbers[] = {{"e", &e}, {"n", &n}, {"d", &d}, {"p", &p}, {"q", &q}};
+  for (const auto& [field, number] : numbers) {
+    std::optional<std::string_view> digits = private_line(scanner, field, error);
+    if (!digits || !read_number(*digits, field, *number, error)) return std::nullopt;
+  }
+  if (!scanner.at_end()) {
+    error = "damaged private key file: more text after the q line";
+    return std::nullopt;
+  }
+  if (!usable_public_numbers(e, n, error) || !usable_private_numbers(n, d, p, q, error)) return std::nullopt;
+  keyset key(std::string(*id), std::string(*name), 0, e, p, q, d);
+  if (key.state != 3) {
+    error = "the key set fails its test: d, p and q do not belong to e and n";
+    return std::nullopt;
+  }
+  return key;
+}
+
+std::optional<LoadedKey> load_key_file(const std::string& path, std::string& error) {
+  std::optional<FileText> text = read_key_text(path, error);
+  if (!text) return std::nullopt;
+  const bool is_private = looks_private(text->view());
+  std::optional<keyset> key = is_private ? parse_private_key(text->view(), error) : parse_public_key(text->view(), error);
+  if (!key) return std::nullopt;
+  return LoadedKey{*key, is_private};
+}
+
+std::optional<keyset> load_public_key(const std::string& path, std::string& error) {
+  std::optional<FileText> text = read_key_text(path, error);
+  if (!text) return std::nullopt;
+  if (looks_private(text->view())) {
+    error = "holds a private key set: give its public key file (" + std::string(public_key_extension) + ")";
+    return std::nullopt;
+  }
+  return parse_public_key(text->view(), error);
+}
+
+std::optional<keyset> load_private_key(const std::string& path, std::string& error) {
+  std::optional<FileText> text = read_key_text(path, error);
+  if (!text) return std::nullopt;
+  if (text->view().substr(0, 4) == "id: ") {
+    error = "holds only the public part of a key set: give the private key file (" +
+            std::string(private_key_extension) + ")";
+    return std::nullopt;
+  }
+  return parse_private_key(text->view(), error);
+}
+
+Outcome write_public_key_file(const std::string& path, const keyset& key, Replace replace) {
+  return write_text(path, public_key_text(key), replace, std::nullopt);
+}
+
+Outcome write_private_key_file(const std::string& path, const keyset& key, Replace replace) {
+  std::string text = private_key_text(key);
+  Outcome outcome = write_text(path, text, replace, private_file_mode);
+  secure_wipe(text.data(), text.size());
+  return outcome;
+}
+
+}  // namespace mites

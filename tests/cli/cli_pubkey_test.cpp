@@ -1,0 +1,494 @@
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/cli_runner.h"
+#include "longnum/support.h"
+#include "pubkey/key_files.h"
+#include "pubkey/openssl_keys.h"
+#include "test_support.h"
+
+namespace mites {
+namespace {
+
+using test::Bytes;
+using test::CliResult;
+using test::read_file;
+using test::run_mites;
+using test::TempDir;
+using test::write_file;
+
+std::string text_of(const std::string& path) {
+  const Bytes bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+Bytes random_file(std::size_t size, std::uint64_t seed) {
+  std::mt19937_64 generator(seed);
+  return test::random_bytes(generator, size);
+}
+
+// The folder of one test, with the key sets it works with.
+class CliPubkey : public testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+  // key new in the folder; the run's result.
+  CliResult make_key(const std::string& id, const std::string& name, const std::string& bits = "512") {
+    return run_mites(dir_.path(), {"key", "new", "--id", id, "--name", name, "--bits", bits});
+  }
+  // The key files of a checked-in fixture, written as key new writes them.
+  void write_fixture_keys(const std::string& fixture) {
+    keyset key = test::keyset_from_primes(test::load_rsa_fixture(fixture));
+    key.id = fixture;
+    key.name = "Fixture " + fixture;
+    ASSERT_TRUE(write_private_key_file(file(fixture + ".r_key"), key, Replace::never).ok());
+    ASSERT_TRUE(write_public_key_file(file(fixture + ".r_exp"), key, Replace::never).ok());
+  }
+  void expect_entries(const std::vector<std::string>& names) const { EXPECT_EQ(dir_.entries(), names); }
+
+  TempDir dir_;
+};
+
+// ---- key sets ----------------------------------------------------------------------------
+
+TEST_F(CliPubkey, KeyNewWritesThePublicExportAndAnOwnerOnlyPrivateKeyFile) {
+  test::RunOptions open_umask;
+  open_umask.umask = 0;
+  CliResult made = run_mites(dir_.path(), {"key", "new", "--id", "alice", "--name", "Alice Ærø", "--bits", "512"},
+                             open_umask);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(made.out,
+            "alice.r_exp: public key set of alice (Alice Ærø), 512 bits\n"
+            "alice.r_key: private key set; keep it to yourself\n");
+  expect_entries({"alice.r_exp", "alice.r_key"});
+  EXPECT_EQ(mode_of(file("alice.r_key")), 0600u);
+  EXPECT_EQ(mode_of(file("alice.r_exp")), 0666u);
+
+  std::string error;
+  std::optional<keyset> secret = load_private_key(file("alice.r_key"), error);
+  ASSERT_TRUE(secret) << error;
+  EXPECT_EQ(secret->state, 3);
+  EXPECT_EQ(secret->id, "alice");
+  EXPECT_EQ(secret->name, "Alice Ærø");
+  EXPECT_EQ(text_of(file("alice.r_exp")), public_key_text(*secret));
+  const test::Mpz n = test::to_mpz(secret->n), p = test::to_mpz(secret->p), q = test::to_mpz(secret->q);
+  EXPECT_EQ(mpz_sizeinbase(n.get(), 2), 512u);
+  EXPECT_GT(mpz_probab_prime_p(p.get(), 50), 0);
+  EXPECT_GT(mpz_probab_prime_p(q.get(), 50), 0);
+  EXPECT_EQ(mpz_sizeinbase(p.get(), 2), 256u);
+  EXPECT_EQ(mpz_sizeinbase(q.get(), 2), 256u);
+}
+
+TEST_F(CliPubkey, KeyShowTellsWhatAFileHoldsAndNeverShowsThePrivateNumbers) {
+  ASSERT_EQ(make_key("bob", "Bob B").status, 0);
+  CliResult secret = run_mites(dir_.path(), {"key", "show", "bob.r_key"});
+  ASSERT_EQ(secret.status, 0) << secret.err;
+  EXPECT_EQ(secret.out, "id: bob\nname: Bob B\nbits: 512\nholds: private key set\n");
+  CliResult open = run_mites(dir_.path(), {"key", "show", "bob.r_exp"});
+  ASSERT_EQ(open.status, 0) << open.err;
+  EXPECT_EQ(open.out, "id: bob\nname: Bob B\nbits: 512\nholds: public key set\n");
+
+  std::string error;
+  std::optional<keyset> key = load_private_key(file("bob.r_key"), error);
+  ASSERT_TRUE(key) << error;
+  for (const longnumber* number : {&key->d, &key->p, &key->q}) {
+    const std::string digits = test::to_mpz(*number).str();
+    EXPECT_EQ(secret.out.find(digits.substr(0, 20)), std::string::npos);
+    EXPECT_EQ(secret.err.find(digits.substr(0, 20)), std::string::npos);
+  }
+
+  write_fixture_keys("rsa2048");
+  CliResult fixture = run_mites(dir_.path(), {"key", "show", "rsa2048.r_key"});
+  EXPECT_EQ(fixture.out, "id: rsa2048\nname: Fixture rsa2048\nbits: 2048\nholds: private key set\n");
+}
+
+TEST_F(CliPubkey, KeyNewNeverReplacesKeyFilesWithoutForce) {
+  write_file(file("carol.r_key"), test::text_bytes("older secret"));
+  ASSERT_EQ(chmod(file("carol.r_key").c_str(), 0644), 0);
+  CliResult refused = make_key("carol", "Carol");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "mites: carol.r_key exists already; use --force to replace it\n");
+  expect_entries({"carol.r_key"});
+  EXPECT_EQ(text_of(file("carol.r_key")), "older secret");
+
+  std::filesystem::remove(file("carol.r_key"));
+  write_file(file("carol.r_exp"), test::text_bytes("older public"));
+  refused = make_key("carol", "Carol");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "mites: carol.r_exp exists already; use --force to replace it\n");
+  expect_entries({"carol.r_exp"});
+
+  write_file(file("carol.r_key"), test::text_bytes("older secret"));
+  ASSERT_EQ(chmod(file("carol.r_key").c_str(), 0644), 0);
+  CliResult forced = run_mites(dir_.path(), {"key", "new", "--force", "--id", "carol", "--name", "Carol", "--bits",
+                                             "256"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(mode_of(file("carol.r_key")), 0600u) << "the replaced file's mode is not taken";
+  std::string error;
+  EXPECT_TRUE(load_private_key(file("carol.r_key"), error)) << error;
+  EXPECT_TRUE(load_public_key(file("carol.r_exp"), error)) << error;
+}
+
+TEST_F(CliPubkey, KeyUsageErrorsWriteNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"key"},
+      {"key", "frob"},
+      {"key", "new", "--name", "N"},
+      {"key", "new", "--id", "i"},
+      {"key", "new", "--id", "i", "--name", "N", "extra"},
+      {"key", "new", "--id", "i", "--name", "N", "--bits", "255"},
+      {"key", "new", "--id", "i", "--name", "N", "--bits", "254"},
+      {"key", "new", "--id", "i", "--name", "N", "--bits", "257"},
+      {"key", "new", "--id", "i", "--name", "N", "--bits", "16386"},
+      {"key", "new", "--id", "i", "--name", "N", "--bits", "100000000"},
+      {"key", "new", "--id", "i", "--name", "N", "--bits", "-512"},
+      {"key", "new", "--id", "i", "--name", "N", "--bits", "5l2"},
+      {"key", "new", "--id", "i", "--name", "N", "--bits="},
+      {"key", "new", "--id", "i", "--name", "N", "--bits"},
+      {"key", "new", "--id", "../up", "--name", "N"},
+      {"key", "new", "--id", ".hidden", "--name", "N"},
+      {"key", "new", "--id", "two words", "--name", "N"},
+      {"key", "new", "--id", "i", "--name", "line\nbreak"},
+      {"key", "new", "--id", "i", "--name", ""},
+      {"key", "new", "--id", "i", "--name", "N", "--to", "x.r_exp"},
+      {"key", "new", "--id", "i", "--name", "N", "--key", "x.r_key"},
+      {"key", "show"},
+      {"key", "show", "a", "b"},
+  };
+  for (const auto& arguments : cases) {
+    CliResult result = run_mites(dir_.path(), arguments);
+    EXPECT_EQ(result.status, 2) << testing::PrintToString(arguments) << result.err;
+    EXPECT_EQ(result.err.rfind("mites: ", 0), 0u) << result.err;
+    EXPECT_EQ(test::occurrences(result.err, "\n"), 1u) << result.err;
+  }
+  expect_entries({});
+}
+
+TEST_F(CliPubkey, DamagedKeyFilesAreRefusedWithTheirReason) {
+  ASSERT_EQ(make_key("dave", "Dave").status, 0);
+  const std::string text = text_of(file("dave.r_key"));
+  // d one more or one less: its last digit changed.
+  const std::size_t d_last = text.find('\n', text.find("\nd: ") + 1) - 1;
+  std::string wrong_d = text;
+  wrong_d[d_last] = wrong_d[d_last] == '9' ? '8' : static_cast<char>(wrong_d[d_last] + 1);
+  write_file(file("wrong_d.r_key"), test::text_bytes(wrong_d));
+  write_file(file("cut.r_key"), test::text_bytes(text.substr(0, text.size() - 10)));
+  write_file(file("huge.r_key"), Bytes(key_file_limit + 1, '7'));
+  write_file(file("plain"), test::text_bytes("plain text"));
+  const std::string open = text_of(file("dave.r_exp"));
+  write_file(file("cut.r_exp"), test::text_bytes(open.substr(0, open.size() - 30)));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"sign", "--key", "wrong_d.r_key", "plain"},
+       "mites: wrong_d.r_key: the key set fails its test: d, p and q do not belong to e and n\n"},
+      {{"rsa-decipher", "--key", "cut.r_key", "plain_rsa", "--force"},
+       "mites: cut.r_key: damaged private key file: it ends inside the q line (truncated?)\n"},
+      {{"sign", "--key", "huge.r_key", "plain"}, "mites: huge.r_key: larger than 64 KiB: not a key file\n"},
+      {{"sign", "--key", "dave.r_exp", "plain"},
+       "mites: dave.r_exp: holds only the public part of a key set: give the private key file (.r_key)\n"},
+      {{"rsa-encipher", "--force", "--to", "dave.r_key", "plain"},
+       "mites: dave.r_key: holds a private key set: give its public key file (.r_exp)\n"},
+      {{"rsa-encipher", "--force", "--to", "cut.r_exp", "plain"},
+       "mites: cut.r_exp: damaged public key file: it ends inside n (truncated?)\n"},
+      {{"verify", "--from", "missing.r_exp", "plain.rsg"}, "mites: missing.r_exp: No such file or directory\n"},
+      {{"key", "show", "cut.r_key"}, "mites: cut.r_key: damaged private key file: it ends inside the q line (truncated?)\n"},
+  };
+  write_file(file("plain_rsa"), Bytes(500, 1));
+  for (const Case& c : cases) {
+    CliResult result = run_mites(dir_.path(), c.arguments);
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.err, c.err) << testing::PrintToString(c.arguments);
+  }
+  expect_entries({"cut.r_exp", "cut.r_key", "dave.r_exp", "dave.r_key", "huge.r_key", "plain", "plain_rsa",
+                  "wrong_d.r_key"});
+}
+
+// ---- hybrid files -------------------------------------------------------------------------
+
+TEST_F(CliPubkey, HybridFilesRoundTripWithMadeAndCheckedInKeys) {
+  ASSERT_EQ(make_key("erin", "Erin").status, 0);
+  write_fixture_keys("rsa1024");
+  write_fixture_keys("rsa2048");
+  const std::vector<std::pair<std::string, Bytes>> plain = {
+      {"empty", {}}, {"note.txt", test::text_bytes("a short note\n")}, {"data.bin", random_file(300000, 5)}};
+  for (const std::string id : {"erin", "rsa1024", "rsa2048"}) {
+    SCOPED_TRACE(id);
+    std::vector<std::string> encipher = {"rsa-encipher", "--to", id + ".r_exp"};
+    std::vector<std::string> decipher = {"rsa-decipher", "--key", id + ".r_key"};
+    for (const auto& [name, bytes] : plain) {
+      write_file(file(name), bytes);
+      encipher.push_back(name);
+      decipher.push_back(name + "_rsa");
+    }
+    CliResult enciphered = run_mites(dir_.path(), encipher);
+    ASSERT_EQ(enciphered.status, 0) << enciphered.err;
+    EXPECT_EQ(enciphered.err, "");
+    for (const auto& [name, bytes] : plain) {
+      EXPECT_NE(read_file(file(name + "_rsa")), bytes);
+      std::filesystem::remove(file(name));
+    }
+    CliResult deciphered = run_mites(dir_.path(), decipher);
+    ASSERT_EQ(deciphered.status, 0) << deciphered.err;
+    EXPECT_EQ(deciphered.err, "");
+    for (const auto& [name, bytes] : plain) {
+      EXPECT_EQ(read_file(file(name)), bytes) << name;
+      std::filesystem::remove(file(name + "_rsa"));
+    }
+  }
+}
+
+TEST_F(CliPubkey, HybridFailuresSayWhyAndLeaveNothing) {
+  ASSERT_EQ(make_key("fay", "Fay").status, 0);
+  ASSERT_EQ(make_key("gus", "Gus").status, 0);
+  write_fixture_keys("rsa1024");
+  write_fixture_keys("rsa1024_e3");
+  const Bytes plain = random_file(20000, 3);
+  write_file(file("doc"), plain);
+  ASSERT_EQ(run_mites(dir_.path(), {"rsa-encipher", "--to", "fay.r_exp", "doc"}).status, 0);
+  ASSERT_EQ(run_mites(dir_.path(), {"rsa-encipher", "--to", "rsa1024.r_exp", "doc", "--force"}).status, 0);
+  const Bytes hybrid = read_file(file("doc_rsa"));  // for rsa1024
+  std::filesystem::remove(file("doc"));
+  write_file(file("cut_rsa"), Bytes(hybrid.begin(), hybrid.end() - 200));
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"rsa-decipher", "--key", "gus.r_key", "doc_rsa"}, "mites: doc_rsa: wrong key, or not an enciphered file\n"},
+      {{"rsa-decipher", "--key", "rsa1024_e3.r_key", "doc_rsa"},
+       "mites: doc_rsa: wrong key, or not an enciphered file\n"},
+      {{"rsa-decipher", "--key", "rsa1024.r_key", "cut_rsa"},
+       "mites: cut_rsa: the file is shorter than its header says (truncated?)\n"},
+      {{"rsa-decipher", "--key", "rsa1024.r_key", "absent_rsa"}, "mites: absent_rsa: No such file or directory\n"},
+      {{"rsa-encipher", "--to", "fay.r_exp", "absent"}, "mites: absent: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult result = run_mites(dir_.path(), c.arguments);
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.err, c.err) << testing::PrintToString(c.arguments);
+  }
+  EXPECT_FALSE(std::filesystem::exists(file("doc")));
+  EXPECT_FALSE(std::filesystem::exists(file("cut")));
+
+  // One failure does not stop the other files, and the status says one failed.
+  CliResult mixed = run_mites(dir_.path(), {"rsa-decipher", "--key", "rsa1024.r_key", "cut_rsa", "doc_rsa"});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_EQ(mixed.err, "mites: cut_rsa: the file is shorter than its header says (truncated?)\n");
+  EXPECT_EQ(read_file(file("doc")), plain);
+}
+
+TEST_F(CliPubkey, HybridOutputsAreNeverReplacedWithoutForce) {
+  ASSERT_EQ(make_key("hal", "Hal").status, 0);
+  write_file(file("doc"), test::text_bytes("the plain text"));
+  write_file(file("doc_rsa"), test::text_bytes("not mine"));
+  CliResult refused = run_mites(dir_.path(), {"rsa-encipher", "--to", "hal.r_exp", "doc"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "mites: doc_rsa exists already; use --force to replace it\n");
+  EXPECT_EQ(text_of(file("doc_rsa")), "not mine");
+  ASSERT_EQ(run_mites(dir_.path(), {"rsa-encipher", "--to", "hal.r_exp", "--force", "doc"}).status, 0);
+
+  refused = run_mites(dir_.path(), {"rsa-decipher", "--key", "hal.r_key", "doc_rsa"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "mites: doc exists already; use --force to replace it\n");
+  write_file(file("doc"), test::text_bytes("changed meanwhile"));
+  ASSERT_EQ(run_mites(dir_.path(), {"rsa-decipher", "--key", "hal.r_key", "-f", "doc_rsa"}).status, 0);
+  EXPECT_EQ(text_of(file("doc")), "the plain text");
+}
+
+TEST_F(CliPubkey, NamesNotEndingInRsaNeedForceAndKeepTheLibrarysRule) {
+  ASSERT_EQ(make_key("ida", "Ida").status, 0);
+  write_file(file("doc"), test::text_bytes("text"));
+  ASSERT_EQ(run_mites(dir_.path(), {"rsa-encipher", "--to", "ida.r_exp", "doc"}).status, 0);
+  std::filesystem::rename(file("doc_rsa"), file("doc.hyb"));
+  CliResult refused = run_mites(dir_.path(), {"rsa-decipher", "--key", "ida.r_key", "doc.hyb"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "mites: doc.hyb does not end in _rsa; use --force to decipher it into doc.p\n");
+  expect_entries({"doc", "doc.hyb", "ida.r_exp", "ida.r_key"});
+  CliResult forced = run_mites(dir_.path(), {"rsa-decipher", "--key", "ida.r_key", "--force", "doc.hyb"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(text_of(file("doc.p")), "text");
+
+  write_file(file("_rsa"), test::text_bytes("x"));
+  CliResult nameless = run_mites(dir_.path(), {"rsa-decipher", "--key", "ida.r_key", "_rsa"});
+  EXPECT_EQ(nameless.status, 2);
+  EXPECT_EQ(nameless.err, "mites: _rsa: no file name is left for the deciphered file\n");
+}
+
+TEST_F(CliPubkey, HybridUsageErrors) {
+  write_file(file("doc"), test::text_bytes("x"));
+  const std::vector<std::vector<std::string>> cases = {
+      {"rsa-encipher", "doc"},
+      {"rsa-encipher", "--to", "k.r_exp"},
+      {"rsa-encipher", "--to"},
+      {"rsa-encipher", "--to", "k.r_exp", "--key", "k.r_key", "doc"},
+      {"rsa-encipher", "--to", "k.r_exp", "--remove", "doc"},
+      {"rsa-encipher", "--to", "k.r_exp", "--bits", "512", "doc"},
+      {"rsa-decipher", "doc_rsa"},
+      {"rsa-decipher", "--key", "k.r_key"},
+      {"rsa-decipher", "--key", "k.r_key", "--from", "k.r_exp", "doc_rsa"},
+      {"encipher", "--key", "k.r_key", "doc"},
+  };
+  for (const auto& arguments : cases) {
+    CliResult result = run_mites(dir_.path(), arguments, "k\n");
+    EXPECT_EQ(result.status, 2) << testing::PrintToString(arguments) << result.err;
+    EXPECT_EQ(result.err.rfind("mites: ", 0), 0u) << result.err;
+  }
+  expect_entries({"doc"});
+}
+
+TEST_F(CliPubkey, FailedWritesAndReadsLeaveNothing) {
+  ASSERT_EQ(make_key("jo", "Jo").status, 0);
+  const Bytes plain = random_file(400000, 8);
+  write_file(file("big"), plain);
+  ASSERT_EQ(run_mites(dir_.path(), {"rsa-encipher", "--to", "jo.r_exp", "big"}).status, 0);
+  std::filesystem::rename(file("big"), file("big.orig"));
+  for (bool named_temporaries : {false, true}) {
+    SCOPED_TRACE(named_temporaries);
+    test::RunOptions full_disk;
+    full_disk.faults = test::Faults{};
+    full_disk.faults->write_fails_at = 100000;
+    full_disk.faults->no_unnamed_temporaries = named_temporaries;
+    CliResult full = run_mites(dir_.path(), {"rsa-decipher", "--key", "jo.r_key", "big_rsa"}, full_disk);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "mites: big_rsa: write error: No space left on device\n");
+    expect_entries({"big.orig", "big_rsa", "jo.r_exp", "jo.r_key"});
+
+    test::RunOptions bad_disk;
+    bad_disk.faults = test::Faults{};
+    bad_disk.faults->read_fails_at = 200000;
+    bad_disk.faults->no_unnamed_temporaries = named_temporaries;
+    CliResult unreadable = run_mites(dir_.path(), {"rsa-decipher", "--key", "jo.r_key", "big_rsa"}, bad_disk);
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.err, "mites: big_rsa: read error: Input/output error\n");
+    CliResult unsigned_file = run_mites(dir_.path(), {"sign", "--key", "jo.r_key", "big.orig"}, bad_disk);
+    EXPECT_EQ(unsigned_file.status, 1);
+    EXPECT_EQ(unsigned_file.err, "mites: big.orig: read error: Input/output error\n");
+    expect_entries({"big.orig", "big_rsa", "jo.r_exp", "jo.r_key"});
+  }
+}
+
+TEST_F(CliPubkey, AnInterruptedDecipheringLeavesNoTemporary) {
+  ASSERT_EQ(make_key("kim", "Kim").status, 0);
+  write_file(file("big"), random_file(400000, 4));
+  ASSERT_EQ(run_mites(dir_.path(), {"rsa-encipher", "--to", "kim.r_exp", "big"}).status, 0);
+  std::filesystem::remove(file("big"));
+  test::RunOptions held;
+  held.faults = test::Faults{};
+  held.faults->hold_at = 100000;
+  held.faults->no_unnamed_temporaries = true;
+  test::MitesProcess run(dir_.path(), {"rsa-decipher", "--key", "kim.r_key", "big_rsa"}, held);
+  ASSERT_TRUE(run.wait_until_held());
+  EXPECT_EQ(dir_.entries().size(), 4u) << "the named temporary is there while the work goes on";
+  run.send(SIGTERM);
+  run.release();
+  CliResult result = run.finish();
+  EXPECT_EQ(result.status, 128 + SIGTERM);
+  expect_entries({"big_rsa", "kim.r_exp", "kim.r_key"});
+}
+
+// ---- signatures ---------------------------------------------------------------------------
+
+TEST_F(CliPubkey, SignaturesVerifyWithMadeAndCheckedInKeys) {
+  ASSERT_EQ(make_key("lee", "Lee L").status, 0);
+  write_fixture_keys("rsa2048");
+  write_file(file("a.txt"), test::text_bytes("first"));
+  write_file(file("b.bin"), random_file(100000, 2));
+  for (const auto& [id, name] : {std::pair{"lee", "Lee L"}, std::pair{"rsa2048", "Fixture rsa2048"}}) {
+    SCOPED_TRACE(id);
+    CliResult signed_files = run_mites(dir_.path(), {"sign", "--force", "--key", std::string(id) + ".r_key", "a.txt",
+                                                     "b.bin"});
+    ASSERT_EQ(signed_files.status, 0) << signed_files.err;
+    EXPECT_EQ(signed_files.out + signed_files.err, "");
+    EXPECT_EQ(text_of(file("a.txt.rsg")).rfind("rsg: ", 0), 0u);
+    CliResult verified = run_mites(dir_.path(), {"verify", "--from", std::string(id) + ".r_exp", "a.txt.rsg", "b.bin.rsg"});
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_EQ(verified.out, "a.txt: signature OK (" + std::string(id) + ", " + name + ")\nb.bin: signature OK (" +
+                                std::string(id) + ", " + name + ")\n");
+    EXPECT_EQ(verified.err, "");
+  }
+}
+
+TEST_F(CliPubkey, BadMalformedAndUnreadableSignatures) {
+  ASSERT_EQ(make_key("max", "Max").status, 0);
+  ASSERT_EQ(make_key("ned", "Ned").status, 0);
+  for (const std::string name : {"good", "changed", "resigned", "malformed", "unsigned"}) {
+    write_file(file(name), test::text_bytes("contents of " + name));
+  }
+  ASSERT_EQ(run_mites(dir_.path(), {"sign", "--key", "max.r_key", "good", "changed", "resigned", "malformed"}).status,
+            0);
+  write_file(file("changed"), test::text_bytes("contents of changed!"));
+  std::string signature = text_of(file("resigned.rsg"));
+  signature[signature.size() / 2] = signature[signature.size() / 2] == '5' ? '6' : '5';
+  write_file(file("resigned.rsg"), test::text_bytes(signature));
+  write_file(file("malformed.rsg"), test::text_bytes("rsg: 12x4"));
+
+  CliResult checked = run_mites(dir_.path(), {"verify", "--from", "max.r_exp", "good.rsg", "changed.rsg",
+                                              "resigned.rsg", "malformed.rsg", "unsigned.rsg"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out, "good: signature OK (max, Max)\nchanged: BAD signature\nresigned: BAD signature\n");
+  EXPECT_EQ(checked.err,
+            "mites: malformed.rsg: malformed signature file\nmites: unsigned.rsg: No such file or directory\n");
+
+  CliResult stranger = run_mites(dir_.path(), {"verify", "--from", "ned.r_exp", "good.rsg"});
+  EXPECT_EQ(stranger.status, 1);
+  EXPECT_EQ(stranger.out, "good: BAD signature\n");
+
+  std::filesystem::remove(file("good"));
+  CliResult lost = run_mites(dir_.path(), {"verify", "--from", "max.r_exp", "good.rsg"});
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_EQ(lost.err, "mites: good: No such file or directory\n");
+
+  CliResult usage = run_mites(dir_.path(), {"verify", "--from", "max.r_exp", "good"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err, "mites: good does not end in .rsg\n");
+}
+
+TEST_F(CliPubkey, VerifyPrintsAFileNameWithALineEndEscaped) {
+  ASSERT_EQ(make_key("oz", "Oz").status, 0);
+  const std::string name = "x: signature OK (oz, Oz)\ny";
+  write_file(file(name), test::text_bytes("text"));
+  ASSERT_EQ(run_mites(dir_.path(), {"sign", "--key", "oz.r_key", name}).status, 0);
+  CliResult checked = run_mites(dir_.path(), {"verify", "--from", "oz.r_exp", name + ".rsg"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "\\x: signature OK (oz, Oz)\\ny: signature OK (oz, Oz)\n");
+}
+
+TEST_F(CliPubkey, SignNeverReplacesASignatureWithoutForce) {
+  ASSERT_EQ(make_key("pat", "Pat").status, 0);
+  write_file(file("doc"), test::text_bytes("text"));
+  write_file(file("doc.rsg"), test::text_bytes("older"));
+  CliResult refused = run_mites(dir_.path(), {"sign", "--key", "pat.r_key", "doc"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "mites: doc.rsg exists already; use --force to replace it\n");
+  EXPECT_EQ(text_of(file("doc.rsg")), "older");
+  ASSERT_EQ(run_mites(dir_.path(), {"sign", "--key", "pat.r_key", "--force", "doc"}).status, 0);
+  EXPECT_EQ(run_mites(dir_.path(), {"verify", "--from", "pat.r_exp", "doc.rsg"}).out,
+            "doc: signature OK (pat, Pat)\n");
+
+  write_file(file("empty"), {});
+  CliResult empty = run_mites(dir_.path(), {"sign", "--key", "pat.r_key", "empty"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "mites: empty: the file is empty: nothing to hash\n");
+  EXPECT_FALSE(std::filesystem::exists(file("empty.rsg")));
+}
+
+}  // namespace
+}  // namespace mites
