@@ -304,28 +304,16 @@ Outcome decipher_stream(const std::string& path, const byte* key, std::int32_t k
   return Outcome::done();
 }
 
-// No exception leaves an engine: memory and threads that cannot be had are outcomes too.
-template <typename Engine>
-Outcome guarded(Engine engine) {
-  try {
-    return engine();
-  } catch (const std::bad_alloc&) {
-    return Outcome::failed(Failure::out_of_memory);
-  } catch (const std::system_error& error) {
-    return Outcome::failed(Failure::other, error.code().value());
-  }
-}
-
 }  // namespace
 
 Outcome encipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
                       std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job) {
-  return guarded([&] { return encipher_stream(path, key, klen, rounds, mixcount, half, chained, job); });
+  return guard_engine([&] { return encipher_stream(path, key, klen, rounds, mixcount, half, chained, job); });
 }
 
 Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
                       std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job) {
-  return guarded([&] { return decipher_stream(path, key, klen, rounds, mixcount, half, chained, job); });
+  return guard_engine([&] { return decipher_stream(path, key, klen, rounds, mixcount, half, chained, job); });
 }
 
 bool encfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
+#include <system_error>
 
 namespace mites {
 
@@ -43,5 +45,18 @@ struct Outcome {
 // "No such file or directory", "wrong key, or not an enciphered file" or
 // "No space left on device". Empty for a success.
 std::string describe(const Outcome& outcome);
+
+// Runs an engine so that no exception leaves it: memory or threads that
+// cannot be had become outcomes too (out_of_memory; other with the code).
+template <typename Engine>
+Outcome guard_engine(Engine engine) {
+  try {
+    return engine();
+  } catch (const std::bad_alloc&) {
+    return Outcome::failed(Failure::out_of_memory);
+  } catch (const std::system_error& error) {
+    return Outcome::failed(Failure::other, error.code().value());
+  }
+}
 
 }  // namespace mites

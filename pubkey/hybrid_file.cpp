@@ -345,18 +345,6 @@ Outcome decipher_hybrid(const std::string& path, const std::string& output_path,
   return commit_output(output);
 }
 
-// No exception leaves an engine: memory and threads that cannot be had are outcomes too.
-template <typename Engine>
-Outcome guarded(Engine engine) {
-  try {
-    return engine();
-  } catch (const std::bad_alloc&) {
-    return Outcome::failed(Failure::out_of_memory);
-  } catch (const std::system_error& error) {
-    return Outcome::failed(Failure::other, error.code().value());
-  }
-}
-
 }  // namespace
 
 std::string rsaencfile_output(const std::string& path) { return path + "_rsa"; }
@@ -367,16 +355,16 @@ std::string rsadecfile_output(const std::string& path) {
 
 Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
                           std::int32_t mixcount, std::int32_t half, const FileJob& job) {
-  return guarded([&] { return encipher_hybrid(path, output, key, rounds, mixcount, half, job, std::nullopt); });
+  return guard_engine([&] { return encipher_hybrid(path, output, key, rounds, mixcount, half, job, std::nullopt); });
 }
 
 Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
                           std::int32_t mixcount, std::int32_t half, const FileJob& job) {
-  return guarded([&] { return decipher_hybrid(path, output, key, rounds, mixcount, half, job); });
+  return guard_engine([&] { return decipher_hybrid(path, output, key, rounds, mixcount, half, job); });
 }
 
 bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
-  return guarded([&] {
+  return guard_engine([&] {
            return encipher_hybrid(path, rsaencfile_output(path), key, rounds, mixcount, half, FileJob{},
                                   rsaencfile_max_path);
          })
