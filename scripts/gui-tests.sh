@@ -7,7 +7,8 @@
 #   bash scripts/gui-tests.sh BUILD/tests/app/mites_gui_tests --screenshots=DIR
 #
 # The second form writes pictures of the frame (frame.png, frame-status.png),
-# the key dialog (key-dialog.png), the progress dialog (progress.png) and the
+# the key dialog when enciphering (key-dialog.png) and deciphering
+# (key-dialog-decipher.png), the progress dialog (progress.png) and the
 # whole screen (screen.png) into DIR, for checking the layout by eye.
 set -euo pipefail
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
