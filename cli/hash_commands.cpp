@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -24,11 +25,7 @@ std::optional<SecretBytes> parse_sig_text(std::string text) {
 }
 
 bool same_digest(const SecretBytes& a, const SecretBytes& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+  return std::equal(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
 }
 
 // The text of the ".sig" file at path, read with a bound; none after saying why.

@@ -1,6 +1,7 @@
 #include "hash/construction.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -143,6 +144,41 @@ std::optional<SecretBytes> hash_construction(InputFile& input, std::uint64_t len
   }
   if (progress && !progress(length, length)) return std::nullopt;
   return construction.digest(result);
+}
+
+Outcome open_for_hashing(InputFile& input, const std::string& path, const HashFileTexts& texts,
+                         std::uint64_t& length) {
+  if (!input.open(path)) {
+    shownews(tr(texts.not_opened));
+    return input.failure();
+  }
+  std::optional<std::uint64_t> measured = input.size();
+  if (!measured) {
+    shownews(tr("Error reading File 8-O"));
+    return Outcome::failed(Failure::read_error, errno);
+  }
+  if (*measured == 0) {
+    shownews(tr(texts.empty));
+    return Outcome::failed(Failure::empty_file);
+  }
+  length = *measured;
+  return Outcome::done();
+}
+
+Outcome digest_opened_file(InputFile& input, std::uint64_t length, const HashParameters& parameters,
+                           const ProgressFn& progress, std::optional<SecretBytes>& digest) {
+  bool stopped = false;
+  ProgressFn watched;
+  if (progress) {
+    watched = [&](std::uint64_t done, std::uint64_t total) {
+      stopped = !progress(done, total);
+      return !stopped;
+    };
+  }
+  digest = hash_construction(input, length, parameters, watched);
+  if (digest) return Outcome::done();
+  if (stopped) return Outcome::failed(Failure::cancelled);
+  return input.failed() ? input.failure() : Outcome::failed(Failure::read_error);
 }
 
 }  // namespace mites

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/files.h"
+#include "common/outcome.h"
 #include "common/progress.h"
 #include "common/wipe.h"
 
@@ -40,5 +42,24 @@ inline constexpr HashParameters file_hash_parameters{65, HashParameters::Keyless
 std::optional<SecretBytes> hash_construction(InputFile& input, std::uint64_t length,
                                              const HashParameters& parameters,
                                              const ProgressFn& progress = {});
+
+// The texts a caller of the two steps below shows when the file cannot be
+// opened or is empty (each hash has its own; both pass through tr()).
+struct HashFileTexts {
+  std::string_view not_opened;
+  std::string_view empty;
+};
+
+// Opens path for hashing and measures it into length. On failure shows the
+// caller's text ("Error reading File 8-O" when it cannot be measured) and
+// says why; length is then unchanged.
+Outcome open_for_hashing(InputFile& input, const std::string& path, const HashFileTexts& texts,
+                         std::uint64_t& length);
+
+// hash_construction on an opened input, with the cause of a failure:
+// cancelled when progress said stop, else the read failure. digest holds the
+// digest on success and nothing otherwise.
+Outcome digest_opened_file(InputFile& input, std::uint64_t length, const HashParameters& parameters,
+                           const ProgressFn& progress, std::optional<SecretBytes>& digest);
 
 }  // namespace mites

@@ -23,24 +23,15 @@ bool usable_block_length(std::uint32_t n) {
 }
 
 // Opens and measures path and runs the construction; none after a message
-// when the file cannot be opened, measured or is empty.
+// when the file cannot be opened, measured, read or is empty.
 std::optional<SecretBytes> digest_of(const std::string& path, const HashParameters& parameters,
                                      std::string_view open_failure) {
   InputFile input;
-  if (!input.open(path)) {
-    shownews(tr(open_failure));
+  std::uint64_t length = 0;
+  if (!open_for_hashing(input, path, {open_failure, "File is empty: \n nothing to hash"}, length).ok()) {
     return std::nullopt;
   }
-  std::optional<std::uint64_t> length = input.size();
-  if (!length) {
-    shownews(tr("Error reading File 8-O"));
-    return std::nullopt;
-  }
-  if (*length == 0) {
-    shownews(tr("File is empty: \n nothing to hash"));
-    return std::nullopt;
-  }
-  return hash_construction(input, *length, parameters);
+  return hash_construction(input, length, parameters);
 }
 
 constexpr std::string_view plainfile_not_opened = "plainfile \n not opened error";

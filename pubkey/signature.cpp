@@ -1,6 +1,5 @@
 #include "pubkey/signature.h"
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -18,24 +17,7 @@ namespace {
 // The digits of the largest signature value, with room to spare.
 constexpr std::size_t longest_signature_digits = 12000;
 
-// The open and measure step of the hash, with its messages.
-Outcome open_for_hashing(InputFile& input, const std::string& path, std::uint64_t& length) {
-  if (!input.open(path)) {
-    shownews(tr("plainfile \n not opened error"));
-    return input.failure();
-  }
-  std::optional<std::uint64_t> measured = input.size();
-  if (!measured) {
-    shownews(tr("Error reading File 8-O"));
-    return Outcome::failed(Failure::read_error, errno);
-  }
-  if (*measured == 0) {
-    shownews(tr("File is empty: \n nothing to hash"));
-    return Outcome::failed(Failure::empty_file);
-  }
-  length = *measured;
-  return Outcome::done();
-}
+constexpr HashFileTexts signature_hash_texts{"plainfile \n not opened error", "File is empty: \n nothing to hash"};
 
 // The text of the signature file at sig_path, at most signature_file_limit
 // bytes; none with cause set, or malformed set for a larger file.
@@ -72,6 +54,18 @@ bool blocks_below_modulus(const longnumber& value, longnumber& n, std::uint32_t 
   return true;
 }
 
+// Writes the signature text of value into output and names it, with the
+// signature file's message for a failed write.
+Outcome write_signature(AtomicOutput& output, const longnumber& value) {
+  const std::string text = signature_text(value);
+  if (text.empty()) return Outcome::failed(Failure::other);
+  if (!output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) || !output.commit()) {
+    if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not written error"));
+    return output.failure();
+  }
+  return Outcome::done();
+}
+
 }  // namespace
 
 std::string signature_text(const longnumber& value) {
@@ -89,13 +83,7 @@ Outcome save_signature(const std::string& path, const longnumber& value, Replace
     if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not opened error"));
     return output.failure();
   }
-  const std::string text = signature_text(value);
-  if (text.empty()) return Outcome::failed(Failure::other);
-  if (!output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) || !output.commit()) {
-    if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not written error"));
-    return output.failure();
-  }
-  return Outcome::done();
+  return write_signature(output, value);
 }
 
 bool savesig(const std::string& path, const longnumber& value) {
@@ -121,21 +109,10 @@ bool parse_signature_text(std::string_view text, longnumber& value) {
 Outcome signature_hash(const std::string& path, longnumber& result, const ProgressFn& progress) {
   InputFile input;
   std::uint64_t length = 0;
-  if (Outcome opened = open_for_hashing(input, path, length); !opened.ok()) return opened;
-  bool stopped = false;
-  ProgressFn watched;
-  if (progress) {
-    watched = [&](std::uint64_t done, std::uint64_t total) {
-      stopped = !progress(done, total);
-      return !stopped;
-    };
-  }
-  std::optional<SecretBytes> digest =
-      hash_construction(input, length, numhash_parameters(signature_hash_length), watched);
-  if (!digest) {
-    if (stopped) return Outcome::failed(Failure::cancelled);
-    return input.failed() ? input.failure() : Outcome::failed(Failure::read_error);
-  }
+  if (Outcome opened = open_for_hashing(input, path, signature_hash_texts, length); !opened.ok()) return opened;
+  std::optional<SecretBytes> digest;
+  Outcome hashed = digest_opened_file(input, length, numhash_parameters(signature_hash_length), progress, digest);
+  if (!hashed.ok()) return hashed;
   // As numhash leaves its result.
   result.frombytes(digest->data(), static_cast<std::int32_t>(digest->size()));
   result.countlen(true);
@@ -149,13 +126,7 @@ Outcome sign_file(const std::string& path, const std::string& sig_path, keyset& 
   longnumber value;
   if (Outcome hashed = signature_hash(path, value, job.progress); !hashed.ok()) return hashed;
   if (!enciph_d_rsa(value, key)) return Outcome::failed(Failure::other);
-  const std::string text = signature_text(value);
-  if (text.empty()) return Outcome::failed(Failure::other);
-  if (!output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) || !output.commit()) {
-    if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not written error"));
-    return output.failure();
-  }
-  return Outcome::done();
+  return write_signature(output, value);
 }
 
 Verification verify_file(const std::string& path, const std::string& sig_path, keyset& key,
