@@ -63,12 +63,6 @@ std::optional<std::int64_t> parse_header(const byte* block, std::size_t size) {
   return value;
 }
 
-// A block that could not be read whole: a read error with its reason, or a
-// file that ended before its measured length (it shrank meanwhile).
-Outcome read_failure(const InputFile& input) {
-  return input.failed() ? input.failure() : Outcome::failed(Failure::read_error);
-}
-
 bool cancelled(const ProgressFn& progress, std::int64_t done, std::int64_t total) {
   return progress && !progress(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total));
 }
@@ -161,7 +155,7 @@ Outcome encipher_stream(const std::string& path, const byte* key, std::int32_t k
   for (std::int64_t i = 0; i < layout.block_count; ++i) {
     if (!stream.fill(plain.data(), block_size, i * block_size)) {
       report_read_error();
-      return read_failure(input);
+      return input.shortfall();
     }
     if (i > 0 && chained == 1) {
       for (std::size_t k = 0; k < block_bytes; ++k) plain[k] ^= previous[k];
@@ -179,11 +173,7 @@ Outcome encipher_stream(const std::string& path, const byte* key, std::int32_t k
       if (cancelled(job.progress, done, layout.length)) return Outcome::failed(Failure::cancelled);
     }
   }
-  if (!output.commit()) {
-    if (output.failure().failure != Failure::output_exists) report_write_error();
-    return output.failure();
-  }
-  return Outcome::done();
+  return commit_output(output);
 }
 
 }  // namespace
@@ -285,7 +275,7 @@ Outcome decipher_stream(const std::string& path, const byte* key, std::int32_t k
     std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
     if (input.read(cipher.data(), count * block_bytes) != count * block_bytes) {
       report_read_error();
-      return read_failure(input);
+      return input.shortfall();
     }
     decipher_batch(feistel, cipher.data(), plain.data(), count, previous.data(), chain);
     std::memcpy(previous.data(), cipher.data() + (count - 1) * block_bytes, block_bytes);
@@ -297,11 +287,7 @@ Outcome decipher_stream(const std::string& path, const byte* key, std::int32_t k
     std::int64_t done = std::min(layout.length, next * block_size - layout.data_start);
     if (cancelled(job.progress, done, layout.length)) return Outcome::failed(Failure::cancelled);
   }
-  if (!output.commit()) {
-    if (output.failure().failure != Failure::output_exists) report_write_error();
-    return output.failure();
-  }
-  return Outcome::done();
+  return commit_output(output);
 }
 
 }  // namespace

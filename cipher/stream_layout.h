@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "common/files.h"
 #include "common/news.h"
+#include "common/outcome.h"
 #include "common/translate.h"
 
 namespace mites {
@@ -31,6 +33,14 @@ inline StreamLayout layout_for(std::int64_t length, std::int64_t block_size) {
 
 inline void report_read_error() { shownews(tr("Error reading file: nothing written")); }
 inline void report_write_error() { shownews(tr("Error writing file: disk full? Nothing written")); }
+// Gives a finished output its name; the cause when that fails (an output
+// that appeared meanwhile is no write error).
+inline Outcome commit_output(AtomicOutput& output) {
+  if (output.commit()) return Outcome::done();
+  if (output.failure().failure != Failure::output_exists) report_write_error();
+  return output.failure();
+}
+
 inline void report_truncated() {
   shownews(tr("Could not decipher file: it is shorter than its header says (truncated?)"));
 }

@@ -41,6 +41,11 @@ class InputFile {
   // Why the last open or read failed (read_error with errno after a failed read).
   Outcome failure() const { return failure_; }
 
+  // Why a read gave fewer bytes than a measured length promised: the read
+  // error, or read_error without a reason when the file ended early (it
+  // shrank meanwhile).
+  Outcome shortfall() const { return failed_ ? failure_ : Outcome::failed(Failure::read_error); }
+
   void close();
 
  private:

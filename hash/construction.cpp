@@ -178,7 +178,7 @@ Outcome digest_opened_file(InputFile& input, std::uint64_t length, const HashPar
   digest = hash_construction(input, length, parameters, watched);
   if (digest) return Outcome::done();
   if (stopped) return Outcome::failed(Failure::cancelled);
-  return input.failed() ? input.failure() : Outcome::failed(Failure::read_error);
+  return input.shortfall();
 }
 
 }  // namespace mites

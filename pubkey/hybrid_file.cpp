@@ -151,12 +151,6 @@ bool cancelled(const FileJob& job, const StreamLayout& layout, std::int64_t next
   return !job.progress(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(layout.length));
 }
 
-// A batch that could not be read whole: a read error with its reason, or a
-// file that ended before its measured length (it shrank meanwhile).
-Outcome read_failure(const InputFile& input) {
-  return input.failed() ? input.failure() : Outcome::failed(Failure::read_error);
-}
-
 Outcome encipher_blocks(InputFile& input, AtomicOutput& output, const StreamLayout& layout,
                         const FileKeyFeistel& feistel, const FileJob& job) {
   const std::size_t block_bytes = feistel.block_bytes();
@@ -172,7 +166,7 @@ Outcome encipher_blocks(InputFile& input, AtomicOutput& output, const StreamLayo
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
     if (!stream.fill(batch.data(), block_size * static_cast<std::int64_t>(count), next * block_size)) {
       report_read_error();
-      return read_failure(input);
+      return input.shortfall();
     }
     feistel.transform_batch(batch.data(), count);
     if (!output.write(batch.data(), count * block_bytes)) {
@@ -193,7 +187,7 @@ Outcome decipher_blocks(ByteSource& source, InputFile& input, AtomicOutput& outp
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
     if (source.read(batch.data(), count * block_bytes) != count * block_bytes) {
       report_read_error();
-      return read_failure(input);
+      return input.shortfall();
     }
     feistel.transform_batch(batch.data(), count);
     if (!write_plain(output, layout, batch.data(), next, count, block_size)) {
@@ -204,14 +198,6 @@ Outcome decipher_blocks(ByteSource& source, InputFile& input, AtomicOutput& outp
     if (cancelled(job, layout, next, block_size)) return Outcome::failed(Failure::cancelled);
   }
   return Outcome::done();
-}
-
-// Gives the output its name; the cause when that fails (an output that
-// appeared meanwhile is no write error).
-Outcome commit_output(AtomicOutput& output) {
-  if (output.commit()) return Outcome::done();
-  if (output.failure().failure != Failure::output_exists) report_write_error();
-  return output.failure();
 }
 
 // The key set checks of rsaencfile; false after the messages.
@@ -303,7 +289,7 @@ Outcome decipher_hybrid(const std::string& path, const std::string& output_path,
   SecretBytes protected_bytes(record->count);
   if (source.read(protected_bytes.data(), protected_bytes.size()) != protected_bytes.size()) {
     report_read_error();
-    return read_failure(input);
+    return input.shortfall();
   }
   const SecretBytes filekey = recover_file_key(protected_bytes, key);
   const FileKeyFeistel feistel{filekey, rounds, mixcount, half};
