@@ -52,4 +52,14 @@ bool dofeistel(std::int32_t size, std::int32_t klen, const byte* in, byte* out, 
   return true;
 }
 
+bool dofeistel_blocks(std::int32_t size, std::int32_t klen, const byte* in, byte* out,
+                      std::size_t blocks, const byte* kraw, int rounds, std::int32_t count,
+                      std::int32_t slen, const byte* skey) {
+  const auto stride = static_cast<std::size_t>(size > 0 ? size : 0);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    if (!dofeistel(size, klen, in + b * stride, out + b * stride, kraw, rounds, count, slen, skey)) return false;
+  }
+  return true;
+}
+
 }  // namespace mites

@@ -2,6 +2,7 @@
 // negative rounds decipher, the same round function and key in every round.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mix/block.h"
@@ -12,5 +13,14 @@ namespace mites {
 // out may be the same array as in. Odd sizes are cut by one byte with a message.
 bool dofeistel(std::int32_t size, std::int32_t klen, const byte* in, byte* out, const byte* kraw,
                int rounds, std::int32_t count, std::int32_t slen, const byte* skey);
+
+// dofeistel on `blocks` independent blocks of size bytes each, stored back to
+// back: out + i * size receives the transform of in + i * size. in and out are
+// either the same array or do not overlap. Returns false, with dofeistel's
+// message, where dofeistel would fail (size < 2); out is then unspecified.
+// Many blocks at once let the transform run them side by side.
+bool dofeistel_blocks(std::int32_t size, std::int32_t klen, const byte* in, byte* out,
+                      std::size_t blocks, const byte* kraw, int rounds, std::int32_t count,
+                      std::int32_t slen, const byte* skey);
 
 }  // namespace mites
