@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cipher/feistel.h"
+#include "literal/reference_mixers.h"
 #include "mix/keyed.h"
 #include "mix/mixers.h"
-#include "tests/mix/reference_mixers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "common/news.h"
-#include "mix/reference_mixers.h"
+#include "literal/reference_mixers.h"
 #include "test_support.h"
 
 namespace mites {

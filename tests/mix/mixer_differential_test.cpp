@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/news.h"
+#include "literal/reference_mixers.h"
 #include "mix/keyed.h"
 #include "mix/mixer_bodies.h"
 #include "mix/mixers.h"
-#include "mix/reference_mixers.h"
 #include "test_support.h"
 
 namespace mites {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/news.h"
+#include "literal/reference_mixers.h"
 #include "mix/block.h"
 #include "mix/keyed.h"
 #include "mix/mixers.h"
-#include "mix/reference_mixers.h"
 #include "test_support.h"
 
 namespace mites {

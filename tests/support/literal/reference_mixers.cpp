@@ -1,7 +1,7 @@
 // The literal form of the byte mixers, the keyed mixes and the Feistel
 // transform: a fresh buffer per call, `%` for every reduction, one branch per
 // test. It is kept as the oracle that the fast production code is compared with.
-#include "reference_mixers.h"
+#include "literal/reference_mixers.h"
 
 #include <algorithm>
 #include <cstring>
