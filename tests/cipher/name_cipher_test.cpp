@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "common/news.h"
+#include "support/golden.h"
 #include "test_support.h"
 
 namespace mites {
@@ -98,6 +99,27 @@ TEST(NameCipher, HiddenNamesComeBack) {
   ASSERT_TRUE(encname(dir.file("a.b"), key, &hidden));
   ASSERT_TRUE(decname(hidden, key, &restored));
   EXPECT_EQ(restored, dir.file("a.b"));
+}
+
+// The golden hidden name: golden.txt hidden under key.txt (the key's bytes as
+// the tool takes them). Hiding gives the same name again, and unhiding a file
+// of that name gives golden.txt back.
+TEST(NameCipher, GoldenHiddenNameIsMadeAgainAndComesBack) {
+  const std::string golden_hidden = test::golden::text(test::golden::hidden_name);
+  ASSERT_FALSE(golden_hidden.empty());
+  longnumber key(8);
+  test::golden::name_key(key);
+  TempDir dir;
+  write_file(dir.file(test::golden::plain), test::golden::bytes(test::golden::plain));
+
+  NameOutcome hidden = hide_name(dir.file(test::golden::plain), key);
+  ASSERT_TRUE(hidden.ok());
+  EXPECT_EQ(hidden.newpath, dir.file(golden_hidden));
+
+  NameOutcome restored = unhide_name(dir.file(golden_hidden), key);
+  ASSERT_TRUE(restored.ok());
+  EXPECT_EQ(restored.newpath, dir.file(test::golden::plain));
+  EXPECT_EQ(test::read_file(restored.newpath), test::golden::bytes(test::golden::plain));
 }
 
 TEST(NameCipher, RefusalsRenameNothing) {

@@ -7,6 +7,7 @@
 
 #include "common/news.h"
 #include "mix/keyed.h"
+#include "support/golden.h"
 #include "test_support.h"
 
 namespace mites {
@@ -46,42 +47,34 @@ Bytes plain_hash(const Bytes& file) {
   return k;
 }
 
-TEST(FileHash, ReferenceDigests) {
-  Bytes counting(66);
-  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<byte>(i);
-  struct {
-    Bytes file;
-    const char* digest;
-    const char* decimal;
+// The golden .sig files of both paths: the short path (with its warning)
+// and the block path. The digest gives the golden text, and writesigfile
+// writes it byte for byte.
+TEST(FileHash, GoldenSigFilesAreWrittenAgain) {
+  const struct {
+    const char* input;
+    const char* sig;
     std::vector<std::string> messages;
   } cases[] = {
-      {test::text_bytes("abc"),
-       "eac9da06589404fbcf999aa2b87e57d9a68bb324c64f125667fc7b7ab4d483b8080887ab0bcdd1d7b8cbdc3802ce38a039b86ae6d44"
-       "2411bd151a41041df27ad9b",
-       "208727913165086365068682396520263476462735341102397400095466437259981649966598094580809903787414568510171"
-       "8301616200681102819802307424745878024168380898658794",
-       {too_small}},
-      {counting,
-       "add065ab01e47870eb0c6c9bc29e6aced28bb7d51df2a4a49d61afb8d219906252b9c97baf06fd8cabc08ab5e92dcdf737e393c0d83"
-       "64ae5c5624c0b1a86cff090",
-       "194333661850681033200655667749783256584330512560005591791742439974908277513930318370740393415656950687637"
-       "9809493119199386757475192174794301320263587384905901",
-       {}},
+      {test::golden::short_input, test::golden::short_sig, {too_small}},
+      {test::golden::block_input, test::golden::block_sig, {}},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    write_file(dir.file("f"), c.file);
+    const std::string input = dir.file(c.input);
+    std::filesystem::copy_file(test::golden::path(c.input), input);
+    const std::string golden_sig = test::golden::text(c.sig);
+    EXPECT_EQ(golden_sig.size(), 18u + 157u) << c.sig << ": these digests have 157 digits";
+
     RecordingSink news;
-    auto digest = hashmites(dir.file("f"));
-    ASSERT_TRUE(digest.has_value());
-    EXPECT_EQ(test::to_hex(Bytes(digest->data(), digest->data() + digest->size())),
-              test::to_hex(test::from_hex(c.digest)));
-    EXPECT_EQ(news.texts(), c.messages);
+    auto digest = hashmites(input);
+    ASSERT_TRUE(digest.has_value()) << c.input;
+    EXPECT_EQ(sigfile_text(*digest), golden_sig) << c.input;
+    EXPECT_EQ(news.texts(), c.messages) << c.input;
 
     news.clear();
-    ASSERT_TRUE(writesigfile(dir.file("f")));
-    EXPECT_EQ(text_of(read_file(dir.file("f.sig"))), std::string("hashing_mites_65: ") + c.decimal);
-    EXPECT_EQ(std::string(c.decimal).size(), 157u);
+    ASSERT_TRUE(writesigfile(input)) << c.input;
+    EXPECT_EQ(read_file(input + ".sig"), test::golden::bytes(c.sig)) << c.input;
   }
 }
 
