@@ -190,6 +190,21 @@ TEST(CliBatch, TheKeyIsAskedOnceForTheWholeBatch) {
   }
 }
 
+// On a terminal one progress line covers the whole batch: its label names
+// the number of files, never one file of several.
+TEST(CliBatch, OneProgressLineForTheWholeBatch) {
+  TempDir dir;
+  test::write_random_file(dir.file("first"), 3 * big_size, 41);
+  test::write_random_file(dir.file("second"), 3 * big_size, 42);
+  write_file(dir.file("k"), test::text_bytes("batch key"));
+  test::TerminalSession session(dir.path(), {"encipher", "-j", "2", "--key-file", "k", "first", "second"});
+  auto result = session.finish();
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("mites: enciphering 2 files "), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("enciphering first"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("enciphering second"), std::string::npos) << result.out;
+}
+
 bool is_temporary(const std::string& name) { return name.find(".part-") != std::string::npos; }
 
 // A signal in the middle of a batch leaves no temporary of any file in
