@@ -186,4 +186,17 @@ BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& d
   return plan;
 }
 
+bool run_work(const std::vector<FileWork>& work, const std::string& doing, const Options& options,
+              const FileOperation& operation) {
+  std::vector<std::string> inputs;
+  for (const FileWork& file : work) inputs.push_back(file.input);
+  return run_batch(batch_plan(inputs, doing, options.jobs, !options.quiet),
+                   [&](std::size_t index, const ProgressFn& progress) {
+                     const FileWork& file = work[index];
+                     Outcome outcome = operation(file.input, progress);
+                     if (!outcome.ok()) report_failure(file.input, outcome, file.output);
+                     return outcome.ok();
+                   });
+}
+
 }  // namespace mites::cli

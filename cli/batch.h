@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_checks.h"
+#include "cli/options.h"
+#include "common/outcome.h"
 #include "common/progress.h"
 
 namespace mites::cli {
@@ -40,5 +43,14 @@ bool run_batch(const BatchPlan& plan, const FileTask& task);
 // measured) and the label "DOING FILE" for one file, "DOING N files" for more.
 BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& doing, unsigned jobs,
                      bool show_progress);
+
+// One file's operation: reads input, writes its output, reports progress.
+using FileOperation = std::function<Outcome(const std::string& input, const ProgressFn& progress)>;
+
+// Runs operation on every file of work as a batch with the options' jobs and
+// progress; a failure is reported as "mites: FILE: cause" among its file's
+// lines. True when every file succeeded.
+bool run_work(const std::vector<FileWork>& work, const std::string& doing, const Options& options,
+              const FileOperation& operation);
 
 }  // namespace mites::cli

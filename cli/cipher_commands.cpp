@@ -53,14 +53,9 @@ int run_all(const Options& options, std::vector<FileWork> all, bool failed, bool
   if (work.empty()) return exit_failed;
   std::optional<SecretBytes> key = obtain_key(options, confirm);
   if (!key) return exit_failed;
-  std::vector<std::string> inputs;
-  for (const FileWork& file : work) inputs.push_back(file.input);
   const Replace replace = options.force ? Replace::allowed : Replace::never;
-  bool all_done = run_batch(batch_plan(inputs, doing, options.jobs, !options.quiet), [&](std::size_t index, const ProgressFn& progress) {
-    const FileWork& file = work[index];
-    Outcome outcome = engine(file.input, *key, FileJob{progress, replace});
-    if (!outcome.ok()) report_failure(file.input, outcome, file.output);
-    return outcome.ok();
+  bool all_done = run_work(work, doing, options, [&](const std::string& input, const ProgressFn& progress) {
+    return engine(input, *key, FileJob{progress, replace});
   });
   return failed || !all_done ? exit_failed : exit_ok;
 }

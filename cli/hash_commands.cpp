@@ -111,14 +111,9 @@ int run_hash(const Options& options) {
   for (const std::string& path : options.files) all.push_back({path, sigfile_name(path)});
   bool failed = false;
   std::vector<FileWork> work = checked_work(all, options.force, false, failed);
-  std::vector<std::string> inputs;
-  for (const FileWork& file : work) inputs.push_back(file.input);
   const Replace replace = options.force ? Replace::allowed : Replace::never;
-  bool all_done = run_batch(batch_plan(inputs, "hashing", options.jobs, !options.quiet), [&](std::size_t index, const ProgressFn& progress) {
-    const FileWork& file = work[index];
-    Outcome outcome = write_sigfile(file.input, progress, replace);
-    if (!outcome.ok()) report_failure(file.input, outcome, file.output);
-    return outcome.ok();
+  bool all_done = run_work(work, "hashing", options, [&](const std::string& input, const ProgressFn& progress) {
+    return write_sigfile(input, progress, replace);
   });
   return failed || !all_done ? exit_failed : exit_ok;
 }
@@ -136,9 +131,10 @@ int run_check(const Options& options) {
   }
   std::vector<std::string> hashed;
   for (const std::string& sig : options.files) hashed.push_back(sig.substr(0, sig.size() - 4));
-  bool all_match = run_batch(batch_plan(hashed, "hashing", options.jobs, !options.quiet), [&](std::size_t index, const ProgressFn& progress) {
-    return check_one(options.files[index], progress);
-  });
+  bool all_match = run_batch(batch_plan(hashed, "hashing", options.jobs, !options.quiet),
+                             [&](std::size_t index, const ProgressFn& progress) {
+                               return check_one(options.files[index], progress);
+                             });
   return all_match ? exit_ok : exit_failed;
 }
 
