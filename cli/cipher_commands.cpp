@@ -2,6 +2,7 @@
 
 #include "cipher/file_cipher.h"
 #include "cipher/removal.h"
+#include "cli/batch.h"
 #include "cli/commands.h"
 #include "cli/file_checks.h"
 #include "cli/key_input.h"
@@ -21,10 +22,6 @@ int check_files_given(const Options& options) {
   if (!options.files.empty()) return exit_ok;
   say("no file given (see mites --help)");
   return exit_usage;
-}
-
-FileJob job_for(const Options& options, ProgressLine& progress) {
-  return FileJob{progress.callback(), options.force ? Replace::allowed : Replace::never};
 }
 
 using Engine = Outcome (*)(const std::string& path, const SecretBytes& key, const FileJob& job);
@@ -49,23 +46,18 @@ Outcome decipher_removing(const std::string& path, const SecretBytes& key, const
 }
 
 // Checks every file, asks for the key only when some work can go on, and
-// runs engine on each in the order given.
+// runs engine on the files side by side, reporting in the order given.
 int run_all(const Options& options, std::vector<FileWork> all, bool failed, bool confirm, Engine engine,
             const std::string& doing) {
   std::vector<FileWork> work = checked_work(all, options.force, options.remove_source, failed);
   if (work.empty()) return exit_failed;
   std::optional<SecretBytes> key = obtain_key(options, confirm);
   if (!key) return exit_failed;
-  for (const FileWork& file : work) {
-    ProgressLine progress(!options.quiet, doing + " " + file.input);
-    forget_news();
-    Outcome outcome = engine(file.input, *key, job_for(options, progress));
-    if (!outcome.ok()) {
-      report_failure(file.input, outcome, file.output);
-      failed = true;
-    }
-  }
-  return failed ? exit_failed : exit_ok;
+  const Replace replace = options.force ? Replace::allowed : Replace::never;
+  bool all_done = run_work(work, doing, options, [&](const std::string& input, const ProgressFn& progress) {
+    return engine(input, *key, FileJob{progress, replace});
+  });
+  return failed || !all_done ? exit_failed : exit_ok;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
+#include "cli/batch.h"
 #include "cli/commands.h"
 #include "cli/file_checks.h"
 #include "cli/terminal.h"
@@ -64,7 +64,7 @@ void print_result(const std::string& name, const char* result) {
     }
     any = true;
   }
-  std::printf("%s%s: %s\n", any ? "\\" : "", escaped.c_str(), result);
+  print_line((any ? "\\" : "") + escaped + ": " + result);
 }
 
 bool open_or_read_failure(const Outcome& outcome) {
@@ -73,7 +73,7 @@ bool open_or_read_failure(const Outcome& outcome) {
 }
 
 // Checks one ".sig" file against the file it belongs to; false when it does not match or cannot be checked.
-bool check_one(const std::string& sig, const Options& options) {
+bool check_one(const std::string& sig, const ProgressFn& progress) {
   std::string path = sig.substr(0, sig.size() - 4);
   Outcome sig_state = check_input(sig, false);
   if (!sig_state.ok()) {
@@ -89,11 +89,7 @@ bool check_one(const std::string& sig, const Options& options) {
   }
   Outcome outcome = check_input(path, false);
   SecretBytes digest;
-  if (outcome.ok()) {
-    ProgressLine progress(!options.quiet, "hashing " + path);
-    forget_news();
-    outcome = hash_file(path, progress.callback(), digest);
-  }
+  if (outcome.ok()) outcome = hash_file(path, progress, digest);
   if (!outcome.ok()) {
     report_failure(path, outcome, "");
     print_result(path, open_or_read_failure(outcome) ? "FAILED open or read" : "FAILED");
@@ -114,16 +110,12 @@ int run_hash(const Options& options) {
   std::vector<FileWork> all;
   for (const std::string& path : options.files) all.push_back({path, sigfile_name(path)});
   bool failed = false;
-  for (const FileWork& file : checked_work(all, options.force, false, failed)) {
-    ProgressLine progress(!options.quiet, "hashing " + file.input);
-    forget_news();
-    Outcome outcome = write_sigfile(file.input, progress.callback(), options.force ? Replace::allowed : Replace::never);
-    if (!outcome.ok()) {
-      report_failure(file.input, outcome, file.output);
-      failed = true;
-    }
-  }
-  return failed ? exit_failed : exit_ok;
+  std::vector<FileWork> work = checked_work(all, options.force, false, failed);
+  const Replace replace = options.force ? Replace::allowed : Replace::never;
+  bool all_done = run_work(work, "hashing", options, [&](const std::string& input, const ProgressFn& progress) {
+    return write_sigfile(input, progress, replace);
+  });
+  return failed || !all_done ? exit_failed : exit_ok;
 }
 
 int run_check(const Options& options) {
@@ -137,11 +129,13 @@ int run_check(const Options& options) {
       return exit_usage;
     }
   }
-  int status = exit_ok;
-  for (const std::string& sig : options.files) {
-    if (!check_one(sig, options)) status = exit_failed;
-  }
-  return status;
+  std::vector<std::string> hashed;
+  for (const std::string& sig : options.files) hashed.push_back(sig.substr(0, sig.size() - 4));
+  bool all_match = run_batch(batch_plan(hashed, "hashing", options.jobs, !options.quiet),
+                             [&](std::size_t index, const ProgressFn& progress) {
+                               return check_one(options.files[index], progress);
+                             });
+  return all_match ? exit_ok : exit_failed;
 }
 
 }  // namespace mites::cli

@@ -15,7 +15,7 @@ termios saved_settings{};
 std::atomic<int> saved_terminal{-1};
 
 void end_through(int signal_number) {
-  remove_temporaries_on_signal();
+  end_temporaries_on_signal();
   int terminal = saved_terminal.load();
   if (terminal >= 0) tcsetattr(terminal, TCSANOW, &saved_settings);
   // The default action, now that it is back, ends the process as the signal would have.

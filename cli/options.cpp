@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <charconv>
+
 namespace mites::cli {
 
 namespace {
@@ -27,6 +29,42 @@ bool value_option(const std::vector<std::string>& arguments, std::size_t& i, Opt
     }
   }
   return false;
+}
+
+// The count of -j/--jobs: a whole number of at least 1, nothing else.
+std::optional<unsigned> parse_jobs(const std::string& text) {
+  unsigned jobs = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, jobs);
+  if (text.empty() || error != std::errc{} || stop != end || jobs == 0) return std::nullopt;
+  return jobs;
+}
+
+// "-j N", "-jN", "--jobs N" or "--jobs=N". True when argument is one of
+// them; error is then set when the count is missing or not one.
+bool jobs_option(const std::vector<std::string>& arguments, std::size_t& i, Options& options, std::string& error) {
+  const std::string& argument = arguments[i];
+  std::string count;
+  if (argument == "-j" || argument == "--jobs") {
+    if (i + 1 == arguments.size()) {
+      error = argument + " needs a number of files to work on at a time";
+      return true;
+    }
+    count = arguments[++i];
+  } else if (argument.rfind("--jobs=", 0) == 0) {
+    count = argument.substr(7);
+  } else if (argument.rfind("-j", 0) == 0) {
+    count = argument.substr(2);
+  } else {
+    return false;
+  }
+  std::optional<unsigned> jobs = parse_jobs(count);
+  if (!jobs) {
+    error = "the number of jobs must be a whole number of at least 1, not \"" + count + "\"";
+    return true;
+  }
+  options.jobs = *jobs;
+  return true;
 }
 
 // --key names a private key file, which only these commands read; anywhere
@@ -65,6 +103,8 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
       options.command = "help";
     } else if (argument == "--version") {
       options.command = "version";
+    } else if (std::string error; jobs_option(arguments, i, options, error)) {
+      if (!error.empty()) return {std::nullopt, error};
     } else if (std::string error; value_option(arguments, i, options, error)) {
       if (!error.empty()) return {std::nullopt, error};
     } else {

@@ -14,6 +14,9 @@ struct Options {
   bool force = false;
   bool quiet = false;
   bool remove_source = false;
+  // How many files encipher, decipher, hash and check work on at a time; 0
+  // for one a processor core.
+  unsigned jobs = 0;
   // The public-key commands: the public key file to encipher for (--to) or
   // to verify with (--from), the private key file (--key), and a new key
   // set's id, name and modulus size in bits (as given; the command checks them).

@@ -2,17 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "common/news.h"
 
 namespace mites::cli {
 
 namespace {
-
-// Work below this many bytes finishes before a progress line would help.
-constexpr std::uint64_t progress_threshold = 4 * 1024 * 1024;
 
 // The system's texts carry line breaks for message boxes; a terminal line does not.
 std::string one_line(std::string_view text) {
@@ -32,25 +31,53 @@ std::string one_line(std::string_view text) {
 std::mutex news_mutex;
 std::string kept_news;
 
+// The report of the file this thread works on in a batch, if any.
+thread_local FileReport* current_report = nullptr;
+
+// The message slot of this thread's file, or the process's one.
+std::string& news_slot() { return current_report ? current_report->news : kept_news; }
+
+void put_line(bool to_standard_output, std::string text) {
+  if (current_report) {
+    current_report->lines.push_back({to_standard_output, std::move(text)});
+  } else {
+    std::fputs(text.c_str(), to_standard_output ? stdout : stderr);
+  }
+}
+
 }  // namespace
 
-void say(std::string_view text) { std::fprintf(stderr, "mites: %s\n", one_line(text).c_str()); }
+void say(std::string_view text) { put_line(false, "mites: " + one_line(text) + "\n"); }
+
+void print_line(std::string_view line) { put_line(true, std::string(line) + "\n"); }
+
+void FileReport::print() const {
+  for (const Line& line : lines) {
+    std::fputs(line.text.c_str(), line.to_standard_output ? stdout : stderr);
+    // Standard output may be a pipe: flushed, so that it keeps pace with the other stream.
+    if (line.to_standard_output) std::fflush(stdout);
+  }
+}
+
+ReportScope::ReportScope(FileReport& report) : previous_(std::exchange(current_report, &report)) {}
+
+ReportScope::~ReportScope() { current_report = previous_; }
 
 void install_terminal_news() {
   set_news_sink([](std::string_view text, std::string_view) {
     std::lock_guard lock(news_mutex);
-    kept_news = one_line(text);
+    news_slot() = one_line(text);
   });
 }
 
 std::string last_news() {
   std::lock_guard lock(news_mutex);
-  return kept_news;
+  return news_slot();
 }
 
 void forget_news() {
   std::lock_guard lock(news_mutex);
-  kept_news.clear();
+  news_slot().clear();
 }
 
 void say_output_exists(const std::string& output) { say(output + " exists already; use --force to replace it"); }
@@ -69,7 +96,7 @@ ProgressLine::ProgressLine(bool wanted, std::string label)
     : enabled_(wanted && isatty(STDERR_FILENO)), label_(std::move(label)) {}
 
 ProgressLine::~ProgressLine() {
-  if (drawn_) std::fprintf(stderr, "\r\033[K");
+  if (drawn_) clear_progress();
 }
 
 ProgressFn ProgressLine::callback() {
@@ -86,9 +113,15 @@ void ProgressLine::draw(std::uint64_t done, std::uint64_t total) {
   if (drawn_ && now - last_draw_ < std::chrono::milliseconds(200) && done < total) return;
   last_draw_ = now;
   drawn_ = true;
-  unsigned percent = static_cast<unsigned>(done * 100 / total);
-  std::fprintf(stderr, "\r\033[Kmites: %s %u%%", label_.c_str(), percent);
+  draw_progress(label_, done, total);
+}
+
+void draw_progress(const std::string& label, std::uint64_t done, std::uint64_t total) {
+  unsigned percent = total == 0 ? 100 : static_cast<unsigned>(std::min(done, total) * 100 / total);
+  std::fprintf(stderr, "\r\033[Kmites: %s %u%%", label.c_str(), percent);
   std::fflush(stderr);
 }
+
+void clear_progress() { std::fprintf(stderr, "\r\033[K"); }
 
 }  // namespace mites::cli

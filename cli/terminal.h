@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/outcome.h"
 #include "common/progress.h"
@@ -22,12 +23,51 @@ void forget_news();
 // Prints "mites: <text>" on standard error, as one line.
 void say(std::string_view text);
 
+// Prints line and a line end on standard output.
+void print_line(std::string_view line);
+
+// What the work on one file says: its lines for standard error and standard
+// output, and the core's last message. A batch runs files side by side and
+// prints each file's lines together, in the order the files were given.
+struct FileReport {
+  struct Line {
+    bool to_standard_output;
+    std::string text;  // with its line end
+  };
+  std::vector<Line> lines;
+  std::string news;
+
+  void print() const;
+};
+
+// While it lives, say(), print_line() and the core's messages on this thread
+// go into report instead of the terminal, and last_news() and forget_news()
+// are report's.
+class ReportScope {
+ public:
+  explicit ReportScope(FileReport& report);
+  ~ReportScope();
+  ReportScope(const ReportScope&) = delete;
+  ReportScope& operator=(const ReportScope&) = delete;
+
+ private:
+  FileReport* previous_;
+};
+
 // Prints why the work on name failed, "mites: NAME: cause"; output is the
 // file that exists already when the outcome is output_exists.
 void report_failure(const std::string& name, const Outcome& outcome, const std::string& output);
 
 // The line that refuses to replace an existing output without --force.
 void say_output_exists(const std::string& output);
+
+// Work below this many bytes finishes before a progress line would help.
+inline constexpr std::uint64_t progress_threshold = 4 * 1024 * 1024;
+
+// Draws "mites: LABEL P%" over the line standard error shows now.
+void draw_progress(const std::string& label, std::uint64_t done, std::uint64_t total);
+// Clears the line a progress line was drawn on.
+void clear_progress();
 
 // A progress line on standard error for long work, redrawn at most a few
 // times a second; shown only when standard error is a terminal and the work

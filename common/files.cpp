@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -60,6 +61,24 @@ std::array<TemporarySlot, 64> temporary_slots;
 
 std::atomic<bool> unnamed_temporaries{true};
 
+// Set once a signal ends the process. Other threads go on working while the
+// handler runs: from then on they make no named temporary, and the handler
+// waits for the ones being made to get their slots before it removes them.
+std::atomic<bool> ending{false};
+std::atomic<int> being_named{0};
+
+// Spans the time in which a named temporary comes to exist and is not yet in
+// a slot (or is in a slot but not yet on disk).
+class NamingSpan {
+ public:
+  NamingSpan() { being_named.fetch_add(1); }
+  ~NamingSpan() { being_named.fetch_sub(1); }
+  NamingSpan(const NamingSpan&) = delete;
+  NamingSpan& operator=(const NamingSpan&) = delete;
+  // False once the process is ending: no temporary may be made.
+  bool allowed() const { return !ending.load(); }
+};
+
 // The slot that now holds path, or -1 when none is free (the temporary is
 // then still removed on every ordinary way out, only not on a signal).
 int register_temporary(const std::string& path) {
@@ -84,6 +103,11 @@ void unregister_temporary(int slot) {
 
 // A named temporary: created 0600 by mkostemp, removed with its slot.
 int make_named_temporary(const std::string& target, std::string& path, int& slot) {
+  NamingSpan span;
+  if (!span.allowed()) {
+    errno = EINTR;
+    return -1;
+  }
   std::string pattern = temporary_pattern(target);
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -245,6 +269,9 @@ int AtomicOutput::give_name() {
   // A link cannot replace: the unnamed file gets a named temporary of its own
   // first, which the rename then moves over the target.
   for (int attempt = 0; attempt < 16; ++attempt) {
+    // Until the rename, the linked name is a temporary a signal must remove.
+    NamingSpan span;
+    if (!span.allowed()) return EINTR;
     std::optional<std::string> name = random_temporary_name(target_);
     if (!name) return EIO;
     temp_path_ = *name;
@@ -306,6 +333,14 @@ void remove_temporaries_on_signal() {
   for (TemporarySlot& slot : temporary_slots) {
     if (slot.state.load() == 2) ::unlink(slot.path);
   }
+}
+
+void end_temporaries_on_signal() {
+  ending.store(true);
+  // Bounded: the thread the signal interrupted may itself be inside a span.
+  const timespec pause{0, 1000 * 1000};
+  for (int waited = 0; being_named.load() > 0 && waited < 200; ++waited) nanosleep(&pause, nullptr);
+  remove_temporaries_on_signal();
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {

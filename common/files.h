@@ -128,6 +128,14 @@ void use_unnamed_temporaries(bool use);
 // call from a signal handler (it only calls unlink on paths prepared before).
 void remove_temporaries_on_signal();
 
+// For a signal's handler that ends the process while other threads may still
+// work: from now on no AtomicOutput makes a named temporary (open fails with
+// cannot_create_output, EINTR; a commit that needs one fails the same way and
+// leaves the target untouched), the temporaries being made are waited for
+// (at most 0.2 s), and then every named temporary is removed. Safe to call
+// from a signal handler; there is no way back.
+void end_temporaries_on_signal();
+
 // Renames from to to without ever replacing a file at to (renameat2 with
 // RENAME_NOREPLACE; link and unlink where the file system lacks it). Returns
 // 0 on success, else errno (EEXIST when to exists); nothing changed then.

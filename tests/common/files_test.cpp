@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,37 @@ TEST(AtomicOutput, ASignalHandlerRemovesTheNamedTemporaries) {
   EXPECT_EQ(dir.entries().size(), 2u);
   remove_temporaries_on_signal();
   EXPECT_TRUE(dir.entries().empty());
+}
+
+// Once a handler ends the temporaries, a thread still working makes no new
+// named temporary, neither on open nor on a commit over an existing file,
+// so none can appear after the handler has removed them. Run in a child:
+// there is no way back for the process.
+TEST(AtomicOutput, NoNamedTemporaryAppearsOnceTheTemporariesAreEnded) {
+  TempDir dir;
+  test::write_file(dir.file("existing"), test::text_bytes("kept"));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicOutput before_open, unnamed;
+    use_unnamed_temporaries(false);
+    bool opened = before_open.open(dir.file("a"));
+    use_unnamed_temporaries(true);
+    opened = opened && unnamed.open(dir.file("existing"), Replace::allowed);
+    end_temporaries_on_signal();
+    use_unnamed_temporaries(false);
+    AtomicOutput late;
+    bool refused = !late.open(dir.file("b")) && late.failure() == Outcome::failed(Failure::cannot_create_output, EINTR);
+    std::uint8_t byte = 1;
+    // Replacing needs a named temporary of its own: refused too, the target untouched.
+    bool replace_refused = unnamed.write(&byte, 1) && !unnamed.commit();
+    _exit(opened && refused && replace_refused ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"existing"});
+  EXPECT_EQ(read_file(dir.file("existing")), test::text_bytes("kept"));
 }
 
 TEST(AtomicOutput, WriteErrorsCarryTheSystemsReason) {

@@ -1,0 +1,136 @@
+// The literal form of the file operations, measured beside the production
+// ones (cipher_bench, hash_bench) so that a speed-up shows in one run: the
+// same per-block work done the plain way, with the literal mixers of the
+// tests, a stdio read and write per block and a fresh buffer per block. The
+// literal form is slow (about 1 MB/s), so it runs on 4 MiB; its MB/s do not
+// depend on the size. Each is timed as its production form is: real time
+// for the ciphers (deciphering uses every core), processor time for the hash.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/cipher_settings.h"
+#include "tests/mix/reference_mixers.h"
+
+namespace {
+
+using mites::byte;
+using Bytes = std::vector<byte>;
+
+constexpr std::size_t file_size = 4 * 1024 * 1024;
+constexpr std::size_t block_size = 2 * mites::half;
+const std::string bench_key = "benchmark key";
+
+Bytes random_bytes(std::size_t size, std::uint64_t seed) {
+  std::mt19937_64 generator(seed);
+  Bytes bytes(size);
+  for (byte& b : bytes) b = static_cast<byte>(generator());
+  return bytes;
+}
+
+const std::string& plain_file() {
+  static const std::string path = [] {
+    std::string folder = (std::filesystem::temp_directory_path() / "mites-bench-literal-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) std::abort();
+    std::string file = folder + "/plain.bin";
+    Bytes bytes = random_bytes(file_size, 42);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file;
+  }();
+  return path;
+}
+
+const byte* key_bytes() { return reinterpret_cast<const byte*>(bench_key.data()); }
+
+// The file cipher's blocks, chained, through the literal Feistel transform:
+// rounds > 0 enciphers (each plain block XORed with the cipher block before),
+// rounds < 0 deciphers (each result XORed with the cipher block before).
+bool literal_cipher(const std::string& from, const std::string& to, int rounds) {
+  static const Bytes stretched = random_bytes(mites::half, 7);
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  bool ok = in != nullptr && out != nullptr;
+  Bytes previous(block_size, 0);
+  while (ok) {
+    Bytes block(block_size, 0), result(block_size);
+    if (std::fread(block.data(), 1, block_size, in) == 0) break;
+    if (rounds > 0) {
+      for (std::size_t k = 0; k < block_size; ++k) block[k] ^= previous[k];
+    }
+    ok = mites::reference::dofeistel(static_cast<std::int32_t>(block_size), static_cast<std::int32_t>(bench_key.size()),
+                                     block.data(), result.data(), key_bytes(), rounds, mites::mixcount, mites::half,
+                                     stretched.data());
+    if (rounds < 0) {
+      for (std::size_t k = 0; k < block_size; ++k) result[k] ^= previous[k];
+      previous = block;
+    } else {
+      previous = result;
+    }
+    ok = ok && std::fwrite(result.data(), 1, block_size, out) == block_size;
+  }
+  if (in != nullptr) std::fclose(in);
+  if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+  return ok;
+}
+
+// The file hash's blocks through the literal keyed mix: three passes per
+// 65-byte block under the chaining value, which the result then replaces.
+bool literal_hash(const std::string& from) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (in == nullptr) return false;
+  Bytes chain = random_bytes(mites::half, 9);
+  while (true) {
+    Bytes x(mites::half, 0), y(mites::half);
+    if (std::fread(x.data(), 1, x.size(), in) == 0) break;
+    for (int pass = 0; pass < 3; ++pass) {
+      mites::reference::kbytmixh(mites::half, x.data(), y.data(), mites::half, chain.data(), 1);
+      std::swap(x, y);
+    }
+    chain = x;
+  }
+  std::fclose(in);
+  benchmark::DoNotOptimize(chain.data());
+  return true;
+}
+
+void BM_LiteralEncipherFile(benchmark::State& state) {
+  const std::string& path = plain_file();
+  for (auto _ : state) {
+    if (!literal_cipher(path, path + "_literal_c3", mites::rounds)) state.SkipWithError("literal encipher failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
+}
+BENCHMARK(BM_LiteralEncipherFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_LiteralDecipherFile(benchmark::State& state) {
+  const std::string& path = plain_file();
+  if (!std::filesystem::exists(path + "_literal_c3") && !literal_cipher(path, path + "_literal_c3", mites::rounds)) {
+    state.SkipWithError("literal encipher failed");
+  }
+  for (auto _ : state) {
+    if (!literal_cipher(path + "_literal_c3", path + "_literal", -mites::rounds)) {
+      state.SkipWithError("literal decipher failed");
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
+}
+BENCHMARK(BM_LiteralDecipherFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_LiteralHashFile(benchmark::State& state) {
+  const std::string& path = plain_file();
+  for (auto _ : state) {
+    if (!literal_hash(path)) state.SkipWithError("literal hash failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
+}
+// Processor time, as BM_HashFile measures it.
+BENCHMARK(BM_LiteralHashFile)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "cli/batch.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "cli/terminal.h"
+
+namespace mites::cli {
+
+namespace {
+
+// One progress line for the whole batch: the bytes done over the bytes of
+// all its files. Each file reports its own fraction; the line is redrawn at
+// most a few times a second, and cleared while finished files print.
+class BatchProgress {
+ public:
+  explicit BatchProgress(const BatchPlan& plan)
+      : enabled_(plan.show_progress && isatty(STDERR_FILENO)),
+        label_(plan.label),
+        sizes_(plan.sizes),
+        done_(plan.sizes.size()) {
+    for (std::uint64_t size : sizes_) total_ += size;
+    enabled_ = enabled_ && total_ >= progress_threshold;
+  }
+
+  ~BatchProgress() {
+    std::lock_guard lock(mutex_);
+    clear();
+  }
+
+  ProgressFn callback(std::size_t index) {
+    if (!enabled_) return {};
+    return [this, index](std::uint64_t done, std::uint64_t total) {
+      record(index, done, total);
+      return true;
+    };
+  }
+
+  // Prints a finished file's lines without a progress line in between.
+  void print(const FileReport& report) {
+    std::lock_guard lock(mutex_);
+    clear();
+    report.print();
+  }
+
+ private:
+  void record(std::size_t index, std::uint64_t done, std::uint64_t total) {
+    double fraction = total == 0 ? 1.0 : static_cast<double>(std::min(done, total)) / static_cast<double>(total);
+    done_[index].store(static_cast<std::uint64_t>(fraction * static_cast<double>(sizes_[index])));
+    // A worker that finds the line being drawn goes on working.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock()) draw();
+  }
+
+  void draw() {
+    auto now = std::chrono::steady_clock::now();
+    if (drawn_ && now - last_draw_ < std::chrono::milliseconds(200)) return;
+    std::uint64_t done = 0;
+    for (const auto& file : done_) done += file.load();
+    last_draw_ = now;
+    drawn_ = true;
+    draw_progress(label_, done, total_);
+  }
+
+  void clear() {
+    if (drawn_) clear_progress();
+    drawn_ = false;
+  }
+
+  bool enabled_;
+  std::string label_;
+  std::vector<std::uint64_t> sizes_;
+  std::vector<std::atomic<std::uint64_t>> done_;
+  std::uint64_t total_ = 0;
+  std::mutex mutex_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_draw_{};
+};
+
+// The files' reports as the workers finish them, handed to the printing thread in order.
+class Results {
+ public:
+  explicit Results(std::size_t count) : reports_(count), finished_(count, false), succeeded_(count, false) {}
+
+  void finish(std::size_t index, FileReport report, bool succeeded) {
+    {
+      std::lock_guard lock(mutex_);
+      reports_[index] = std::move(report);
+      finished_[index] = true;
+      succeeded_[index] = succeeded;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until the file at index is finished; whether it succeeded.
+  bool wait_for(std::size_t index, FileReport& report) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_[index]; });
+    report = std::move(reports_[index]);
+    return succeeded_[index];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<FileReport> reports_;
+  std::vector<bool> finished_;
+  std::vector<bool> succeeded_;
+};
+
+unsigned jobs_for(const BatchPlan& plan) {
+  unsigned jobs = plan.jobs != 0 ? plan.jobs : std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>(jobs, plan.sizes.size()));
+}
+
+// Starts up to count workers with the ending signals blocked, so that a
+// signal's handler runs on the calling thread; fewer when the system has no
+// more threads to give.
+std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work) {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  std::vector<std::thread> workers;
+  try {
+    for (unsigned i = 0; i < count; ++i) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // The workers started so far do all the work.
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return workers;
+}
+
+std::uint64_t size_or_zero(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
+
+bool run_batch(const BatchPlan& plan, const FileTask& task) {
+  const std::size_t count = plan.sizes.size();
+  BatchProgress progress(plan);
+  Results results(count);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t index = next++; index < count; index = next++) {
+      FileReport report;
+      bool succeeded;
+      {
+        ReportScope scope(report);
+        forget_news();
+        succeeded = task(index, progress.callback(index));
+      }
+      results.finish(index, std::move(report), succeeded);
+    }
+  };
+  std::vector<std::thread> workers = start_workers(jobs_for(plan), work);
+  if (workers.empty()) work();
+  bool all_succeeded = true;
+  for (std::size_t index = 0; index < count; ++index) {
+    FileReport report;
+    if (!results.wait_for(index, report)) all_succeeded = false;
+    progress.print(report);
+  }
+  for (std::thread& worker : workers) worker.join();
+  return all_succeeded;
+}
+
+BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& doing, unsigned jobs,
+                     bool show_progress) {
+  BatchPlan plan{{}, jobs, show_progress, doing + " " + std::to_string(paths.size()) + " files"};
+  if (paths.size() == 1) plan.label = doing + " " + paths.front();
+  for (const std::string& path : paths) plan.sizes.push_back(size_or_zero(path));
+  return plan;
+}
+
+bool run_work(const std::vector<FileWork>& work, const std::string& doing, const Options& options,
+              const FileOperation& operation) {
+  std::vector<std::string> inputs;
+  for (const FileWork& file : work) inputs.push_back(file.input);
+  return run_batch(batch_plan(inputs, doing, options.jobs, !options.quiet),
+                   [&](std::size_t index, const ProgressFn& progress) {
+                     const FileWork& file = work[index];
+                     Outcome outcome = operation(file.input, progress);
+                     if (!outcome.ok()) report_failure(file.input, outcome, file.output);
+                     return outcome.ok();
+                   });
+}
+
+}  // namespace mites::cli

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build/bench) and prints one table of the
+# speeds that matter, all measured in this run: MB/s of encipher, decipher and
+# hash beside their literal form, of the hybrid "_rsa" file both ways beside
+# the figures recorded below, of a batch of eight 4 MiB files one at a time
+# and two at a time, and the peak resident set of `mites encipher` and
+# `mites decipher` on a large file.
+#
+# Environment: MITES_BENCH_REPETITIONS (default 3; the table shows medians),
+# MITES_BENCH_RSS_MIB (default 256, the size of the large file).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/bench"
+repetitions=${MITES_BENCH_REPETITIONS:-3}
+rss_mib=${MITES_BENCH_RSS_MIB:-256}
+
+# MB/s of the hybrid file cipher (2048-bit key set, 1 MiB, through p and q)
+# before vector lanes, on a quiet machine (1 MiB in about a second both
+# ways): the figures the "_rsa" rows are measured against.
+rsa_encipher_recorded=1.05
+rsa_decipher_recorded=1.05
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMITES_BUILD_BENCH=ON \
+  -DMITES_BUILD_GUI=OFF -DMITES_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target mites_bench mites -j2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mites-bench-sh-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+"$build/bench/mites_bench" \
+  --benchmark_filter='^BM_(EncipherFile|DecipherFile|HashFile|Literal[A-Za-z]+File|RsaEncFile/3|RsaDecFile/3|CliBatchEncipher/jobs:[12])' \
+  --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$work/bench.json" --benchmark_out_format=json >&2
+
+# Peak resident set of one file in flight, whatever its size.
+head -c "$((rss_mib * 1024 * 1024))" /dev/urandom >"$work/large"
+printf 'benchmark key' >"$work/k"
+peak_kib() {
+  /usr/bin/time -v "$build/mites" "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+encipher_kib=$(peak_kib encipher --quiet --key-file "$work/k" "$work/large")
+rm -f "$work/large"
+decipher_kib=$(peak_kib decipher --quiet --key-file "$work/k" "$work/large_c3")
+
+python3 - "$work/bench.json" "$rsa_encipher_recorded" "$rsa_decipher_recorded" "$rss_mib" \
+  "$encipher_kib" "$decipher_kib" <<'PY'
+import json, sys
+
+path, rsa_enc_recorded, rsa_dec_recorded, rss_mib, enc_kib, dec_kib = sys.argv[1:]
+medians = {}
+for run in json.load(open(path))["benchmarks"]:
+    if run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median":
+        medians[run["run_name"]] = run["bytes_per_second"] / 1e6
+
+def mbs(prefix):
+    for name, value in medians.items():
+        if name.startswith(prefix):
+            return value
+    sys.exit(f"bench.sh: no median for {prefix} in {path}")
+
+rows = [
+    ("encipher (16 MiB)", mbs("BM_EncipherFile"), mbs("BM_LiteralEncipherFile"), "literal form", 6.0),
+    ("decipher (16 MiB, all cores)", mbs("BM_DecipherFile"), mbs("BM_LiteralDecipherFile"), "literal form", 20.0),
+    ("hash (16 MiB)", mbs("BM_HashFile"), mbs("BM_LiteralHashFile"), "literal form", 8.0),
+    ("_rsa encipher (1 MiB)", mbs("BM_RsaEncFile/3"), float(rsa_enc_recorded), "recorded figure", 4.0),
+    ("_rsa decipher (1 MiB)", mbs("BM_RsaDecFile/3"), float(rsa_dec_recorded), "recorded figure", 4.0),
+    ("batch 8 x 4 MiB, -j 2", mbs("BM_CliBatchEncipher/jobs:2"), mbs("BM_CliBatchEncipher/jobs:1"), "-j 1", 1.8),
+]
+print(f"{'operation':<30} {'MB/s':>8} {'against':>10}  {'ratio':>7}  {'target':>7}  against")
+for name, value, base, against, target in rows:
+    ratio = value / base
+    mark = "" if ratio >= target else "  (below target)"
+    print(f"{name:<30} {value:8.2f} {base:10.2f}  {ratio:6.2f}x  {target:6.1f}x  {against}{mark}")
+for name, kib in (("encipher", enc_kib), ("decipher", dec_kib)):
+    mib = int(kib) / 1024
+    mark = "" if mib < 16 else "  (above the 16 MiB bound)"
+    print(f"peak resident set, {name} {rss_mib} MiB: {mib:.1f} MiB{mark}")
+PY
