@@ -243,13 +243,15 @@ struct MixbPass2 {
   template <bool even>
   void step(std::uint32_t k) {
     const std::uint32_t y = w.value(p);
+    const std::uint32_t p_plus_k = ix.below_2n(p + k);
     u = w.mod(ix, p);
     const std::uint32_t at_u = w.value(u);
     const std::uint32_t added = rotbyte(static_cast<byte>(at_u), p + u) & differ_mask(u, p);
     const std::uint32_t v = (y + added + k + 63) & 0xffu;
     w.store(ix, p, v);
     if constexpr (!even) w.store(ix, u, select_equal(u, p, v, at_u) ^ 0xffu);
-    p = ix.below_2n(ix.below_2n(p + u) + k);
+    // (p + k) mod n does not wait for the load of u: one reduction on the chain
+    p = ix.below_2n(p_plus_k + u);
   }
 };
 
