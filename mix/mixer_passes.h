@@ -93,18 +93,21 @@ struct PairLane {
 // A lane of pairs with a copy of its n entries right after them, kept while
 // the final pass runs: that pass reads the entry at (l + q) mod n on its
 // chain, and with the copy the sum itself (below 2n) is the index, so the
-// chain loses its reduction. Every store writes both copies.
+// chain loses its reduction. Every store writes both copies. The copy is
+// found through the index's n, not a pointer of its own: two lanes side by
+// side already hold every register the loops have.
 struct MirroredPairLane {
   byte* w;
-  byte* mirror;
 
   std::uint32_t value(std::size_t i) const { return w[2 * i]; }
   std::uint32_t mod(const LengthIndex&, std::size_t i) const { return w[2 * i + 1]; }
   std::uint32_t mod_of_sum(const LengthIndex&, std::size_t s) const { return w[2 * s + 1]; }
   void store(const LengthIndex& ix, std::size_t i, std::uint32_t v) {
-    const byte* pair = ix.pairs + 2 * static_cast<std::size_t>(v & 0xffu);
-    std::memcpy(w + 2 * i, pair, 2);
-    std::memcpy(mirror + 2 * i, pair, 2);
+    // one load of the pair: a store through w may alias the table for all the compiler knows
+    std::uint16_t pair;
+    std::memcpy(&pair, ix.pairs + 2 * static_cast<std::size_t>(v & 0xffu), 2);
+    std::memcpy(w + 2 * i, &pair, 2);
+    std::memcpy(w + 2 * (i + ix.n), &pair, 2);
   }
 };
 
@@ -113,9 +116,8 @@ struct MirroredPairLane {
 // entries.
 inline ByteLane mirrored(ByteLane lane, std::uint32_t) { return lane; }
 inline MirroredPairLane mirrored(PairLane lane, std::uint32_t n) {
-  byte* mirror = lane.w + 2 * static_cast<std::size_t>(n);
-  std::memcpy(mirror, lane.w, 2 * static_cast<std::size_t>(n));
-  return {lane.w, mirror};
+  std::memcpy(lane.w + 2 * static_cast<std::size_t>(n), lane.w, 2 * static_cast<std::size_t>(n));
+  return {lane.w};
 }
 
 // Bytes from one lane of length n to the next in a work block.
