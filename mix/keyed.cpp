@@ -54,26 +54,23 @@ bool kbytmixx(std::int32_t la, const byte* a, byte* out, std::int32_t lb, const 
   }
   const std::int32_t total = la + lb;
   const std::int32_t m = std::max(minsize, total);
-  const auto size = static_cast<std::size_t>(m);
-  detail::ScratchBlock<kStackBlock> w(size);
-  if (klen != 0 && key != nullptr) {
-    // a negative klen repeats |klen| key bytes, as the remainder of i by klen does
-    const std::int32_t period = klen < 0 ? -klen : klen;
-    for (std::int32_t i = 0, k = 0; i < la; ++i) {
-      w.data()[i] = static_cast<byte>(key[k] + a[i]);
-      if (++k == period) k = 0;
-    }
-  } else {
-    copy_bytes(w.data(), a, la);
+  // a negative klen repeats |klen| key bytes, as the remainder of i by klen does
+  const std::int32_t period = klen < 0 ? -klen : klen;
+  if (count <= 0) {
+    // both lanes of the mix stay copies of the work block: their XOR is zero
+    if (la > 0) std::memset(out, 0, static_cast<std::size_t>(la));
+    return true;
   }
-  copy_bytes(w.data() + la, b, lb);
-  for (std::int32_t i = total; i < m; ++i) w.data()[i] = static_cast<byte>(i);
-  detail::ScratchBlock<kStackBlock> r(size);
-  if (!bytmixpair(m, w.data(), r.data(), count)) {
+  if (m < 2) {
     warn_kbytmixx();
     return false;
   }
-  copy_bytes(out, r.data() + lb / 2, la);
+  const bool keyed = klen != 0 && key != nullptr;
+  const detail::KeyedWork work{static_cast<std::uint32_t>(m),  a,
+                               static_cast<std::uint32_t>(la), b,
+                               static_cast<std::uint32_t>(lb), keyed ? key : nullptr,
+                               static_cast<std::uint32_t>(period)};
+  detail::keyed_pair_mix(work, count, out);
   return true;
 }
 

@@ -45,6 +45,7 @@ struct WideIndex {
 // A block stored one byte an entry; its reductions come from the index policy.
 struct ByteLane {
   static constexpr std::size_t entry_bytes = 1;
+  static constexpr std::size_t copies = 1;
   byte* w;
 
   std::uint32_t value(std::size_t i) const { return w[i]; }
@@ -56,6 +57,16 @@ struct ByteLane {
   void store(const Ix&, std::size_t i, std::uint32_t v) {
     w[i] = static_cast<byte>(v);
   }
+  // (w[i] * w[j]) mod n.
+  template <class Ix>
+  std::uint32_t product_mod(const Ix& ix, std::size_t i, std::size_t j) const {
+    return ix.of(value(i) * value(j));
+  }
+  // w[s mod n] mod n for s < 2n.
+  template <class Ix>
+  std::uint32_t mod_of_sum(const Ix& ix, std::uint32_t s) const {
+    return mod(ix, ix.below_2n(s));
+  }
 };
 
 // A block stored as pairs (byte, byte mod n), for lengths up to 256. A store
@@ -63,6 +74,7 @@ struct ByteLane {
 // the index, not with the lane: two lanes in one loop then share one register.
 struct PairLane {
   static constexpr std::size_t entry_bytes = 2;
+  static constexpr std::size_t copies = 2;  // room for the final pass's mirror
   byte* w;
 
   // Indices in 64 bits, so that 2i + 1 folds into the address.
@@ -71,7 +83,48 @@ struct PairLane {
   void store(const LengthIndex& ix, std::size_t i, std::uint32_t v) {
     std::memcpy(w + 2 * i, ix.pairs + 2 * static_cast<std::size_t>(v & 0xffu), 2);
   }
+  // (w[i] * w[j]) mod n, which is ((w[i] mod n) * (w[j] mod n)) mod n: both
+  // residues are at hand, and the index's table holds their products.
+  std::uint32_t product_mod(const LengthIndex& ix, std::size_t i, std::size_t j) const {
+    return ix.of_product(mod(ix, i), mod(ix, j));
+  }
 };
+
+// A lane of pairs with a copy of its n entries right after them, kept while
+// the final pass runs: that pass reads the entry at (l + q) mod n on its
+// chain, and with the copy the sum itself (below 2n) is the index, so the
+// chain loses its reduction. Every store writes both copies. The copy is
+// found through the index's n, not a pointer of its own: two lanes side by
+// side already hold every register the loops have.
+struct MirroredPairLane {
+  byte* w;
+
+  std::uint32_t value(std::size_t i) const { return w[2 * i]; }
+  std::uint32_t mod(const LengthIndex&, std::size_t i) const { return w[2 * i + 1]; }
+  std::uint32_t mod_of_sum(const LengthIndex&, std::size_t s) const { return w[2 * s + 1]; }
+  void store(const LengthIndex& ix, std::size_t i, std::uint32_t v) {
+    // one load of the pair: a store through w may alias the table for all the compiler knows
+    std::uint16_t pair;
+    std::memcpy(&pair, ix.pairs + 2 * static_cast<std::size_t>(v & 0xffu), 2);
+    std::memcpy(w + 2 * i, &pair, 2);
+    std::memcpy(w + 2 * (i + ix.n), &pair, 2);
+  }
+};
+
+// The lane that mixer A's pass 2 reads and the final pass runs on: byte
+// lanes as they are, pair lanes with their mirror, made here from the first n
+// entries.
+inline ByteLane mirrored(ByteLane lane, std::uint32_t) { return lane; }
+inline MirroredPairLane mirrored(PairLane lane, std::uint32_t n) {
+  std::memcpy(lane.w + 2 * static_cast<std::size_t>(n), lane.w, 2 * static_cast<std::size_t>(n));
+  return {lane.w};
+}
+
+// Bytes from one lane of length n to the next in a work block.
+template <class Lane>
+std::size_t lane_stride(std::uint32_t n) {
+  return n * Lane::entry_bytes * Lane::copies;
+}
 
 // All ones when bit b of v is set, else zero. The tests on data bits are
 // unpredictable, so every one of them becomes a mask instead of a branch.
@@ -139,16 +192,18 @@ struct MixaPass1 {
 
 // Mixer A, pass 2: reads w (complementing some of its bytes on the way) and
 // writes c, which must start as a copy of w. p ends as the final position.
-template <class Ix, class Lane>
+// w is read through its mirror (see MirroredPairLane): the chain of positions
+// indexes it by k + p.
+template <class Ix, class Lane, class Read = decltype(mirrored(Lane{}, 2))>
 struct MixaPass2 {
   Ix ix;
-  Lane w;
+  Read w;
   Lane c;
   std::uint32_t p;
   std::uint32_t k257 = 0;  // k mod 257
 
   void step(std::uint32_t k) {
-    const std::uint32_t pos = ix.below_2n(k + w.mod(ix, w.mod(ix, ix.below_2n(k + p))));
+    const std::uint32_t pos = ix.below_2n(k + w.mod(ix, w.mod_of_sum(ix, k + p)));
     const std::uint32_t at_k = (w.value(k) ^ bit_mask(pos, 2)) & 0xffu;
     w.store(ix, k, at_k);
     const std::uint32_t at_pos = select_equal(pos, k, at_k, w.value(pos));
@@ -170,7 +225,7 @@ struct MixbPass1 {
   template <bool even>
   void step(std::uint32_t j, std::uint32_t next) {
     const std::uint32_t x = w.value(j);
-    const std::uint32_t t = w.mod(ix, ix.of(w.value(next) * x));
+    const std::uint32_t t = w.mod(ix, w.product_mod(ix, next, j));
     const std::uint32_t at_t = w.value(t);
     const std::uint32_t added = rotbyte(static_cast<byte>(at_t), t + j) & differ_mask(t, j);
     const std::uint32_t v = (x + added + j + 63) & 0xffu;
@@ -190,13 +245,15 @@ struct MixbPass2 {
   template <bool even>
   void step(std::uint32_t k) {
     const std::uint32_t y = w.value(p);
+    const std::uint32_t p_plus_k = ix.below_2n(p + k);
     u = w.mod(ix, p);
     const std::uint32_t at_u = w.value(u);
     const std::uint32_t added = rotbyte(static_cast<byte>(at_u), p + u) & differ_mask(u, p);
     const std::uint32_t v = (y + added + k + 63) & 0xffu;
     w.store(ix, p, v);
     if constexpr (!even) w.store(ix, u, select_equal(u, p, v, at_u) ^ 0xffu);
-    p = ix.below_2n(ix.below_2n(p + u) + k);
+    // (p + k) mod n does not wait for the load of u: one reduction on the chain
+    p = ix.below_2n(p_plus_k + u);
   }
 };
 
@@ -222,7 +279,7 @@ struct FinalPass {
 
   // lm is l mod n.
   void step(std::uint32_t lm, std::uint32_t l) {
-    q = w.mod(ix, ix.below_2n(lm + q));
+    q = w.mod_of_sum(ix, lm + q);
     const std::uint32_t e = w.value(q);
     const std::uint32_t to_b = ((e >> (l & 7u)) & 1u) << 5;  // 32 when the bit is set
     const auto amount = static_cast<std::uint32_t>(sums >> (to_b ^ 32u));
@@ -235,13 +292,15 @@ struct FinalPass {
 };
 
 template <class Ix, class Lane>
-FinalPass<Ix, Lane> mixa_final(Ix ix, Lane w, std::uint32_t s) {
-  return {ix, w, s, s, 2 * s};
+auto mixa_final(Ix ix, std::uint32_t n, Lane w, std::uint32_t s) {
+  auto lane = mirrored(w, n);
+  return FinalPass<Ix, decltype(lane)>(ix, lane, s, s, 2 * s);
 }
 
 template <class Ix, class Lane>
-FinalPass<Ix, Lane> mixb_final(Ix ix, Lane w, const MixbPass2<Ix, Lane>& pass2) {
-  return {ix, w, pass2.p, pass2.p, pass2.p + pass2.u};
+auto mixb_final(Ix ix, std::uint32_t n, Lane w, const MixbPass2<Ix, Lane>& pass2) {
+  auto lane = mirrored(w, n);
+  return FinalPass<Ix, decltype(lane)>(ix, lane, pass2.p, pass2.p, pass2.p + pass2.u);
 }
 
 // The loops: one pass, or two passes side by side.
@@ -307,10 +366,10 @@ void mixa_iteration(Ix ix, std::uint32_t n, Lane& w, Lane& spare) {
   MixaPass1<Ix, Lane> pass1{ix, w};
   run_steps(n, pass1);
   copy_lane(n, w, spare);
-  MixaPass2<Ix, Lane> pass2{ix, w, spare, n >> 1};
+  MixaPass2<Ix, Lane> pass2{ix, mirrored(w, n), spare, n >> 1};
   run_steps(n, pass2);
   std::swap(w, spare);
-  FinalPass<Ix, Lane> pass3 = mixa_final(ix, w, pass2.p);
+  auto pass3 = mixa_final(ix, n, w, pass2.p);
   run_final(n, pass3);
 }
 
@@ -321,7 +380,7 @@ void mixb_iteration(Ix ix, std::uint32_t n, Lane w) {
   run_mixb_pass1(n, pass1);
   MixbPass2<Ix, Lane> pass2{ix, w};
   run_mixb_pass2(n, pass2);
-  FinalPass<Ix, Lane> pass3 = mixb_final(ix, w, pass2);
+  auto pass3 = mixb_final(ix, n, w, pass2);
   run_final(n, pass3);
 }
 
@@ -351,19 +410,19 @@ void mixa_mixb_iteration(Ix ix, std::uint32_t n, Lane& a, Lane& a_spare, Lane b)
   SideBySide<MixaPass1<Ix, Lane>, MixbPass1<Ix, Lane>> pass1{a1, b1};
   run_mixb_pass1(n, pass1);
   copy_lane(n, a, a_spare);
-  MixaPass2<Ix, Lane> a2{ix, a, a_spare, n >> 1};
+  MixaPass2<Ix, Lane> a2{ix, mirrored(a, n), a_spare, n >> 1};
   MixbPass2<Ix, Lane> b2{ix, b};
   SideBySide<MixaPass2<Ix, Lane>, MixbPass2<Ix, Lane>> pass2{a2, b2};
   run_mixb_pass2(n, pass2);
   std::swap(a, a_spare);
-  FinalPass<Ix, Lane> a3 = mixa_final(ix, a, a2.p);
-  FinalPass<Ix, Lane> b3 = mixb_final(ix, b, b2);
+  auto a3 = mixa_final(ix, n, a, a2.p);
+  auto b3 = mixb_final(ix, n, b, b2);
   run_final(n, a3, b3);
 }
 
 // Bytes a lane of length n >= 2 takes in the general body.
 inline std::size_t general_lane_bytes(std::uint32_t n) {
-  return n * (n <= 256 ? PairLane::entry_bytes : 1);
+  return n <= 256 ? lane_stride<PairLane>(n) : lane_stride<ByteLane>(n);
 }
 
 // Calls body(ix, lane) with the general body's index policy and lane for the

@@ -12,11 +12,12 @@ namespace detail {
 
 namespace {
 
-constexpr std::size_t kStackLanes = 1024;
+// Two lanes of 256 pairs with their mirrors, or of 2048 single bytes.
+constexpr std::size_t kStackLanes = 2 * 1024;
 
 template <class Ix, class Lane>
 void mixa_lanes(Ix ix, std::uint32_t n, Lane w, const byte* in, byte* out, std::int32_t count) {
-  Lane spare{w.w + n * Lane::entry_bytes};
+  Lane spare{w.w + lane_stride<Lane>(n)};
   fill_lane(ix, n, w, in);
   for (std::int32_t i = 0; i < count; ++i) mixa_iteration(ix, n, w, spare);
   read_lane(n, w, out);

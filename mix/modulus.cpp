@@ -1,5 +1,7 @@
 #include "mix/modulus.h"
 
+#include <memory>
+
 namespace mites::detail {
 
 void Modulus::reset(std::uint32_t n) {
@@ -12,6 +14,21 @@ void Modulus::reset(std::uint32_t n) {
     pairs_[2 * v] = static_cast<byte>(v);
     pairs_[2 * v + 1] = static_cast<byte>(residue);
     if (++residue == n) residue = 0;
+  }
+  if (n <= 256) fill_products();
+}
+
+void Modulus::fill_products() {
+  if (!products_) products_ = std::make_unique_for_overwrite<byte[]>(256 * 256);
+  // Row a counts up by a with a wrap: n^2 additions instead of n^2 divisions.
+  for (std::uint32_t a = 0; a < n_; ++a) {
+    byte* row = products_.get() + 256 * a;
+    std::uint32_t product = 0;
+    for (std::uint32_t b = 0; b < n_; ++b) {
+      row[b] = static_cast<byte>(product);
+      product += a;
+      if (product >= n_) product -= n_;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "mix/block.h"
 
@@ -19,9 +20,17 @@ struct LengthIndex {
   std::uint64_t magic;
   const byte* byte_mod;
   const byte* pairs;  // for each byte value v: v, then v mod n
+  // (a * b) mod n at a * 256 + b for a, b < n; only for n <= 256, else null.
+  const byte* products;
 
   // v mod n for a byte value v, from the table.
   std::uint32_t of_byte(std::uint32_t v) const { return byte_mod[v]; }
+
+  // (a * b) mod n for a, b < n <= 256, from the table: a load where the
+  // multiply-shift takes three dependent multiplications.
+  std::uint32_t of_product(std::uint32_t a, std::uint32_t b) const {
+    return products[(a << 8) | b];
+  }
 
   // x mod n for x < 2n: below n, x - n wraps above x, so the smaller of the
   // two is the remainder (a compare and a conditional move, no branch).
@@ -46,13 +55,20 @@ class Modulus {
 
   void reset(std::uint32_t n);
   std::uint32_t n() const { return n_; }
-  LengthIndex index() const { return {n_, magic_, byte_mod_, pairs_}; }
+  LengthIndex index() const {
+    return {n_, magic_, byte_mod_, pairs_, n_ <= 256 ? products_.get() : nullptr};
+  }
 
  private:
+  void fill_products();
+
   std::uint32_t n_;
   std::uint64_t magic_;
   byte byte_mod_[256];
   byte pairs_[512];
+  // 64 KiB, made on the first length up to 256 and refilled for each new one;
+  // rows of 256 bytes, so that an index is a shift and an OR.
+  std::unique_ptr<byte[]> products_;
 };
 
 // The reductions for length n, made on first use in a thread and kept for the
