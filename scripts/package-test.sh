@@ -13,7 +13,9 @@ deb="$(bash "$root/scripts/package.sh" | tail -n 1)"
 echo "== installing $deb" >&2
 work="$(mktemp -d)"
 cleanup() {
-  $sudo apt-get remove -y -qq jumping-mites >/dev/null || true
+  if dpkg-query -W -f='${Status}' jumping-mites 2>/dev/null | grep -q "install ok installed"; then
+    $sudo apt-get remove -y -qq jumping-mites >/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
