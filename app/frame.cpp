@@ -1,6 +1,5 @@
 #include "app/frame.h"
 
-#include <wx/artprov.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -74,9 +73,6 @@ stone_bridgeFrame::stone_bridgeFrame(wxWindow* parent, wxWindowID id)
   build_status_bar();
   build_hint();
   SetDropTarget(new FileDrop(this));
-  // The installed icon theme's drawing, when the package is installed.
-  const wxIconBundle icons = wxArtProvider::GetIconBundle("jumping-mites", wxART_FRAME_ICON);
-  if (!icons.IsEmpty()) SetIcons(icons);
 
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuQuit, this, ID_MENU_QUIT);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuHash, this, ID_MENU_HASH);
