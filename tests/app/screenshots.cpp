@@ -187,6 +187,7 @@ int take_screenshots(const std::string& folder) {
     work.progress()(long_work_threshold, 3 * long_work_threshold);
     pump_events(std::chrono::milliseconds(1000));
     saved = save_screen_area(wxDisplay().GetGeometry(), in_folder("progress.png")) && saved;
+    saved = save_screen_area(active_window_rect(wxDisplay().GetGeometry()), in_folder("progress-dialog.png")) && saved;
   }
 
   // A file dropped on the frame: the question, the key (Enter takes the
