@@ -26,7 +26,8 @@ $sudo apt-get install -y -qq "$work/$(basename "$deb")" >/dev/null
 
 fail() { echo "package-test: $*" >&2; exit 1; }
 
-version="$(sed -n 's/^project(jumping_mites VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+# The package's version is the project's.
+version="$(dpkg-deb --field "$deb" Version)"
 [ "$(/usr/bin/mites --version)" = "mites $version" ] || fail "mites --version says $(/usr/bin/mites --version)"
 # The window answers --version without a display.
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/jumping-mites --version)" = "jumping-mites $version" ] ||
