@@ -1,15 +1,19 @@
-// The frame's file commands: gather the file and the key, call the core, show
-// the outcome.
+// The frame's file commands: gather the files, the answers and the key, call
+// the core, show the outcome. A menu command works on one chosen file; files
+// from the command line or dropped on the frame run the command that fits
+// each, one after another, with one key.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include "app/check_command.h"
 #include "app/frame.h"
 #include "app/key_dialog.h"
 #include "app/keybuf.h"
@@ -45,9 +49,33 @@ constexpr CipherCommand encipher_command{encipher_file, encfile_output,  true,
 constexpr CipherCommand decipher_command{decipher_file, decfile_output,  false,
                                          "deciphering", "deciphered",    "error deciphering"};
 
-// The hash command's word when no ".sig" file was written and the core's
-// messages alone would not say so.
+// The hash command's words: the failure one when no ".sig" file was written
+// and the core's messages alone would not say so.
+constexpr const char* hash_success_text = "hash written";
 constexpr const char* hash_failure_text = "no hash written";
+
+constexpr std::string_view enciphered_suffix = "_c3";
+constexpr std::string_view sig_suffix = ".sig";
+
+enum class Command { encipher, decipher, hash, check };
+
+// One file to work on, with the consent to replace its output.
+struct FileTask {
+  Command command;
+  std::string path;
+  Replace replace = Replace::never;
+};
+
+const CipherCommand* cipher_command_of(Command command) {
+  switch (command) {
+    case Command::encipher:
+      return &encipher_command;
+    case Command::decipher:
+      return &decipher_command;
+    default:
+      return nullptr;
+  }
+}
 
 // The open-file chooser, showing every file; the empty string when it is
 // cancelled. "*.*" means every file only on Windows: elsewhere it hides the
@@ -59,7 +87,10 @@ std::string choose_file() {
 
 void show_outcome(const char* text) { showmessage(tr(text), tr("Message:")); }
 
-wxString file_name_of(const std::string& path) { return wxFileName(from_utf8(path)).GetFullName(); }
+// The outcome word, and on its own line the file that was written.
+void show_written(const char* text, const std::string& written) {
+  showmessage(tr(text) + "\n" + written, tr("Message:"));
+}
 
 // What holds the output's name: nothing, a folder (never replaced: the core
 // refuses it as an existing output), or a file; a link counts as a file, as
@@ -82,7 +113,7 @@ bool user_allows_replacing(const std::string& output) {
 
 // How the core may treat the output's name: replaced only after the user said
 // Yes, so that a file that appears there after the question is kept. None when
-// the command ends here: after a No (quietly), or when a folder holds the name
+// the file is left out: after a No (quietly), or when a folder holds the name
 // (with failure_text, before any key is asked for).
 std::optional<Replace> consent_for(const std::string& output, const char* failure_text) {
   switch (look_at(output)) {
@@ -98,18 +129,34 @@ std::optional<Replace> consent_for(const std::string& output, const char* failur
   return std::nullopt;
 }
 
-// Cancelling the chooser, the replace question or the key dialog ends the
-// command quietly, before any file is touched. The question comes before the
-// key dialog, so that no key is asked for nothing.
-void run_cipher_command(wxWindow* frame, const CipherCommand& command) {
-  const std::string path = choose_file();
-  if (path.empty()) return;
-  const std::optional<Replace> replace = consent_for(command.output_name(path), command.failure_text);
-  if (!replace) return;
+// The task for path, after the replace question where its output exists;
+// none when the file is left out. Checking writes nothing.
+std::optional<FileTask> prepare(Command command, const std::string& path) {
+  std::optional<Replace> replace = Replace::never;
+  if (const CipherCommand* cipher = cipher_command_of(command)) {
+    replace = consent_for(cipher->output_name(path), cipher->failure_text);
+  } else if (command == Command::hash) {
+    replace = consent_for(sigfile_name(path), hash_failure_text);
+  }
+  if (!replace) return std::nullopt;
+  return FileTask{command, path, *replace};
+}
 
-  CiDet key_dialog(frame, wxID_ANY, command.key_typed_twice);
-  if (key_dialog.ShowModal() != wxID_OK) return;
+// The key for every task that needs one, asked once (typed twice when any of
+// them enciphers); false when the dialog was left without Ok.
+bool ask_key(wxWindow* frame, const std::vector<FileTask>& tasks) {
+  const auto needs = [&](bool typed_twice) {
+    return std::any_of(tasks.begin(), tasks.end(), [&](const FileTask& task) {
+      const CipherCommand* cipher = cipher_command_of(task.command);
+      return cipher != nullptr && (!typed_twice || cipher->key_typed_twice);
+    });
+  };
+  if (!needs(false)) return true;
+  CiDet key_dialog(frame, wxID_ANY, needs(true));
+  return key_dialog.ShowModal() == wxID_OK;
+}
 
+void run_cipher(wxWindow* frame, const CipherCommand& command, const FileTask& task) {
   const std::string_view key = stored_key();
   if (key.empty()) {
     shownews(tr("The key is empty: please enter a key."));
@@ -117,32 +164,29 @@ void run_cipher_command(wxWindow* frame, const CipherCommand& command) {
     return;
   }
 
-  LongWork work(frame, ui_text(command.progress_title), file_name_of(path));
-  const Outcome outcome = command.operation(path, reinterpret_cast<const byte*>(key.data()),
+  LongWork work(frame, ui_text(command.progress_title), file_name_of(task.path));
+  const Outcome outcome = command.operation(task.path, reinterpret_cast<const byte*>(key.data()),
                                             static_cast<std::int32_t>(key.size()), rounds, mixcount, half,
-                                            chained, FileJob{work.progress(), *replace});
+                                            chained, FileJob{work.progress(), task.replace});
   work.finish();
   if (outcome.failure == Failure::cancelled) {
     show_outcome("cacelled by user");
-    return;
+  } else if (outcome.ok()) {
+    show_written(command.success_text, command.output_name(task.path));
+  } else {
+    show_outcome(command.failure_text);
   }
-  show_outcome(outcome.ok() ? command.success_text : command.failure_text);
 }
 
-}  // namespace
-
-// The hash core reports most failures itself and success is silent; a
-// cancelled chooser or a No to the replace question ends the command quietly.
-void stone_bridgeFrame::OnMenuHash(wxCommandEvent&) {
-  const std::string path = choose_file();
-  if (path.empty()) return;
-  const std::optional<Replace> replace = consent_for(sigfile_name(path), hash_failure_text);
-  if (!replace) return;
-
-  LongWork work(this, ui_text("hashing"), file_name_of(path));
-  const Outcome outcome = write_sigfile(path, work.progress(), *replace);
+// The hash core reports most failures itself.
+void run_hash(wxWindow* frame, const FileTask& task) {
+  LongWork work(frame, ui_text("hashing"), file_name_of(task.path));
+  const Outcome outcome = write_sigfile(task.path, work.progress(), task.replace);
   work.finish();
   switch (outcome.failure) {
+    case Failure::none:
+      show_written(hash_success_text, sigfile_name(task.path));
+      break;
     case Failure::cancelled:
       show_outcome("cacelled by user");
       break;
@@ -158,8 +202,74 @@ void stone_bridgeFrame::OnMenuHash(wxCommandEvent&) {
   }
 }
 
-void stone_bridgeFrame::OnMenuEncipher(wxCommandEvent&) { run_cipher_command(this, encipher_command); }
+void run_task(wxWindow* frame, const FileTask& task) {
+  if (const CipherCommand* cipher = cipher_command_of(task.command)) {
+    run_cipher(frame, *cipher, task);
+  } else if (task.command == Command::hash) {
+    run_hash(frame, task);
+  } else {
+    run_check(frame, task.path);
+  }
+}
 
-void stone_bridgeFrame::OnMenuDecipher(wxCommandEvent&) { run_cipher_command(this, decipher_command); }
+// The questions come before the key dialog, so that no key is asked for
+// nothing; leaving the key dialog without Ok ends the run before any file is
+// touched.
+void run_tasks(wxWindow* frame, const std::vector<FileTask>& tasks) {
+  if (tasks.empty() || !ask_key(frame, tasks)) return;
+  for (const FileTask& task : tasks) run_task(frame, task);
+}
+
+// A cancelled chooser, or a No to the replace question, ends the command quietly.
+void run_menu_command(wxWindow* frame, Command command) {
+  const std::string chosen = choose_file();
+  if (chosen.empty()) return;
+  const std::string path = command == Command::check ? file_checked_for(chosen) : chosen;
+  if (const std::optional<FileTask> task = prepare(command, path)) run_tasks(frame, {*task});
+}
+
+// Enciphering or hashing, for a file whose name does not say; none when the
+// user leaves it out.
+std::optional<Command> ask_encipher_or_hash(const std::string& path) {
+  wxMessageDialog question(nullptr, wxString::Format(ui_text("What shall be done with %s?"), from_utf8(path)),
+                           ui_text("Message:"), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
+  question.SetYesNoCancelLabels(ui_text("encipher"), ui_text("hashing mites"), wxID_CANCEL);
+  switch (question.ShowModal()) {
+    case wxID_YES:
+      return Command::encipher;
+    case wxID_NO:
+      return Command::hash;
+    default:
+      return std::nullopt;
+  }
+}
+
+// "_c3" names are deciphered, ".sig" names checked; the user says for the rest.
+std::optional<Command> command_for(const std::string& path) {
+  if (path.ends_with(enciphered_suffix)) return Command::decipher;
+  if (path.ends_with(sig_suffix)) return Command::check;
+  return ask_encipher_or_hash(path);
+}
+
+}  // namespace
+
+void stone_bridgeFrame::OnMenuHash(wxCommandEvent&) { run_menu_command(this, Command::hash); }
+
+void stone_bridgeFrame::OnMenuCheck(wxCommandEvent&) { run_menu_command(this, Command::check); }
+
+void stone_bridgeFrame::OnMenuEncipher(wxCommandEvent&) { run_menu_command(this, Command::encipher); }
+
+void stone_bridgeFrame::OnMenuDecipher(wxCommandEvent&) { run_menu_command(this, Command::decipher); }
+
+void stone_bridgeFrame::open_files(const std::vector<std::string>& paths) {
+  std::vector<FileTask> tasks;
+  for (const std::string& path : paths) {
+    const std::optional<Command> command = command_for(path);
+    if (!command) continue;
+    const std::string file = *command == Command::check ? file_checked_for(path) : path;
+    if (std::optional<FileTask> task = prepare(*command, file)) tasks.push_back(std::move(*task));
+  }
+  run_tasks(this, tasks);
+}
 
 }  // namespace mites

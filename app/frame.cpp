@@ -1,6 +1,9 @@
 #include "app/frame.h"
 
+#include <wx/dnd.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/version.h>
 
@@ -36,6 +39,23 @@ wxString about_text() {
                           settings::version);
 }
 
+// Files dropped on the frame. They are worked on once the drop has ended, so
+// that the boxes and dialogs they bring do not hold up the drag source.
+class FileDrop : public wxFileDropTarget {
+ public:
+  explicit FileDrop(stone_bridgeFrame* frame) : frame_(frame) {}
+
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+    std::vector<std::string> paths;
+    for (const wxString& name : names) paths.push_back(to_utf8(name));
+    frame_->CallAfter([frame = frame_, paths] { frame->open_files(paths); });
+    return true;
+  }
+
+ private:
+  stone_bridgeFrame* frame_;
+};
+
 }  // namespace
 
 wxString buildinfo(bool long_form) {
@@ -48,14 +68,18 @@ wxString buildinfo(bool long_form) {
 
 stone_bridgeFrame::stone_bridgeFrame(wxWindow* parent, wxWindowID id)
     : wxFrame(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "id") {
+  SetTitle(ui_text("Jumping Mites"));
   build_menu_bar();
   build_status_bar();
+  build_hint();
+  SetDropTarget(new FileDrop(this));
 
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuQuit, this, ID_MENU_QUIT);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuHash, this, ID_MENU_HASH);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuEncipher, this, ID_MENU_ENCIPHER);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuDecipher, this, ID_MENU_DECIPHER);
   Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuAbout, this, ID_MENU_ABOUT);
+  Bind(wxEVT_MENU, &stone_bridgeFrame::OnMenuCheck, this, ID_MENU_CHECK);
 
   setdefaultseed();
 }
@@ -72,6 +96,9 @@ void stone_bridgeFrame::build_menu_bar() {
   hash_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_HASH, ui_text("hashing mites"), wxEmptyString,
                               wxITEM_NORMAL);
   algorithm_menu_->Append(hash_item_);
+  check_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_CHECK, ui_text("check hash"), wxEmptyString,
+                               wxITEM_NORMAL);
+  algorithm_menu_->Append(check_item_);
   encipher_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_ENCIPHER, ui_text("encipher"), wxEmptyString,
                                   wxITEM_NORMAL);
   algorithm_menu_->Append(encipher_item_);
@@ -95,6 +122,18 @@ void stone_bridgeFrame::build_status_bar() {
   status_bar_->SetFieldsCount(1, widths);
   status_bar_->SetStatusStyles(1, styles);
   SetStatusBar(status_bar_);
+}
+
+// A label straight on the frame (no panel), so that a drop anywhere on the
+// frame reaches the frame's drop target.
+void stone_bridgeFrame::build_hint() {
+  hint_ = new wxStaticText(this, wxID_ANY, ui_text("Drop a file here, or choose a command from the menu"),
+                           wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "hint");
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->AddStretchSpacer();
+  column->Add(hint_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 20);
+  column->AddStretchSpacer();
+  SetSizer(column);
 }
 
 void stone_bridgeFrame::OnMenuQuit(wxCommandEvent&) { Close(); }

@@ -2,10 +2,14 @@
 // Each command runs to completion in its handler and reports in message boxes.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <wx/frame.h>
 
 class wxMenu;
 class wxMenuItem;
+class wxStaticText;
 class wxStatusBar;
 
 namespace mites {
@@ -15,22 +19,38 @@ class stone_bridgeFrame : public wxFrame {
   stone_bridgeFrame(wxWindow* parent, wxWindowID id);
 
   wxMenu* algorithm_menu() const { return algorithm_menu_; }
+  // The one line the empty frame shows.
+  wxStaticText* hint() const { return hint_; }
 
   void OnMenuQuit(wxCommandEvent& event);
   void OnMenuHash(wxCommandEvent& event);
+  // Asks for a ".sig" file (or a file with one beside it) and checks the file against it.
+  void OnMenuCheck(wxCommandEvent& event);
   void OnMenuEncipher(wxCommandEvent& event);
   void OnMenuDecipher(wxCommandEvent& event);
   void OnMenuAbout(wxCommandEvent& event);
 
+  // Files from the command line or dropped on the frame (full paths), each
+  // with the command that fits its name: "_c3" deciphered, ".sig" checked,
+  // any other file enciphered or hashed as the user answers (or left out).
+  // Every replace question and answer comes first, then the key dialog once
+  // for all the files that need a key; leaving it without Ok ends the run
+  // before any file is touched. Then the files are worked on in the given
+  // order, each with its own outcome box.
+  void open_files(const std::vector<std::string>& paths);
+
  private:
   void build_menu_bar();
   void build_status_bar();
+  void build_hint();
 
   wxMenu* algorithm_menu_ = nullptr;
   wxMenuItem* hash_item_ = nullptr;
+  wxMenuItem* check_item_ = nullptr;
   wxMenuItem* encipher_item_ = nullptr;
   wxMenuItem* decipher_item_ = nullptr;
   wxStatusBar* status_bar_ = nullptr;
+  wxStaticText* hint_ = nullptr;
 };
 
 // The toolkit's version text; the long form adds this platform's tag and the

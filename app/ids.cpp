@@ -5,7 +5,8 @@
 namespace mites {
 
 // All in one translation unit, so they are drawn in this order: the frame's
-// six, then the key dialog's four, then the two of its repeat row.
+// six, then the key dialog's four, then the two of its repeat row, then the
+// check command's.
 const wxWindowID ID_MENU_QUIT = wxNewId();
 const wxWindowID ID_MENU_HASH = wxNewId();
 const wxWindowID ID_MENU_ENCIPHER = wxNewId();
@@ -19,5 +20,6 @@ const wxWindowID ID_BUTTON1 = wxNewId();
 const wxWindowID ID_BUTTON2 = wxNewId();
 const wxWindowID ID_STATICTEXT2 = wxNewId();
 const wxWindowID ID_TEXTCTRL2 = wxNewId();
+const wxWindowID ID_MENU_CHECK = wxNewId();
 
 }  // namespace mites

@@ -20,5 +20,7 @@ extern const wxWindowID ID_BUTTON2;
 // The key dialog's repeat row, present only when a key is typed twice.
 extern const wxWindowID ID_STATICTEXT2;
 extern const wxWindowID ID_TEXTCTRL2;
+// The frame's check command, added after the hash command.
+extern const wxWindowID ID_MENU_CHECK;
 
 }  // namespace mites

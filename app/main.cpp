@@ -1,14 +1,39 @@
 // jumping-mites: the window of Jumping Mites.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
 
 #include "app/app.h"
+#include "app/command_line.h"
 #include "app/display.h"
+#include "common/settings.h"
 
 wxIMPLEMENT_APP_NO_MAIN(mites::jumping_mites_1_4_winApp);
 
+namespace {
+
+constexpr int exit_usage = 2;
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const mites::StartupRequest request = mites::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  switch (request.kind) {
+    case mites::StartupRequest::Kind::help:
+      std::fputs(mites::window_usage, stdout);
+      return 0;
+    case mites::StartupRequest::Kind::version:
+      std::printf("jumping-mites %s\n", mites::settings::version);
+      return 0;
+    case mites::StartupRequest::Kind::usage_error:
+      std::fprintf(stderr, "jumping-mites: %s (see jumping-mites --help)\n", request.error.c_str());
+      return exit_usage;
+    case mites::StartupRequest::Kind::open_window:
+      break;
+  }
+
   const mites::DisplayCheck display;
   if (!display.missing_reason().empty()) {
     std::fprintf(stderr,
@@ -19,5 +44,8 @@ int main(int argc, char** argv) {
                  display.missing_reason().c_str());
     return 1;
   }
-  return wxEntry(argc, argv);
+  mites::open_at_start(mites::absolute_paths(request.files));
+  // The toolkit sees the program's name only: the files are the window's, not its options.
+  int toolkit_argc = 1;
+  return wxEntry(toolkit_argc, argv);
 }

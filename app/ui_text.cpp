@@ -1,5 +1,6 @@
 #include "app/ui_text.h"
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
@@ -24,5 +25,7 @@ std::string to_utf8(const wxString& text) {
   const wxScopedCharBuffer bytes = text.utf8_str();
   return std::string(bytes.data(), bytes.length());
 }
+
+wxString file_name_of(const std::string& path) { return wxFileName(from_utf8(path)).GetFullName(); }
 
 }  // namespace mites

@@ -18,4 +18,7 @@ wxString ui_text(std::string_view literal);
 wxString from_utf8(std::string_view text);
 std::string to_utf8(const wxString& text);
 
+// The last component of a UTF-8 path, for a box or a progress dialog.
+wxString file_name_of(const std::string& path);
+
 }  // namespace mites

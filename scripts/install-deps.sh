@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs exactly the Debian packages the build, the tests and the benchmarks need
+# Installs exactly the Debian packages the build, the tests, the benchmarks and the package need
 # and that are not installed yet. Safe to run again and again.
 set -euo pipefail
 
@@ -9,6 +9,11 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgmp-dev libssl-dev openssl
   libwxgtk3.2-dev libx11-dev xvfb xauth
+  # the Debian package: CPack finds the programs with file(1) and their
+  # libraries with dpkg-shlibdeps; the desktop entry is checked
+  dpkg-dev file desktop-file-utils
+  # pictures of the window with title bars (scripts/screenshots.sh)
+  openbox
 )
 
 missing=()

@@ -52,7 +52,8 @@ class FileCommandTest : public FrameTest {
 
   void encipher(const std::string& path, const std::optional<std::string>& typed_key) {
     wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path),
-                  AnswerKeyDialog(KeyAction::ok_button, typed_key), ExpectMessage("enciphered", message_caption));
+                  AnswerKeyDialog(KeyAction::ok_button, typed_key),
+                  ExpectMessage(written("enciphered", path + "_c3"), message_caption));
   }
 
   test::TempDir folder_;
@@ -64,7 +65,8 @@ TEST_F(FileCommandTest, EncipherThenDecipherThroughTheWindowGivesTheFileBack) {
   ProgressDialogWatcher progress(false);
 
   wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(plain_path),
-                AnswerKeyDialog(KeyAction::ok_button, "mite key"), ExpectMessage("enciphered", message_caption));
+                AnswerKeyDialog(KeyAction::ok_button, "mite key"),
+                ExpectMessage(written("enciphered", plain_path + "_c3"), message_caption));
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"letter.txt", "letter.txt_c3"}));
   EXPECT_EQ(test::read_file(plain_path), plain_);
   EXPECT_EQ(decipher_copy(plain_path + "_c3", "mite key"), plain_);
@@ -72,7 +74,7 @@ TEST_F(FileCommandTest, EncipherThenDecipherThroughTheWindowGivesTheFileBack) {
   fs::remove(plain_path);
   wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(plain_path + "_c3"),
                 AnswerKeyDialog(KeyAction::enter_key_event, "mite key"),
-                ExpectMessage("deciphered", message_caption));
+                ExpectMessage(written("deciphered", plain_path), message_caption));
   EXPECT_EQ(test::read_file(plain_path), plain_);
   EXPECT_FALSE(progress.seen()) << "a small file needs no progress dialog";
 }
@@ -118,7 +120,8 @@ TEST_F(FileCommandTest, CancelledChooserEndsEveryCommandQuietly) {
   store_key("earlier key");
   const auto keys_before = keybuf;
   for (const CommandCase& command : {CommandCase{"encipher", ID_MENU_ENCIPHER},
-                                     CommandCase{"decipher", ID_MENU_DECIPHER}, CommandCase{"hash", ID_MENU_HASH}}) {
+                                     CommandCase{"decipher", ID_MENU_DECIPHER}, CommandCase{"hash", ID_MENU_HASH},
+                                     CommandCase{"check hash", ID_MENU_CHECK}}) {
     SCOPED_TRACE(command.name);
     // No key dialog and no box may follow: the guard of FrameTest fails the test on either.
     wxTEST_DIALOG(run_command(command.id), CancelChooser());
@@ -169,15 +172,16 @@ TEST_F(FileCommandTest, OnlyEncipheringAsksForTheKeyTwice) {
   struct Case {
     CommandCase command;
     const char* outcome;
+    const char* output;
     bool repeat_row;
   };
   // Enciphering "plain_c3" writes "plain_c3_c3"; deciphering it writes "plain".
-  for (const Case& test : {Case{{"encipher", ID_MENU_ENCIPHER}, "enciphered", true},
-                           Case{{"decipher", ID_MENU_DECIPHER}, "deciphered", false}}) {
+  for (const Case& test : {Case{{"encipher", ID_MENU_ENCIPHER}, "enciphered", "plain_c3_c3", true},
+                           Case{{"decipher", ID_MENU_DECIPHER}, "deciphered", "plain", false}}) {
     SCOPED_TRACE(test.command.name);
     const AnswerKeyDialog answer(KeyAction::ok_button, "twice");
     wxTEST_DIALOG(run_command(test.command.id), ChooseFile(folder_.file("plain_c3")), answer,
-                  ExpectMessage(test.outcome, message_caption));
+                  ExpectMessage(written(test.outcome, folder_.file(test.output)), message_caption));
     EXPECT_EQ(answer.had_repeat_row(), test.repeat_row);
   }
   EXPECT_EQ(test::read_file(plain_path), plain_);
@@ -201,7 +205,7 @@ TEST_F(FileCommandTest, DifferingKeysAreTypedAgainAndNothingIsStoredMeanwhile) {
     const AnswerKeyDialog answer({{KeyAction::ok_button, "agreed key", "agreed kye"}, test.second});
     if (test.enciphers) {
       wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), answer, differ,
-                    ExpectMessage("enciphered", message_caption));
+                    ExpectMessage(written("enciphered", path + "_c3"), message_caption));
       EXPECT_EQ(decipher_copy(path + "_c3", "agreed key"), plain_);
     } else {
       wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), answer, differ);
@@ -234,8 +238,9 @@ struct OutputCase {
   // Puts the input at its path.
   std::function<void(const std::string& input_path)> prepare;
   // The dialogs of a run after the replace question; meanwhile runs while
-  // the first of them is up.
-  std::function<DialogSequence(std::function<void()> meanwhile)> succeeding, failing;
+  // the first of them is up. A successful run names the output it wrote.
+  std::function<DialogSequence(std::function<void()> meanwhile, const std::string& output_path)> succeeding;
+  std::function<DialogSequence(std::function<void()> meanwhile)> failing;
   const char* failure_text;
   // What the output holds (for a "_c3" file: what it deciphers to), and what
   // it must hold after a successful run.
@@ -253,9 +258,15 @@ class OutputTest : public FileCommandTest {
                        ExpectMessage(outcome, message_caption));
       };
     };
+    const auto key_then_written = [](const char* outcome) {
+      return [outcome](std::function<void()> meanwhile, const std::string& output) {
+        return dialogs(AnswerKeyDialog(KeyAction::ok_button, new_key).meanwhile(std::move(meanwhile)),
+                       ExpectMessage(written(outcome, output), message_caption));
+      };
+    };
     return {
         {"encipher", ID_MENU_ENCIPHER, "plain", "plain_c3",
-         [plain](const std::string& input) { test::write_file(input, plain); }, key_then("enciphered"),
+         [plain](const std::string& input) { test::write_file(input, plain); }, key_then_written("enciphered"),
          key_then("error enciphering"), "error enciphering",
          [](const std::string& output) { return decipher_copy(output, new_key); }, plain},
         {"decipher", ID_MENU_DECIPHER, "plain_c3", "plain",
@@ -265,12 +276,13 @@ class OutputTest : public FileCommandTest {
            encipher_with_core(plain_path, new_key);
            fs::remove(plain_path);
          },
-         key_then("deciphered"), key_then("error deciphering"), "error deciphering",
+         key_then_written("deciphered"), key_then("error deciphering"), "error deciphering",
          [](const std::string& output) { return std::optional<Bytes>(test::read_file(output)); }, plain},
         {"hash", ID_MENU_HASH, "abc.txt", "abc.txt.sig",
          [](const std::string& input) { test::write_file(input, test::text_bytes("abc")); },
-         [](std::function<void()> meanwhile) {
-           return dialogs(ExpectMessage(too_small_warning, news_caption).meanwhile(std::move(meanwhile)));
+         [](std::function<void()> meanwhile, const std::string& output) {
+           return dialogs(ExpectMessage(too_small_warning, news_caption).meanwhile(std::move(meanwhile)),
+                          ExpectMessage(written("hash written", output), message_caption));
          },
          [](std::function<void()> meanwhile) {
            return dialogs(ExpectMessage(too_small_warning, news_caption).meanwhile(std::move(meanwhile)),
@@ -311,7 +323,7 @@ TEST_F(OutputTest, AnExistingOutputIsReplacedOnlyAfterAYes) {
       // After a No, neither a key dialog nor any box follows.
       const bool no = answer == Answer::no || answer == Answer::no_for_a_link;
       if (!no) {
-        for (const auto& dialog : test.succeeding([] {})) expected.push_back(dialog);
+        for (const auto& dialog : test.succeeding([] {}, output)) expected.push_back(dialog);
       }
       run_with_dialogs([&] { run_command(test.id); }, expected);
 
@@ -414,7 +426,8 @@ TEST_F(FileCommandTest, EncipherTakesPathsUpTo196BytesAndTouchesNothingForLonger
     const std::string path = path_of_length(folder, test.length);
     test::write_file(path, plain_);
     wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), AnswerKeyDialog(KeyAction::ok_button, "k"),
-                  ExpectMessage(test.enciphers ? "enciphered" : "error enciphering", message_caption));
+                  ExpectMessage(test.enciphers ? written("enciphered", path + "_c3") : "error enciphering",
+                                message_caption));
     EXPECT_EQ(folder.entries().size(), test.enciphers ? 2u : 1u);
     EXPECT_EQ(test::read_file(path), plain_);
   }
@@ -426,7 +439,7 @@ TEST_F(FileCommandTest, DecipherTakesAPathLongerThanTheOldPathBuffer) {
   const std::string long_path = path_of_length(folder_, 250);
   fs::rename(short_path + "_c3", long_path);
   wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(long_path), AnswerKeyDialog(KeyAction::ok_button, "k"),
-                ExpectMessage("deciphered", message_caption));
+                ExpectMessage(written("deciphered", long_path.substr(0, long_path.size() - 3)), message_caption));
   EXPECT_EQ(test::read_file(long_path.substr(0, long_path.size() - 3)), plain_);
 }
 

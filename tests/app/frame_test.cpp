@@ -45,12 +45,13 @@ TEST(Startup, KeyBufferHoldsTheInitialKeyOfTheBuildFollowedByZeros) {
 TEST(Startup, WindowIdentifiersAreDrawnInOrder) {
   const std::vector<wxWindowID> ids = {ID_MENU_QUIT,   ID_MENU_HASH,  ID_MENU_ENCIPHER, ID_MENU_DECIPHER,
                                        ID_MENU_ABOUT,  ID_STATUSBAR1, ID_STATICTEXT1,   ID_TEXTCTRL1,
-                                       ID_BUTTON1,     ID_BUTTON2,    ID_STATICTEXT2,   ID_TEXTCTRL2};
+                                       ID_BUTTON1,     ID_BUTTON2,    ID_STATICTEXT2,   ID_TEXTCTRL2,
+                                       ID_MENU_CHECK};
   for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "identifier " << i;
 }
 
-TEST_F(FrameTest, WindowHasNoTitleTheNameIdAndTheDefaultFrameStyle) {
-  EXPECT_EQ(frame_->GetTitle(), "");
+TEST_F(FrameTest, WindowHasItsTitleTheNameIdAndTheDefaultFrameStyle) {
+  EXPECT_EQ(frame_->GetTitle(), "Jumping Mites");
   EXPECT_EQ(frame_->GetName(), "id");
   EXPECT_EQ(frame_->GetWindowStyleFlag() & 0xFFFFFFFFL, static_cast<long>(wxDEFAULT_FRAME_STYLE));
 }
@@ -67,6 +68,7 @@ TEST_F(FrameTest, MenuBarHasTheMenusItemsLabelsAndHelpTextsInOrder) {
   const std::vector<MenuItemRow> rows = {
       {0, "&File", &ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application"},
       {1, "Mites_symm_algorithm", &ID_MENU_HASH, "hashing mites", ""},
+      {1, "Mites_symm_algorithm", &ID_MENU_CHECK, "check hash", ""},
       {1, "Mites_symm_algorithm", &ID_MENU_ENCIPHER, "encipher", ""},
       {1, "Mites_symm_algorithm", &ID_MENU_DECIPHER, "decipher", ""},
       {2, "Help", &ID_MENU_ABOUT, "About\tF1", "Show info about this application"},
@@ -121,6 +123,7 @@ TEST_F(FrameTest, StatusBarHasOneFieldThatShowsTheHighlightedItemsHelp) {
   };
   EXPECT_EQ(highlight(ID_MENU_QUIT), "Quit the application");
   EXPECT_EQ(highlight(ID_MENU_HASH), "");
+  EXPECT_EQ(highlight(ID_MENU_CHECK), "");
   EXPECT_EQ(highlight(ID_MENU_ABOUT), "Show info about this application");
   EXPECT_EQ(highlight(ID_MENU_ENCIPHER), "");
 }

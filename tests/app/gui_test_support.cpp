@@ -229,4 +229,30 @@ wxString AnswerReplace::GetDefaultDescription() const {
                           yes_ ? "Yes" : "No");
 }
 
+int AnswerEncipherOrHash::OnInvoked(wxMessageDialog* dialog) const {
+  std::string question = tr("What shall be done with %s?");
+  question.replace(question.find("%s"), 2, path_);
+  EXPECT_EQ(to_utf8(dialog->GetMessage()), question);
+  EXPECT_EQ(to_utf8(dialog->GetCaption()), tr("Message:"));
+  const long style = dialog->GetMessageDialogStyle();
+  EXPECT_EQ(style & (wxOK | wxCANCEL | wxYES_NO | wxHELP), wxYES_NO | wxCANCEL);
+  EXPECT_EQ(to_utf8(dialog->GetYesLabel()), tr("encipher"));
+  EXPECT_EQ(to_utf8(dialog->GetNoLabel()), tr("hashing mites"));
+  switch (answer_) {
+    case EncipherOrHash::encipher:
+      return wxID_YES;
+    case EncipherOrHash::hash:
+      return wxID_NO;
+    case EncipherOrHash::cancel:
+      break;
+  }
+  return wxID_CANCEL;
+}
+
+wxString AnswerEncipherOrHash::GetDefaultDescription() const {
+  return "the question what to do with " + from_utf8(path_);
+}
+
+std::string written(const std::string& word, const std::string& path) { return word + "\n" + path; }
+
 }  // namespace mites::gui_test

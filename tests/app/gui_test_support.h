@@ -153,6 +153,26 @@ class AnswerReplace : public wxExpectModalBase<wxMessageDialog, AnswerReplace> {
   bool yes_;
 };
 
+// The question for a dropped file whose name does not say what to do: a box
+// with the buttons "encipher", "hashing mites" and Cancel, answered with one of them.
+enum class EncipherOrHash { encipher, hash, cancel };
+
+class AnswerEncipherOrHash : public wxExpectModalBase<wxMessageDialog, AnswerEncipherOrHash> {
+ public:
+  AnswerEncipherOrHash(std::string path, EncipherOrHash answer) : path_(std::move(path)), answer_(answer) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override;
+  wxString GetDefaultDescription() const override;
+
+ private:
+  std::string path_;
+  EncipherOrHash answer_;
+};
+
+// An outcome box's text: the outcome word, then on its own line the file written.
+std::string written(const std::string& word, const std::string& path);
+
 // Dialogs expected in order, for a sequence that a table of cases decides.
 using DialogSequence = std::vector<std::shared_ptr<const wxModalExpectation>>;
 

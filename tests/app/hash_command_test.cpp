@@ -24,7 +24,8 @@ class HashCommandTest : public FrameTest {
 TEST_F(HashCommandTest, HashOfAbcWritesTheReferenceSigFile) {
   const std::string path = folder_.file("abc.txt");
   test::write_file(path, test::text_bytes("abc"));
-  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path), ExpectMessage(too_small_warning, "News:"));
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path), ExpectMessage(too_small_warning, "News:"),
+                ExpectMessage(written("hash written", path + ".sig"), "Message:"));
   EXPECT_EQ(test::read_file(path + ".sig"),
             test::text_bytes("hashing_mites_65: 2087279131650863650686823965202634764627353411023974000954664372599"
                              "816499665980945808099037874145685101718301616200681102819802307424745878024168380898"
@@ -38,7 +39,8 @@ TEST_F(HashCommandTest, HashOfA66ByteFileTakesTheBlockPathWithoutWarning) {
   test::write_file(path, counting);
   test::write_file(path + ".sig", Bytes(500, 'x'));
   wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path),
-                AnswerReplace("counting.bin.sig exists already. Replace it?", "Message:", true));
+                AnswerReplace("counting.bin.sig exists already. Replace it?", "Message:", true),
+                ExpectMessage(written("hash written", path + ".sig"), "Message:"));
   EXPECT_EQ(test::read_file(path + ".sig"),
             test::text_bytes("hashing_mites_65: 1943336618506810332006556677497832565843305125600055917917424399749"
                              "082775139303183707403934156569506876379809493119199386757475192174794301320263587384"

@@ -1,12 +1,18 @@
 #include "screenshots.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/dnd.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "app/frame.h"
 #include "app/ids.h"
@@ -14,7 +20,9 @@
 #include "app/long_work.h"
 #include "app/ui_text.h"
 #include "gui_test_support.h"
+#include "hash/file_hash.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -58,6 +66,87 @@ bool save_screen_area(const wxRect& rect, const std::string& file) {
   return saved;
 }
 
+// A property of a window as 32-bit items (longs in Xlib's terms); empty when absent.
+std::vector<long> window_property(Display* display, Window window, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> items;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    XFree(data);
+  }
+  return items;
+}
+
+// The window that has the focus as the window manager draws it, title bar
+// and border included; fallback when there is no window manager to ask.
+wxRect active_window_rect(const wxRect& fallback) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return fallback;
+  wxRect rect = fallback;
+  const Window root = DefaultRootWindow(display);
+  const std::vector<long> active = window_property(display, root, "_NET_ACTIVE_WINDOW");
+  XWindowAttributes attributes;
+  if (!active.empty() && active[0] != 0 && XGetWindowAttributes(display, active[0], &attributes)) {
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, active[0], root, 0, 0, &x, &y, &child);
+    std::vector<long> extents = window_property(display, active[0], "_NET_FRAME_EXTENTS");
+    extents.resize(4, 0);  // left, right, top, bottom
+    rect = wxRect(x - extents[0], y - extents[2], attributes.width + extents[0] + extents[1],
+                  attributes.height + extents[2] + extents[3]);
+  }
+  XCloseDisplay(display);
+  return rect.Intersect(wxDisplay().GetGeometry());
+}
+
+// Pictures of the dialogs that files dropped on the frame bring up, taken
+// while each is up; then the step's key answers it as a user would.
+struct ModalStep {
+  std::string file;
+  int key;
+};
+
+class ModalShooter {
+ public:
+  ModalShooter(std::vector<ModalStep> steps, bool& saved) : steps_(std::move(steps)), saved_(saved) {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { shoot_next(); });
+    timer_.Start(1200);
+  }
+  bool done() const { return next_ == steps_.size(); }
+
+ private:
+  void shoot_next() {
+    if (done()) return;
+    const ModalStep& step = steps_[next_++];
+    saved_ = save_screen_area(active_window_rect(wxDisplay().GetGeometry()), step.file) && saved_;
+    wxUIActionSimulator().Char(step.key);
+    if (done()) timer_.Stop();
+  }
+
+  std::vector<ModalStep> steps_;
+  bool& saved_;
+  std::size_t next_ = 0;
+  wxTimer timer_;
+};
+
+bool drop_and_shoot(stone_bridgeFrame* frame, const std::vector<std::string>& paths, std::vector<ModalStep> steps) {
+  bool saved = true;
+  ModalShooter shooter(std::move(steps), saved);
+  wxArrayString names;
+  for (const std::string& path : paths) names.push_back(from_utf8(path));
+  static_cast<wxFileDropTarget*>(frame->GetDropTarget())->OnDropFiles(0, 0, names);
+  const bool finished = pump_until([&] { return shooter.done(); }, std::chrono::seconds(30));
+  pump_events(std::chrono::milliseconds(500));
+  return finished && saved;
+}
+
 }  // namespace
 
 int take_screenshots(const std::string& folder) {
@@ -66,21 +155,22 @@ int take_screenshots(const std::string& folder) {
   const auto in_folder = [&](const char* name) { return folder + "/" + name; };
 
   frame->Raise();
-  pump_events(std::chrono::milliseconds(500));
-  bool saved = save_screen_area(frame->GetScreenRect(), in_folder("frame.png"));
+  frame->SetFocus();
+  pump_events(std::chrono::milliseconds(800));
+  bool saved = save_screen_area(active_window_rect(frame->GetScreenRect()), in_folder("frame.png"));
 
   // The status bar's one field, showing a highlighted item's help text.
   wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, ID_MENU_QUIT);
   frame->ProcessWindowEvent(highlight);
   pump_events(std::chrono::milliseconds(300));
-  saved = save_screen_area(frame->GetScreenRect(), in_folder("frame-status.png")) && saved;
+  saved = save_screen_area(active_window_rect(frame->GetScreenRect()), in_folder("frame-status.png")) && saved;
 
   {
     CiDet dialog(frame, wxID_ANY);
     dialog.Show();
     dialog.Raise();
     pump_events(std::chrono::milliseconds(1000));
-    saved = save_screen_area(dialog.GetScreenRect(), in_folder("key-dialog-decipher.png")) && saved;
+    saved = save_screen_area(active_window_rect(dialog.GetScreenRect()), in_folder("key-dialog-decipher.png")) && saved;
     dialog.Hide();
   }
   // The enciphering form, with its repeat row.
@@ -88,7 +178,7 @@ int take_screenshots(const std::string& folder) {
   dialog.Show();
   dialog.Raise();
   pump_events(std::chrono::milliseconds(1000));
-  saved = save_screen_area(dialog.GetScreenRect(), in_folder("key-dialog.png")) && saved;
+  saved = save_screen_area(active_window_rect(dialog.GetScreenRect()), in_folder("key-dialog.png")) && saved;
   saved = save_screen_area(wxDisplay().GetGeometry(), in_folder("screen.png")) && saved;
   dialog.Hide();
 
@@ -97,7 +187,29 @@ int take_screenshots(const std::string& folder) {
     work.progress()(long_work_threshold, 3 * long_work_threshold);
     pump_events(std::chrono::milliseconds(1000));
     saved = save_screen_area(wxDisplay().GetGeometry(), in_folder("progress.png")) && saved;
+    saved = save_screen_area(active_window_rect(wxDisplay().GetGeometry()), in_folder("progress-dialog.png")) && saved;
   }
+
+  // A file dropped on the frame: the question, the key (Enter takes the
+  // default key text in both fields) and the outcome box; then the check of
+  // its hash.
+  const std::filesystem::path work = std::filesystem::temp_directory_path() / "jumping-mites-pictures";
+  std::filesystem::create_directories(work);
+  const std::string letter = (work / "letter.txt").string();
+  std::filesystem::remove(letter + "_c3");
+  std::filesystem::remove(letter + ".sig");
+  std::ofstream(letter) << "Dear mites,\nplease guard this letter well.\nYours, a reader who likes to jump.\n";
+  saved = drop_and_shoot(frame, {letter},
+                         {{in_folder("question.png"), WXK_RETURN},
+                          {in_folder("key-dialog-drop.png"), WXK_RETURN},
+                          {in_folder("outcome.png"), WXK_ESCAPE}}) &&
+          saved;
+  {
+    const Outcome hashed = write_sigfile(letter, {}, Replace::allowed);
+    saved = hashed.ok() && saved;
+  }
+  saved = drop_and_shoot(frame, {letter + ".sig"}, {{in_folder("check-ok.png"), WXK_ESCAPE}}) && saved;
+  std::filesystem::remove_all(work);
   return saved ? 0 : 1;
 }
 

@@ -16,6 +16,7 @@
 #include "common/settings.h"
 #include "common/translate.h"
 #include "gui_test_support.h"
+#include "hash/file_hash.h"
 #include "test_support.h"
 
 namespace mites::gui_test {
@@ -120,7 +121,18 @@ TEST_F(TranslationTest, CommandTextsAndCaptionsAreLookedUp) {
                 AnswerReplace(mark + "plain_c3 exists already. Replace it?", mark + "Message:", true),
                 AnswerKeyDialog({{KeyAction::ok_button, "one key", "another key"}, {KeyAction::ok_button, "key"}}),
                 ExpectMessage(mark + "The two keys differ: please type the key again.", mark + "News:"),
-                ExpectMessage(mark + "enciphered", mark + "Message:"));
+                ExpectMessage(mark + "enciphered\n" + path + "_c3", mark + "Message:"));
+}
+
+TEST_F(TranslationTest, TitleHintAndCheckTextsAreLookedUp) {
+  EXPECT_EQ(to_utf8(frame_->GetTitle()), mark + "Jumping Mites");
+  EXPECT_EQ(to_utf8(frame_->hint()->GetLabel()), mark + "Drop a file here, or choose a command from the menu");
+  test::TempDir folder;
+  const std::string path = folder.file("plain");
+  test::write_file(path, test::text_bytes("plain text"));
+  wxTEST_DIALOG(run_command(ID_MENU_CHECK), ChooseFile(path),
+                ExpectMessage(mark + sigfile_name(path) + " cannot be read: No such file or directory",
+                              mark + "Message:"));
 }
 
 }  // namespace
