@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -379,6 +380,29 @@ void powers(const Operands& in) {
 
 // ---- Euclid -------------------------------------------------------------------------
 
+// bezout's coefficients formed on GMP as its passes form them: Euclid on
+// (a, b) with the coefficient pairs (1, 0) and (0, 1), each new coefficient
+// reduced modulo a b; when b divides a no pass runs and they stay at the
+// start values x = 0, y = 1 (for a = b = 1 too, where a b is 1).
+std::pair<Mpz, Mpz> euclid_coefficients(const Mpz& a, const Mpz& b) {
+  const Mpz modulus = a * b;
+  Mpz r0 = a, r1 = b, s0 = from_ui(1), s1, t0, t1 = from_ui(1), x, y = from_ui(1);
+  Mpz rest = r0 % r1;
+  while (!rest.is_zero()) {
+    const Mpz k = r0 / r1;
+    x = (s0 - k * s1) % modulus;
+    y = (t0 - k * t1) % modulus;
+    s0 = s1;
+    s1 = x;
+    t0 = t1;
+    t1 = y;
+    r0 = r1;
+    r1 = rest;
+    rest = r0 % r1;
+  }
+  return {x, y};
+}
+
 void greatest_divisors(const Operands& in) {
   const Bytes ab = capped(in.a, modular_cap), bb = capped(in.b, modular_cap);
   const Mpz x = mpz(ab), y = mpz(bb);
@@ -395,17 +419,19 @@ void greatest_divisors(const Operands& in) {
     load(a, ab);
     load(b, bb);
     check(bezout(a, b, g, s, t) == (has_zero ? 0 : 1), std::string(name) + ": result");
-    if (has_zero) continue;
+    if (has_zero) {
+      // g is the other operand; the non-zero operand's coefficient is 1.
+      const bool a_zero = x.is_zero();
+      expect(g, a_zero ? y : x, std::string(name) + ": gcd with a zero operand");
+      check(mites::fuzz::mpz_of(s) == from_ui(a_zero ? 0 : 1) && mites::fuzz::mpz_of(t) == from_ui(a_zero ? 1 : 0),
+            std::string(name) + ": coefficients with a zero operand");
+      continue;
+    }
     const Mpz product = x * y;
     expect(g, gcd(x, y), std::string(name) + ": gcd");
     const Mpz u = mites::fuzz::mpz_of(s), v = mites::fuzz::mpz_of(t);
-    if (mpz_divisible_p(x.get(), y.get()) != 0) {
-      // b divides a: Euclid stops at once and hands out its start values
-      // unreduced (so y = 1 is not below a b = 1 for a = b = 1).
-      check(u.is_zero() && cmp(v, 1) == 0, std::string(name) + ": not the start values when b divides a");
-    } else {
-      check(cmp(u, product) < 0 && cmp(v, product) < 0, std::string(name) + ": a coefficient is not below a b");
-    }
+    const auto [expected_x, expected_y] = euclid_coefficients(x, y);
+    check(u == expected_x && v == expected_y, std::string(name) + ": not the coefficients of Euclid's passes");
     check(((x * u + y * v) % product) == (gcd(x, y) % product), std::string(name) + ": a x + b y is not the gcd mod a b");
   }
 }

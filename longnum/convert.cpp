@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "longnum/internal.h"
-#include "longnum/limbs.h"
 #include "longnum/longnumber.h"
 #include "longnum/utf8.h"
 
@@ -53,7 +52,7 @@ bool longnumber::todecimal(std::string& out) {
     return false;
   }
   trimnum();
-  out = limbs::decimal_text(limbs::from_bytes(buf, len));
+  out = kernel::decimal_text(natural_of(*this));
   return true;
 }
 
@@ -105,9 +104,7 @@ bool longnumber::tostring(std::string& out, bool show) {
 }
 
 // The shift-and-add of the digit values d * base^k, with the accumulator's
-// buffer growing as those steps grow it: before each addition to d's length
-// plus 8 when d reaches its size, then to its own length plus 4 for the word
-// addition. The value is built on word arrays.
+// buffer growing as those steps grow it (sizes.h). The value is built on limbs.
 bool longnumber::fromnumeral(const std::string& text, unsigned base) {
   const std::vector<char32_t> characters = code_points(text);
   if (characters.empty()) {
@@ -115,8 +112,8 @@ bool longnumber::fromnumeral(const std::string& text, unsigned base) {
     return false;
   }
   counted = false;
-  limbs::number accumulator, power{1};
-  std::uint64_t accumulator_size = 8;
+  kernel::natural accumulator, power{1};
+  std::uint64_t accumulator_size = numeral_start_size();
   const std::size_t n = characters.size();
   for (std::size_t i = n; i-- > 0;) {
     const int value = digit_value(characters[i], base);
@@ -125,23 +122,20 @@ bool longnumber::fromnumeral(const std::string& text, unsigned base) {
       shownews(std::string(base == 10 ? "non_number encountered\n at position "
                                       : "non_hexnumber encountered\n at position ") +
                std::to_string(i));
-      if (i != n - 1) return store_exactly(*this, accumulator, accumulator_size);
+      if (i != n - 1) return leave(*this, accumulator, {accumulator_size});
       setint(0);
       return false;
     }
-    limbs::number digit;
+    kernel::natural digit;
     if (value != 0) {
       digit = power;
-      limbs::multiply_small(digit, static_cast<limbs::limb>(value));
+      kernel::multiply_small(digit, static_cast<kernel::limb>(value));
     }
-    const std::uint64_t digit_len = limbs::byte_length(digit);
-    if (digit_len >= accumulator_size) accumulator_size = digit_len + 8;
-    const std::uint64_t accumulator_len = limbs::byte_length(accumulator);
-    if (accumulator_len + 4 > accumulator_size) accumulator_size = accumulator_len + 4;
-    limbs::add(accumulator, digit);
-    limbs::multiply_small(power, base);
+    accumulator_size = numeral_size_for_digit(accumulator_size, digit, accumulator);
+    kernel::add_to(accumulator, digit);
+    kernel::multiply_small(power, base);
   }
-  return store_exactly(*this, accumulator, accumulator_size);
+  return leave(*this, accumulator, {accumulator_size});
 }
 
 bool longnumber::fromdecimal(const std::string& text) { return fromnumeral(text, 10); }

@@ -1,9 +1,9 @@
 // Division and remainder: the bit family and the byte-estimate family.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "longnum/internal.h"
-#include "longnum/limbs.h"
 #include "longnum/longnumber.h"
 
 namespace mites {
@@ -12,21 +12,15 @@ using namespace longnum_detail;
 
 namespace {
 
-limbs::number limbs_of(const longnumber& number) { return limbs::from_bytes(number.buf, number.len); }
-
-int steps_of(const limbs::number& quotient) {
-  return static_cast<int>(std::min<std::uint64_t>(limbs::popcount(quotient),
+// The bit-wise long division subtracts the aligned divisor at most once per
+// quotient bit, so its step count is the number of one bits of the quotient.
+int steps_of(const kernel::natural& quotient) {
+  return static_cast<int>(std::min<std::uint64_t>(kernel::popcount(quotient),
                                                   std::numeric_limits<int>::max()));
 }
 
 }  // namespace
 
-// The bit-wise long division subtracts the aligned divisor at most once per
-// quotient bit, so its step count is the number of one bits of the quotient.
-// The quotient accumulator is sized once to len(x) - len(y) + 4 bytes (at
-// least its first 8), the dividend grows by the word headroom of its first
-// subtraction, and the results are handed over by copies of those records:
-// the sizes below are the ones those steps leave.
 int longnumber::divnum_qqq(longnumber& y, longnumber& rest) {
   y.countlen(true);
   countlen(true);
@@ -50,12 +44,10 @@ int longnumber::divnum_qqq(longnumber& y, longnumber& rest) {
     rest.setint(0);
     return 0;
   }
-  limbs::number quotient, remainder;
-  limbs::divide(limbs_of(*this), limbs_of(y), quotient, remainder);
-  const std::uint64_t quotient_size = std::max<std::uint64_t>(8, static_cast<std::uint64_t>(len) - y.len + 4);
-  const std::uint64_t rest_size = std::max<std::uint64_t>(size, word_headroom(len));
-  if (!store_exactly(rest, remainder, rest_size)) return -1;
-  if (!store_exactly(*this, quotient, quotient_size)) return -1;
+  kernel::natural quotient, remainder;
+  kernel::divide(natural_of(*this), natural_of(y), &quotient, remainder);
+  if (!leave(rest, remainder, divnum_qqq_remainder(*this))) return -1;
+  if (!leave(*this, quotient, divnum_qqq_quotient(*this, y))) return -1;
   return steps_of(quotient);
 }
 
@@ -73,9 +65,9 @@ int longnumber::lonumodulo_qqq(longnumber& m) {
     setint(0);
     return 0;
   }
-  limbs::number quotient, remainder;
-  limbs::divide(limbs_of(*this), limbs_of(m), quotient, remainder);
-  if (!store_exactly(*this, remainder, std::max<std::uint64_t>(size, word_headroom(len)))) return -1;
+  kernel::natural quotient, remainder;
+  kernel::divide(natural_of(*this), natural_of(m), &quotient, remainder);
+  if (!leave(*this, remainder, lonumodulo_qqq_remainder(*this))) return -1;
   return steps_of(quotient);
 }
 
@@ -138,7 +130,17 @@ int longnumber::divnum_qq(longnumber& y, longnumber& rest) {
   return 0;
 }
 
-longnumber::Estimate longnumber::estimate_digit(const longnumber& w, const longnumber& y) {
+namespace {
+
+// The quotient digit of one estimate pass of the byte-estimate family, added
+// into each accumulator at its byte position; wt is lowered for a two-byte estimate.
+struct Estimate {
+  std::uint32_t digit;
+  std::int64_t position;
+  std::int64_t wt;
+};
+
+Estimate estimate_digit(const longnumber& w, const longnumber& y) {
   const std::int64_t dt = static_cast<std::int64_t>(y.len) - 1;
   std::int64_t wt = static_cast<std::int64_t>(w.len) - 1;
   const std::int64_t sh = wt - dt;
@@ -154,8 +156,6 @@ longnumber::Estimate longnumber::estimate_digit(const longnumber& w, const longn
   // Same length and the leading byte one below den: the divisor fits once.
   return {num != 0 ? 1u : 0u, 0, wt};
 }
-
-namespace {
 
 // Adds a digit into an accumulator at a byte position; a position below 0
 // (which a correct pass never produces) adds nothing.
@@ -203,34 +203,43 @@ void subtract_digit_product(longnumber& w, const longnumber& y, std::uint32_t di
 
 }  // namespace
 
-int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
+namespace {
+
+// The cases sqdivrest and sqdivnum settle before any estimate pass: a zero
+// divisor, a rest that cannot grow to x's size, x = y (the result equal) and
+// x < y. Empty when x > y and the passes are due.
+std::optional<int> estimate_short_cases(longnumber& x, longnumber& y, longnumber& rest, int equal) {
   y.countlen(true);
-  countlen(true);
+  x.countlen(true);
   if (y.len == 0) {
     news("div by 0 rejected");
     return -1;
   }
-  if (rest.size < size && !rest.resize(size, false)) {
+  if (rest.size < x.size && !rest.resize(x.size, false)) {
     news("memerror");
     return -1;
   }
-  const int order = compnum(y);
+  const int order = x.compnum(y);
   if (order == 0) {
     rest.setint(0);
-    setint(1);
-    return 0;
+    x.setint(1);
+    return equal;
   }
   if (order < 0) {
-    if (!rest.copynum(*this)) return -1;
-    setint(0);
+    if (!rest.copynum(x)) return -1;
+    x.setint(0);
     return 1;
   }
-  // rest gathers the quotient Q; the remainder is x - Q * y after every pass.
-  longnumber& quotient = rest;
-  quotient.setint(0);
+  return std::nullopt;
+}
+
+// The estimate passes of sqdivrest and sqdivnum for x > y: the running
+// remainder starts as x and loses digit * y each pass; the digits gather in
+// quotient (which may be rest). Then x := quotient, rest := the remainder.
+// Returns the passes, -1 when they run out of byte positions.
+int estimate_passes(longnumber& x, longnumber& y, longnumber& quotient, longnumber& rest) {
   longnumber remainder;
-  enlarge(remainder, size);
-  remainder.copynum(*this);
+  remainder.copynum(x);
   int passes = 0;
   for (;;) {
     const Estimate e = estimate_digit(remainder, y);
@@ -240,13 +249,13 @@ int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
     ++passes;
     const int left = remainder.compnum(y);
     if (left < 0) {
-      copynum(quotient);
+      x.copynum(quotient);
       rest.copynum(remainder);
       return passes;
     }
     if (left == 0) {
-      copynum(quotient);
-      incnum();
+      x.copynum(quotient);
+      x.incnum();
       rest.setint(0);
       return passes;
     }
@@ -255,53 +264,20 @@ int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
   }
 }
 
+}  // namespace
+
+int longnumber::sqdivrest(longnumber& y, longnumber& rest) {
+  if (const auto result = estimate_short_cases(*this, y, rest, 0)) return *result;
+  // rest itself gathers the quotient.
+  rest.setint(0);
+  return estimate_passes(*this, y, rest, rest);
+}
+
 int longnumber::sqdivnum(longnumber& y, longnumber& rest) {
-  y.countlen(true);
-  countlen(true);
-  if (y.len == 0) {
-    news("div by 0 rejected");
-    return -1;
-  }
-  if (rest.size < size && !rest.resize(size, false)) {
-    news("memerror");
-    return -1;
-  }
-  const int order = compnum(y);
-  if (order == 0) {
-    rest.setint(0);
-    setint(1);
-    return 1;
-  }
-  if (order < 0) {
-    if (!rest.copynum(*this)) return -1;
-    setint(0);
-    return 1;
-  }
-  // The running remainder loses digit * y each pass; the digits gather in quotient.
-  longnumber quotient, remainder;
+  if (const auto result = estimate_short_cases(*this, y, rest, 1)) return *result;
+  longnumber quotient;
   enlarge(quotient, size);
-  remainder.copynum(*this);
-  int passes = 0;
-  for (;;) {
-    const Estimate e = estimate_digit(remainder, y);
-    add_digit(quotient, e.digit, e.position);
-    subtract_digit_product(remainder, y, e.digit, e.position);
-    ++passes;
-    const int left = remainder.compnum(y);
-    if (left < 0) {
-      copynum(quotient);
-      rest.copynum(remainder);
-      return passes;
-    }
-    if (left == 0) {
-      copynum(quotient);
-      incnum();
-      rest.setint(0);
-      return passes;
-    }
-    remainder.countlen();
-    if (e.wt - (static_cast<std::int64_t>(y.len) - 1) < 0) return -1;
-  }
+  return estimate_passes(*this, y, quotient, rest);
 }
 
 int longnumber::sqmodulo(longnumber& m) {

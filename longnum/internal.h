@@ -6,8 +6,9 @@
 
 #include "common/news.h"
 #include "common/translate.h"
-#include "longnum/limbs.h"
+#include "longnum/kernel.h"
 #include "longnum/longnumber.h"
+#include "longnum/sizes.h"
 
 namespace mites::longnum_detail {
 
@@ -30,20 +31,49 @@ inline void store32(std::uint8_t* p, std::uint32_t v) {
 // Index of the highest set bit of a non-zero byte.
 inline int log2byte(std::uint8_t v) { return 31 - __builtin_clz(v); }
 
-// Bytes a record needs before word-wise work: the word holding the top byte
-// and one byte above it.
-inline std::uint64_t word_headroom(std::uint32_t len) {
-  return 4ull * (len / 4) + 5;
+// ---- between records and the limb layer ------------------------------------------------
+
+// The value of a record (its cache brought up to date first).
+inline kernel::natural natural_of(longnumber& number) {
+  number.countlen();
+  return kernel::from_bytes(number.buf, number.len);
 }
 
-// number := value in a buffer of exactly newsize bytes (the value must fit), counted.
-inline bool store_exactly(longnumber& number, const limbs::number& value, std::uint64_t newsize) {
-  if (newsize == 0 || newsize > UINT32_MAX) return false;
-  if (!number.resize(static_cast<std::uint32_t>(newsize), false)) return false;
-  limbs::to_bytes(value, number.buf, number.size);
-  number.counted = false;
+// Tests of a record's value (its cache brought up to date first).
+inline bool is_zero(longnumber& number) {
   number.countlen();
+  return number.len == 0;
+}
+inline bool is_one(longnumber& number) {
+  number.countlen();
+  return number.len == 1 && number.buf[0] == 1;
+}
+
+// number := value, with the size and cache of the shape (see sizes.h). The
+// shape's size MUST hold the value. False, number unchanged, when the buffer
+// cannot take that size ("resize error" for one beyond 32 bits, or resize's
+// own message).
+inline bool leave(longnumber& number, const kernel::natural& value, const shape& s) {
+  if (s.size > UINT32_MAX) {
+    news("resize error");
+    return false;
+  }
+  if (number.size != s.size && !number.resize(static_cast<std::uint32_t>(s.size), false)) return false;
+  kernel::to_bytes(value, number.buf, number.size);
+  number.counted = false;
+  if (s.counted) {
+    number.countlen();
+  } else {
+    number.len = s.len;
+    number.topbit = s.topbit;
+  }
   return true;
+}
+
+// p + 1 >= m: the threshold from which powmod and sqpowmod take the exponent
+// modulo m - 1.
+inline bool exponent_reaches_modulus(longnumber& p, longnumber& m) {
+  return kernel::compare(kernel::add(natural_of(p), kernel::natural{1}), natural_of(m)) >= 0;
 }
 
 }  // namespace mites::longnum_detail

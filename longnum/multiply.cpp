@@ -3,19 +3,11 @@
 #include <cstring>
 
 #include "longnum/internal.h"
-#include "longnum/limbs.h"
 #include "longnum/longnumber.h"
 
 namespace mites {
 
 using namespace longnum_detail;
-
-namespace {
-
-// Significant bytes of a value whose top bit is bit t.
-std::uint64_t len_of_topbit(std::int64_t t) { return static_cast<std::uint64_t>(t / 8 + 1); }
-
-}  // namespace
 
 int longnumber::carry_into(std::uint32_t start, unsigned carry) {
   for (std::uint32_t i = start; carry != 0; ++i) {
@@ -81,22 +73,9 @@ int longnumber::mulnum(longnumber& b) {
   }
   const std::int32_t t = b.topbit;
   if (t == 0) return 0;
-  limbs::number product = limbs::multiply(limbs::from_bytes(buf, len), limbs::from_bytes(b.buf, b.len));
-
-  // The size the shift-and-add leaves behind: the accumulator is a copy of
-  // the last addend a * 2^t, whose buffer grew by the word headroom of each
-  // doubling before it and, if too tight, by four bytes for the addition.
-  const std::int64_t top = topbit;
-  const std::uint64_t addend_len = len_of_topbit(top + t);
-  const std::uint64_t addend_size = std::max<std::uint64_t>(size, word_headroom(static_cast<std::uint32_t>(
-                                                                       len_of_topbit(top + t - 1))));
-  const std::uint64_t final_size = addend_len + 4 > addend_size ? addend_len + 4 : addend_size;
-  if (!resize_checked(final_size, false)) return t + 1;
-  limbs::to_bytes(product, buf, size);
-  // The copy carries the addend's counts, made stale by the addition.
-  len = static_cast<std::uint32_t>(addend_len);
-  topbit = static_cast<std::int32_t>(top + t);
-  counted = false;
+  const kernel::natural factor = natural_of(*this);
+  const kernel::natural product = &b == this ? kernel::square(factor) : kernel::multiply(factor, natural_of(b));
+  leave(*this, product, mulnum_product(*this, b));
   return t + 1;
 }
 
@@ -133,16 +112,14 @@ int longnumber::mulnumgap(longnumber& b) {
 int longnumber::squeezemul(longnumber& b) {
   b.countlen();
   countlen();
-  const std::uint64_t n = static_cast<std::uint64_t>(len) + b.len;
-  if (size < n && !resize_checked(n, true)) {
+  // The partial sums never exceed the product, which fits len(a) + len(b)
+  // bytes, so the carries of the byte-wise form never run out of room.
+  const kernel::natural factor = natural_of(*this);
+  const kernel::natural product = &b == this ? kernel::square(factor) : kernel::multiply(factor, natural_of(b));
+  if (!leave(*this, product, squeezemul_product(*this, b))) {
     news("ERROR");
     return -1;
   }
-  // The partial sums never exceed the product, which fits n bytes, so the
-  // carries of the byte-wise form never run out of room.
-  limbs::number product = limbs::multiply(limbs::from_bytes(buf, len), limbs::from_bytes(b.buf, b.len));
-  limbs::to_bytes(product, buf, n);
-  counted = false;
   return 0;
 }
 

@@ -1,11 +1,11 @@
 // Chinese-remainder work with two primes: a value as its residues, powers
 // taken residue by residue, and Garner's recombination.
 #include "longnum/numtheory.h"
-#include "longnum/numtheory_kernel.h"
+#include "longnum/internal.h"
 
 namespace mites {
 
-using namespace numtheory_detail;
+using namespace longnum_detail;
 
 namespace {
 

@@ -3,18 +3,14 @@
 #include <algorithm>
 
 #include "longnum/numtheory.h"
-#include "longnum/numtheory_kernel.h"
+#include "longnum/internal.h"
 
 namespace mites {
 
-using namespace numtheory_detail;
+using namespace longnum_detail;
+using kernel::natural;
 
 namespace {
-
-// The room a product's accumulator is given: the modulus and four bytes.
-std::uint64_t product_room(const longnumber& m) {
-  return std::max<std::uint64_t>(8, std::uint64_t{m.size} + 4);
-}
 
 // a := (a + b) mod m for a and b already below m (one subtraction suffices).
 int add_reduced(longnumber& a, longnumber& b, longnumber& m) {
@@ -81,7 +77,8 @@ int mulmod(longnumber& a, longnumber& b, longnumber& m) {
   }
   const std::int32_t t = b.highbit();
   if (t == 0) return 0;  // b is one: a is already the product
-  assign(a, modular_product(natural_of(a), natural_of(b), natural_of(m)), product_room(m));
+  const natural product = kernel::modular_product(natural_of(a), natural_of(b), natural_of(m));
+  leave(a, product, modular_result(m, product));
   return t + 1;
 }
 
@@ -105,7 +102,7 @@ int mulmodgap(longnumber& a, longnumber& b, longnumber& m) {
   longnumber addend, sum;
   addend.setint(0);
   sum.setint(0);
-  if (sum.size < product_room(m)) sum.resize(static_cast<std::uint32_t>(product_room(m)), false);
+  if (sum.size < modular_room(m)) sum.resize(static_cast<std::uint32_t>(modular_room(m)), false);
   if (is_zero(b) || is_zero(a)) {
     a.clearnum();
     return 0;
@@ -143,7 +140,7 @@ namespace {
 // p := p mod (m - 1) once p + 1 >= m, with m restored afterwards. A zero m
 // has no m - 1: the division refuses it with its message, and m stays zero.
 void reduce_exponent(longnumber& p, longnumber& m) {
-  if (compare(add(natural_of(p), natural{1}), natural_of(m)) < 0) return;
+  if (!exponent_reaches_modulus(p, m)) return;
   const bool lowered = m.decnum();
   p.lonumodulo_qqq(m);
   if (lowered) m.incnum();
@@ -164,7 +161,8 @@ bool powmod(longnumber& a, longnumber& e, longnumber& m) {
     a.clearnum();
     return false;
   }
-  assign(a, modular_power(natural_of(a), natural_of(p), natural_of(m)), product_room(m));
+  const natural power = kernel::modular_power(natural_of(a), natural_of(p), natural_of(m));
+  leave(a, power, modular_result(m, power));
   return true;
 }
 
@@ -186,7 +184,8 @@ bool sqrtmod(longnumber& a, longnumber& p, longnumber& out, int smaller) {
   if (!p.lowtwoset()) return false;
   // For p = 3 (mod 4), a^((p + 1) / 4) squares to a when a is a residue.
   longnumber exponent;
-  assign(exponent, shift_right(add(natural_of(p), natural{1}), 2), 8);
+  const natural quarter = kernel::shift_right(kernel::add(natural_of(p), natural{1}), 2);
+  leave(exponent, quarter, {at_least(8, quarter)});
   out.copynum(a);
   powmod(out, exponent, p);
   longnumber half;

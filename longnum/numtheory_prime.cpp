@@ -1,11 +1,12 @@
 // Primality (trial division and Miller-Rabin) and the integer square root.
 #include "longnum/numtheory.h"
-#include "longnum/numtheory_kernel.h"
+#include "longnum/internal.h"
 #include "mix/block.h"
 
 namespace mites {
 
-using namespace numtheory_detail;
+using namespace longnum_detail;
+using kernel::natural;
 
 namespace {
 
@@ -91,9 +92,9 @@ bool trueroot(longnumber& x) {
     return true;
   }
   const natural value = natural_of(x);
-  const natural root = integer_sqrt(value);
-  assign(x, root, 1);
-  return compare(multiply(root, root), value) == 0;
+  const natural root = kernel::integer_sqrt(value);
+  leave(x, root, trueroot_result(root));
+  return kernel::compare(kernel::square(root), value) == 0;
 }
 
 void trueroottest() {

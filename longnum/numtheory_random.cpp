@@ -7,13 +7,13 @@
 
 #include "common/random.h"
 #include "longnum/numtheory.h"
-#include "longnum/numtheory_kernel.h"
+#include "longnum/internal.h"
 #include "mix/block.h"
 #include "mix/mixers.h"
 
 namespace mites {
 
-using numtheory_detail::news;
+using longnum_detail::news;
 
 namespace {
 

@@ -2,11 +2,11 @@
 // (squeezemul, sqmodulo, sqdivrest). Their values equal those of the word
 // family; they are kept as a second road to the same results.
 #include "longnum/numtheory.h"
-#include "longnum/numtheory_kernel.h"
+#include "longnum/internal.h"
 
 namespace mites {
 
-using namespace numtheory_detail;
+using namespace longnum_detail;
 
 namespace {
 
@@ -38,11 +38,6 @@ std::int64_t top_bit_by_reading(longnumber& x) {
     if (x.getbit(static_cast<std::uint32_t>(b))) return b;
   }
   return -1;
-}
-
-// p + 1 >= m, the threshold of the exponent's reduction modulo m - 1.
-bool exponent_reaches_modulus(longnumber& p, longnumber& m) {
-  return compare(add(natural_of(p), natural{1}), natural_of(m)) >= 0;
 }
 
 }  // namespace
@@ -122,54 +117,6 @@ bool sqpowmod(longnumber& a, longnumber& e, longnumber& m) {
   }
   a.copynum(q);
   return true;
-}
-
-int sqbezout(longnumber& a, longnumber& b, longnumber& g, longnumber& x, longnumber& y) {
-  if (is_zero(a)) {
-    g.copynum(b);
-    x.setint(0);
-    y.setint(1);
-    return 0;
-  }
-  if (is_zero(b)) {
-    g.copynum(a);
-    x.setint(1);
-    y.setint(0);
-    return 0;
-  }
-  longnumber modulus, r0, r1, s0, s1, t0, t1, k, rest, product;
-  modulus.copynum(a);
-  modulus.squeezemul(b);
-  r0.copynum(a);
-  r1.copynum(b);
-  s0.setint(1);
-  s1.setint(0);
-  t0.setint(0);
-  t1.setint(1);
-  x.setint(0);
-  y.setint(1);
-  k.copynum(r0);
-  k.sqdivrest(r1, rest);
-  while (!is_zero(rest)) {
-    product.copynum(k);
-    product.squeezemul(s1);
-    x.copynum(s0);
-    sqsubmod(x, product, modulus);
-    product.copynum(k);
-    product.squeezemul(t1);
-    y.copynum(t0);
-    sqsubmod(y, product, modulus);
-    s0.copynum(s1);
-    s1.copynum(x);
-    t0.copynum(t1);
-    t1.copynum(y);
-    r0.copynum(r1);
-    r1.copynum(rest);
-    k.copynum(r0);
-    k.sqdivrest(r1, rest);
-  }
-  g.copynum(r1);
-  return 1;
 }
 
 }  // namespace mites

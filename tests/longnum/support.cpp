@@ -4,30 +4,6 @@
 
 namespace mites::test {
 
-std::string Mpz::str(int base) const {
-  std::vector<char> text(mpz_sizeinbase(value_, base) + 2);
-  mpz_get_str(text.data(), base, value_);
-  return text.data();
-}
-
-Mpz mpz_of_bytes(const Bytes& bytes) {
-  Mpz value;
-  if (!bytes.empty()) mpz_import(value.get(), bytes.size(), -1, 1, 0, 0, bytes.data());
-  return value;
-}
-
-Mpz to_mpz(const longnumber& number) {
-  return mpz_of_bytes(Bytes(number.buf, number.buf + number.size));
-}
-
-Bytes bytes_of(const Mpz& value) {
-  Bytes bytes((mpz_sizeinbase(value.get(), 2) + 7) / 8 + 1);
-  std::size_t count = 0;
-  mpz_export(bytes.data(), &count, -1, 1, 0, 0, value.get());
-  bytes.resize(count);
-  return bytes;
-}
-
 void assign(longnumber& number, const Mpz& value) {
   Bytes bytes = bytes_of(value);
   if (bytes.empty()) bytes.push_back(0);

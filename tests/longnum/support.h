@@ -2,8 +2,6 @@
 // operand shapes that break bignum code.
 #pragma once
 
-#include <gmp.h>
-
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -12,38 +10,19 @@
 #include <vector>
 
 #include "longnum/longnumber.h"
+#include "tests/support/gmp_oracle.h"
 #include "test_support.h"
 
 namespace mites::test {
 
-// An mpz_t that cleans up after itself.
-class Mpz {
- public:
-  Mpz() { mpz_init(value_); }
-  explicit Mpz(unsigned long v) { mpz_init_set_ui(value_, v); }
-  explicit Mpz(const char* decimal) { mpz_init_set_str(value_, decimal, 10); }
-  Mpz(const Mpz& other) { mpz_init_set(value_, other.value_); }
-  Mpz& operator=(const Mpz& other) {
-    mpz_set(value_, other.value_);
-    return *this;
-  }
-  ~Mpz() { mpz_clear(value_); }
-  mpz_ptr get() { return value_; }
-  mpz_srcptr get() const { return value_; }
-  std::string str(int base = 10) const;
-  bool operator==(const Mpz& other) const { return mpz_cmp(value_, other.value_) == 0; }
-
- private:
-  mpz_t value_;
-};
+using gmp_oracle::Mpz;
+using gmp_oracle::bytes_of;
 
 // The value held in all size bytes of the buffer.
-Mpz to_mpz(const longnumber& number);
-// The value's bytes, least significant first, without leading zero bytes.
-Bytes bytes_of(const Mpz& value);
-// Sets number to value through frombytes (setint(0) style clear for zero).
+inline Mpz to_mpz(const longnumber& number) { return gmp_oracle::mpz_of(number); }
+inline Mpz mpz_of_bytes(const Bytes& bytes) { return gmp_oracle::mpz_of(bytes.data(), bytes.size()); }
+// Sets number to value through frombytes (one zero byte for zero).
 void assign(longnumber& number, const Mpz& value);
-Mpz mpz_of_bytes(const Bytes& bytes);
 
 // Empty when the record keeps its rules: size >= len, and while counted,
 // len and topbit agree with a fresh count (so every byte at or above len is zero).
