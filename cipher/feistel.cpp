@@ -9,6 +9,26 @@
 
 namespace mites {
 
+bool feistel_rounds(std::int32_t h, byte* state, byte* next, int rounds, std::int32_t klen, const byte* kraw,
+                    std::int32_t count, std::int32_t slen, const byte* skey) {
+  const auto half_bytes = static_cast<std::size_t>(h);
+  for (int round = 0; round < rounds; ++round) {  // (L, R) -> (R, F(R) XOR L)
+    std::memcpy(next, state + h, half_bytes);
+    std::memcpy(next + h, state + h, half_bytes);
+    if (!roundfun(h, klen, next + h, kraw, count, slen, skey)) return false;
+    for (std::int32_t k = 0; k < h; ++k) next[h + k] ^= state[k];
+    std::memcpy(state, next, 2 * half_bytes);
+  }
+  for (int round = 0; round > rounds; --round) {  // (L, R) -> (F(L) XOR R, L)
+    std::memcpy(next + h, state, half_bytes);
+    std::memcpy(next, state, half_bytes);
+    if (!roundfun(h, klen, next, kraw, count, slen, skey)) return false;
+    for (std::int32_t k = 0; k < h; ++k) next[k] ^= state[h + k];
+    std::memcpy(state, next, 2 * half_bytes);
+  }
+  return true;
+}
+
 bool dofeistel(std::int32_t size, std::int32_t klen, const byte* in, byte* out, const byte* kraw,
                int rounds, std::int32_t count, std::int32_t slen, const byte* skey) {
   if (size < 2) {
@@ -19,35 +39,13 @@ bool dofeistel(std::int32_t size, std::int32_t klen, const byte* in, byte* out, 
     shownews(tr("ERROR\nblocklen must be even!!!\n truncating!!"));
     --size;
   }
-  const auto signed_rounds = static_cast<std::int8_t>(rounds);
   const std::int32_t h = size / 2;
-  const auto half_bytes = static_cast<std::size_t>(h);
   const auto block_bytes = static_cast<std::size_t>(size);
   detail::ScratchBlock<1024> work(block_bytes);
   std::memcpy(work.data(), in, block_bytes);
-
-  if (signed_rounds > 0) {
-    for (int round = 0; round < signed_rounds; ++round) {
-      std::memcpy(out, work.data() + h, half_bytes);
-      std::memcpy(out + h, work.data() + h, half_bytes);
-      if (!roundfun(h, klen, out + h, kraw, count, slen, skey)) {
-        shownews(tr("roundfun ERROR!"));
-        return false;
-      }
-      for (std::int32_t k = 0; k < h; ++k) out[h + k] ^= work.data()[k];
-      std::memcpy(work.data(), out, block_bytes);
-    }
-  } else if (signed_rounds < 0) {
-    for (int round = 0; round < -signed_rounds; ++round) {
-      std::memcpy(out + h, work.data(), half_bytes);
-      std::memcpy(out, work.data(), half_bytes);
-      if (!roundfun(h, klen, out, kraw, count, slen, skey)) {
-        shownews(tr("roundfun ERROR!"));
-        return false;
-      }
-      for (std::int32_t k = 0; k < h; ++k) out[k] ^= work.data()[h + k];
-      std::memcpy(work.data(), out, block_bytes);
-    }
+  if (!feistel_rounds(h, work.data(), out, static_cast<std::int8_t>(rounds), klen, kraw, count, slen, skey)) {
+    shownews(tr("roundfun ERROR!"));
+    return false;
   }
   return true;
 }

@@ -9,6 +9,14 @@
 
 namespace mites {
 
+// The rounds alone, on the 2 * h bytes of state: rounds > 0 encipher, rounds
+// < 0 decipher (every int counts, not only a signed byte). next is a second
+// area of 2 * h bytes that each round is built in; after a round both hold
+// its result, and with rounds = 0 neither is touched. False as soon as a
+// round function fails, with state and next then partly transformed.
+bool feistel_rounds(std::int32_t h, byte* state, byte* next, int rounds, std::int32_t klen, const byte* kraw,
+                    std::int32_t count, std::int32_t slen, const byte* skey);
+
 // rounds counts only by its low 8 bits, read as a signed byte (252 means -4).
 // out may be the same array as in. Odd sizes are cut by one byte with a message.
 bool dofeistel(std::int32_t size, std::int32_t klen, const byte* in, byte* out, const byte* kraw,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "cipher/feistel.h"
 #include "common/files.h"
 #include "common/news.h"
 #include "common/translate.h"
@@ -168,29 +169,6 @@ void show_refusal(const NameOutcome& outcome, const std::string& path) {
   }
 }
 
-// The rounds of the Feistel network on the W bytes of data, with the halves
-// L = 0..h-1 and R = h..W-1: rounds > 0 encipher, rounds < 0 decipher.
-void feistel_rounds(byte* data, byte* work, std::int32_t h, longnumber& key, int count, const SecretBytes& stretched,
-                    int rounds) {
-  const auto half_bytes = static_cast<std::size_t>(h);
-  const auto klen = static_cast<std::int32_t>(key.len);
-  const auto slen = static_cast<std::int32_t>(stretched.size());
-  for (int round = 0; round < rounds; ++round) {  // (L, R) -> (R, F(R) XOR L)
-    std::memcpy(work, data + h, half_bytes);
-    std::memcpy(work + h, data + h, half_bytes);
-    roundfun(h, klen, work + h, key.buf, count, slen, stretched.data());
-    for (std::int32_t k = 0; k < h; ++k) work[h + k] ^= data[k];
-    std::memcpy(data, work, 2 * half_bytes);
-  }
-  for (int round = 0; round > rounds; --round) {  // (L, R) -> (F(L) XOR R, L)
-    std::memcpy(work, data, half_bytes);
-    std::memcpy(work + h, data, half_bytes);
-    roundfun(h, klen, work, key.buf, count, slen, stretched.data());
-    for (std::int32_t k = 0; k < h; ++k) work[k] ^= data[h + k];
-    std::memcpy(data, work, 2 * half_bytes);
-  }
-}
-
 }  // namespace
 
 bool lnfeistel(longnumber& x, longnumber& key, int count, int rounds) {
@@ -215,7 +193,10 @@ bool lnfeistel(longnumber& x, longnumber& key, int count, int rounds) {
       bytmixmalloc(static_cast<std::int32_t>(key.len), key.buf, 6, static_cast<std::int32_t>(width));
   if (!stretched) return false;
   SecretBytes data(x.buf, width), work(width);
-  feistel_rounds(data.data(), work.data(), static_cast<std::int32_t>(width / 2), key, count, *stretched, rounds);
+  // The round function cannot fail on a key of at least one byte.
+  feistel_rounds(static_cast<std::int32_t>(width / 2), data.data(), work.data(), rounds,
+                 static_cast<std::int32_t>(key.len), key.buf, count, static_cast<std::int32_t>(stretched->size()),
+                 stretched->data());
   std::memcpy(x.buf, data.data(), width);
   x.counted = false;  // the bytes changed; the next count must look at them
   return true;

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
-#include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "cipher/feistel.h"
+#include "cipher/block_stream.h"
 #include "cipher/stream_layout.h"
 #include "common/files.h"
 #include "common/news.h"
-#include "common/random.h"
 #include "common/translate.h"
 #include "common/wipe.h"
 #include "longnum/numtheory.h"
@@ -25,17 +20,11 @@ namespace mites {
 
 namespace {
 
-using hybrid_detail::ByteSource;
 using hybrid_detail::KeyRecord;
-using hybrid_detail::parse_header;
 using hybrid_detail::read_key_record;
 
-// Blocks read, transformed and written together.
-constexpr std::size_t blocks_per_batch = 512;
 // The longest key a Feistel round can take beside its half block.
 constexpr std::int32_t longest_file_key = 65536;
-
-void report_undecipherable() { shownews(tr("Could not decipher file")); }
 
 // v := v^exponent modulo n, through the residues modulo p and q for a key set
 // tested through them.
@@ -50,76 +39,12 @@ void raise(longnumber& v, keyset& key, longnumber& exponent) {
   }
 }
 
-// The Feistel transform of the hybrid file: the file key as the raw key, no
-// stretched key. Blocks are independent, so a batch is shared among threads.
-struct FileKeyFeistel {
-  const SecretBytes& filekey;
-  int rounds;
-  std::int32_t mixcount;
-  std::int32_t half;
+// The hybrid stream: "siz:", a zero byte after the header, no chaining.
+constexpr StreamFormat hybrid_format{"siz:", true, false};
 
-  std::size_t block_bytes() const { return 2 * static_cast<std::size_t>(half); }
-
-  void transform(byte* block) const {
-    if (!dofeistel(2 * half, static_cast<std::int32_t>(filekey.size()), block, block, filekey.data(), rounds,
-                   mixcount, 0, nullptr)) {
-      std::puts("Error in dofeistel");
-    }
-  }
-
-  void transform_batch(byte* blocks, std::size_t count) const {
-    auto work = [&](std::size_t first, std::size_t last) {
-      for (std::size_t b = first; b < last; ++b) transform(blocks + b * block_bytes());
-    };
-    std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    threads = std::min(threads, count / 8 + 1);
-    const std::size_t share = count / threads;
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-      helpers.emplace_back(work, t * share, t + 1 == threads ? count : (t + 1) * share);
-    }
-    work(0, threads == 1 ? count : share);
-    for (std::thread& helper : helpers) helper.join();
-  }
-};
-
-// Lays the stream bytes of the plain blocks: header, zero byte, filler, then file bytes.
-class PlainStream {
- public:
-  PlainStream(const StreamLayout& layout, InputFile& input, const byte* filler)
-      : layout_(layout), input_(input), filler_(filler) {
-    std::snprintf(header_, sizeof header_, "siz:%lld ", static_cast<long long>(layout.length));
-    header_length_ = static_cast<std::int64_t>(std::strlen(header_));
-  }
-
-  // Fills block (size bytes) with stream bytes from position on; false on a short read.
-  bool fill(byte* block, std::int64_t size, std::int64_t position) {
-    std::int64_t i = 0;
-    for (; i < size && position + i < layout_.data_start; ++i) {
-      const std::int64_t p = position + i;
-      if (p < header_length_) {
-        block[i] = static_cast<byte>(header_[p]);
-      } else {
-        block[i] = p == header_length_ ? 0 : filler_[p - header_length_ - 1];
-      }
-    }
-    const auto wanted = static_cast<std::size_t>(size - i);
-    return input_.read(block + i, wanted) == wanted;
-  }
-
- private:
-  const StreamLayout& layout_;
-  InputFile& input_;
-  const byte* filler_;
-  char header_[32] = {};
-  std::int64_t header_length_ = 0;
-};
-
-bool write_key_record(AtomicOutput& output, const longnumber& protected_key) {
-  char record[32];
-  const int length = std::snprintf(record, sizeof record, "rsa: %d :", static_cast<int>(protected_key.size));
-  return output.write(reinterpret_cast<const byte*>(record), static_cast<std::size_t>(length)) &&
-         output.write(protected_key.buf, protected_key.size);
+// The dofeistel key of the hybrid blocks: the file key as the raw key, no stretched key.
+BlockKey file_key_feistel(const SecretBytes& filekey, int rounds, std::int32_t mixcount, std::int32_t half) {
+  return {half, static_cast<std::int32_t>(filekey.size()), filekey.data(), rounds, mixcount, 0, nullptr};
 }
 
 // The protected file-key value m bytes long, raised to d: the file key is its
@@ -132,72 +57,6 @@ SecretBytes recover_file_key(const SecretBytes& protected_bytes, keyset& key) {
   const std::size_t present = std::min<std::size_t>(v.size, filekey.size());
   std::memcpy(filekey.data(), v.buf, present);
   return filekey;
-}
-
-// Writes the stream bytes of count plain blocks, from stream position
-// first_block * B on, that belong to the plain file.
-bool write_plain(AtomicOutput& output, const StreamLayout& layout, const byte* blocks, std::int64_t first_block,
-                 std::size_t count, std::int64_t block_size) {
-  const std::int64_t start = first_block * block_size;
-  const std::int64_t total = block_size * static_cast<std::int64_t>(count);
-  const std::int64_t skip = std::clamp<std::int64_t>(layout.data_start - start, 0, total);
-  return output.write(blocks + skip, static_cast<std::size_t>(total - skip));
-}
-
-// The plain bytes done after the blocks before next, for the progress callback.
-bool cancelled(const FileJob& job, const StreamLayout& layout, std::int64_t next, std::int64_t block_size) {
-  if (!job.progress) return false;
-  const std::int64_t done = std::clamp<std::int64_t>(next * block_size - layout.data_start, 0, layout.length);
-  return !job.progress(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(layout.length));
-}
-
-Outcome encipher_blocks(InputFile& input, AtomicOutput& output, const StreamLayout& layout,
-                        const FileKeyFeistel& feistel, const FileJob& job) {
-  const std::size_t block_bytes = feistel.block_bytes();
-  const auto block_size = static_cast<std::int64_t>(block_bytes);
-  std::vector<byte> filler(static_cast<std::size_t>(layout.data_start));
-  if (!os_random_bytes(filler.data(), filler.size())) {
-    shownews(tr("no random numbers from the operating system"));
-    return Outcome::failed(Failure::other);
-  }
-  PlainStream stream(layout, input, filler.data());
-  SecretBytes batch(block_bytes * blocks_per_batch);
-  for (std::int64_t next = 0; next < layout.block_count;) {
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
-    if (!stream.fill(batch.data(), block_size * static_cast<std::int64_t>(count), next * block_size)) {
-      report_read_error();
-      return input.shortfall();
-    }
-    feistel.transform_batch(batch.data(), count);
-    if (!output.write(batch.data(), count * block_bytes)) {
-      report_write_error();
-      return output.failure();
-    }
-    next += static_cast<std::int64_t>(count);
-    if (cancelled(job, layout, next, block_size)) return Outcome::failed(Failure::cancelled);
-  }
-  return Outcome::done();
-}
-
-Outcome decipher_blocks(ByteSource& source, InputFile& input, AtomicOutput& output, const StreamLayout& layout,
-                        const FileKeyFeistel& feistel, SecretBytes& batch, const FileJob& job) {
-  const std::size_t block_bytes = feistel.block_bytes();
-  const auto block_size = static_cast<std::int64_t>(block_bytes);
-  for (std::int64_t next = 1; next < layout.block_count;) {
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(blocks_per_batch, layout.block_count - next));
-    if (source.read(batch.data(), count * block_bytes) != count * block_bytes) {
-      report_read_error();
-      return input.shortfall();
-    }
-    feistel.transform_batch(batch.data(), count);
-    if (!write_plain(output, layout, batch.data(), next, count, block_size)) {
-      report_write_error();
-      return output.failure();
-    }
-    next += static_cast<std::int64_t>(count);
-    if (cancelled(job, layout, next, block_size)) return Outcome::failed(Failure::cancelled);
-  }
-  return Outcome::done();
 }
 
 // The key set checks of rsaencfile; false after the messages.
@@ -216,36 +75,63 @@ bool usable_for_enciphering(keyset& key) {
   return true;
 }
 
+// The key record "rsa: m :" and the m bytes of the file key raised to e.
+std::vector<byte> key_record(const SecretBytes& filekey, keyset& key) {
+  longnumber protected_key;
+  protected_key.frombytes(filekey.data(), static_cast<std::int32_t>(filekey.size()));
+  raise(protected_key, key, key.e);
+  protected_key.trimnum();
+  char record[32];
+  const int length = std::snprintf(record, sizeof record, "rsa: %d :", static_cast<int>(protected_key.size));
+  std::vector<byte> bytes(record, record + length);
+  bytes.insert(bytes.end(), protected_key.buf, protected_key.buf + protected_key.size);
+  return bytes;
+}
+
+// The file key from the key record and the protected key after it: a count
+// no longer than the modulus allows, all of it present in the file. None
+// after the message, failure then saying why; head receives their length.
+std::optional<SecretBytes> read_file_key(StreamReader& reader, keyset& key, std::uint64_t file_size,
+                                         std::uint64_t& head, Outcome& failure) {
+  const std::optional<KeyRecord> record = read_key_record(reader);
+  key.n.countlen(true);
+  if (reader.failed()) {
+    report_read_error();
+    failure = reader.shortfall();
+    return std::nullopt;
+  }
+  const bool fits = record && record->count >= 1 && record->count <= std::uint64_t{key.n.len} + 1;
+  if (!fits || record->length + record->count > file_size) {
+    shownews(tr("Could not decipher file: its key record is damaged"));
+    failure = Outcome::failed(fits ? Failure::truncated : Failure::wrong_key);
+    return std::nullopt;
+  }
+  SecretBytes protected_bytes(record->count);
+  if (reader.read(protected_bytes.data(), protected_bytes.size()) != protected_bytes.size()) {
+    report_read_error();
+    failure = reader.shortfall();
+    return std::nullopt;
+  }
+  head = record->length + record->count;
+  return recover_file_key(protected_bytes, key);
+}
+
 Outcome encipher_hybrid(const std::string& path, const std::string& output_path, keyset& key, int rounds,
                         std::int32_t mixcount, std::int32_t half, const FileJob& job,
                         std::optional<std::size_t> path_limit) {
   if (!usable_for_enciphering(key)) return Outcome::failed(Failure::other);
-  std::optional<SecretBytes> filekey = drawfilekey(key.blosiz);
+  const std::optional<SecretBytes> filekey = drawfilekey(key.blosiz);
   if (!filekey) return Outcome::failed(Failure::other);
-  longnumber protected_key;
-  protected_key.frombytes(filekey->data(), key.blosiz);
-  raise(protected_key, key, key.e);
-  protected_key.trimnum();
-
+  const std::vector<byte> record = key_record(*filekey, key);
   if (half <= 25) return Outcome::failed(Failure::other);
   if (path_limit && path.size() > *path_limit) return Outcome::failed(Failure::path_too_long);
   InputFile input;
   if (!input.open(path)) return input.failure();
   AtomicOutput output;
   if (!output.open(output_path, job.replace)) return output.failure();
-  std::optional<std::uint64_t> size = input.size();
-  if (!size || *size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2)) {
-    report_read_error();
-    return Outcome::failed(Failure::read_error);
-  }
-  if (!write_key_record(output, protected_key)) {
-    report_write_error();
-    return output.failure();
-  }
-  const StreamLayout layout = layout_for(static_cast<std::int64_t>(*size), 2 * static_cast<std::int64_t>(half));
-  const FileKeyFeistel feistel{*filekey, rounds, mixcount, half};
-  if (Outcome blocks = encipher_blocks(input, output, layout, feistel, job); !blocks.ok()) return blocks;
-  return commit_output(output);
+  const Outcome blocks = encipher_stream(input, output, hybrid_format, file_key_feistel(*filekey, rounds, mixcount, half),
+                                         record.data(), record.size(), job.progress);
+  return blocks.ok() ? commit_output(output) : blocks;
 }
 
 Outcome decipher_hybrid(const std::string& path, const std::string& output_path, keyset& key, int rounds,
@@ -256,79 +142,24 @@ Outcome decipher_hybrid(const std::string& path, const std::string& output_path,
     return Outcome::failed(Failure::other);
   }
   if (key.blosiz < 1 || key.blosiz > longest_file_key) {
-    report_undecipherable();
+    shownews(tr("Could not decipher file"));
     return Outcome::failed(Failure::other);
   }
   InputFile input;
   if (!input.open(path)) return input.failure();
   AtomicOutput output;
   if (!output.open(output_path, job.replace)) return output.failure();
-  std::optional<std::uint64_t> file_size = input.size();
-  if (!file_size) {
-    report_read_error();
-    return Outcome::failed(Failure::read_error);
-  }
-
-  // The key record and the protected key: a count no longer than the modulus
-  // allows, all of it present in the file.
-  ByteSource source(input);
-  std::optional<KeyRecord> record = read_key_record(source);
-  key.n.countlen(true);
-  if (source.failed()) {
-    report_read_error();
-    return input.failure();
-  }
-  if (!record || record->count < 1 || record->count > std::uint64_t{key.n.len} + 1) {
-    shownews(tr("Could not decipher file: its key record is damaged"));
-    return Outcome::failed(Failure::wrong_key);
-  }
-  if (record->length + record->count > *file_size) {
-    shownews(tr("Could not decipher file: its key record is damaged"));
-    return Outcome::failed(Failure::truncated);
-  }
-  SecretBytes protected_bytes(record->count);
-  if (source.read(protected_bytes.data(), protected_bytes.size()) != protected_bytes.size()) {
-    report_read_error();
-    return input.shortfall();
-  }
-  const SecretBytes filekey = recover_file_key(protected_bytes, key);
-  const FileKeyFeistel feistel{filekey, rounds, mixcount, half};
-
-  const std::size_t block_bytes = feistel.block_bytes();
-  const auto block_size = static_cast<std::int64_t>(block_bytes);
-  SecretBytes batch(block_bytes * blocks_per_batch);
-  const std::size_t got = source.read(batch.data(), block_bytes);
-  if (source.failed()) {
-    report_read_error();
-    return input.failure();
-  }
-  std::fill(batch.data() + got, batch.data() + block_bytes, 0xff);
-  feistel.transform(batch.data());
-  std::optional<std::int64_t> length = parse_header(batch.data(), block_bytes);
-  if (!length) {
-    report_undecipherable();
-    return Outcome::failed(Failure::wrong_key);
-  }
-  const std::uint64_t head = record->length + record->count;
-  if (static_cast<std::uint64_t>(*length) > *file_size) {
-    report_truncated();
-    return Outcome::failed(Failure::truncated);
-  }
-  const StreamLayout layout = layout_for(*length, block_size);
-  if (head + static_cast<std::uint64_t>(layout.block_count * block_size) > *file_size) {
-    report_truncated();
-    return Outcome::failed(Failure::truncated);
-  }
-
-  if (!write_plain(output, layout, batch.data(), 0, 1, block_size)) {
-    report_write_error();
-    return output.failure();
-  }
-  if (cancelled(job, layout, 1, block_size)) return Outcome::failed(Failure::cancelled);
-  if (Outcome blocks = decipher_blocks(source, input, output, layout, feistel, batch, job); !blocks.ok()) {
-    return blocks;
-  }
-  return commit_output(output);
+  Outcome failure;
+  const std::optional<std::uint64_t> size = measure_input(input, failure);
+  if (!size) return failure;
+  StreamReader reader(input);
+  std::uint64_t head = 0;
+  const std::optional<SecretBytes> filekey = read_file_key(reader, key, *size, head, failure);
+  if (!filekey) return failure;
+  StreamDecipher stream(reader, hybrid_format, file_key_feistel(*filekey, rounds, mixcount, half));
+  if (Outcome header = stream.read_header(*size, head); !header.ok()) return header;
+  const Outcome blocks = stream.write_plain(output, job.progress);
+  return blocks.ok() ? commit_output(output) : blocks;
 }
 
 }  // namespace
