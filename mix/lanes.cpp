@@ -45,7 +45,8 @@ class GroupWords {
   std::uint32_t* words_;
 };
 
-using GroupFunction = void (*)(const detail::LaneJob&, const byte*, byte*, std::uint32_t*);
+using GroupsFunction = std::size_t (*)(const detail::LaneJob&, const byte*, byte*, std::size_t,
+                                       std::uint32_t*);
 
 // The job for these arguments, or none when the lanes leave them to dofeistel.
 bool lane_job(std::int32_t size, std::int32_t klen, const byte* kraw, int rounds, std::int32_t count,
@@ -99,13 +100,10 @@ std::size_t feistel_lanes(std::int32_t size, std::int32_t klen, const byte* in, 
   if (lanes == LaneSet::scalar || blocks < width ||
       !lane_job(size, klen, kraw, rounds, count, slen, skey, job))
     return 0;
-  const GroupFunction group =
-      lanes == LaneSet::avx512 ? detail::feistel_group_avx512 : detail::feistel_group_avx2;
-  GroupWords words(detail::lane_group_words(job, width));
-  const std::size_t groups = blocks / width;
-  const std::size_t group_bytes = width * static_cast<std::size_t>(size);
-  for (std::size_t g = 0; g < groups; ++g) group(job, in + g * group_bytes, out + g * group_bytes, words.data());
-  return groups * width;
+  const bool avx512 = lanes == LaneSet::avx512;
+  const GroupsFunction groups = avx512 ? detail::feistel_groups_avx512 : detail::feistel_groups_avx2;
+  GroupWords words(detail::lane_group_words(job, avx512 ? detail::avx512_widest : detail::avx2_widest));
+  return groups(job, in, out, blocks, words.data());
 }
 
 }  // namespace mites

@@ -5,7 +5,8 @@
 // data differ between lanes. The lanes give the same bytes as dofeistel.
 //
 // The widest lanes the processor offers are chosen at run time: AVX-512
-// (16 blocks), AVX2 (8 blocks), or none (the caller runs dofeistel).
+// (groups of 64 and 16 blocks), AVX2 (16 and 8), or none (the caller runs
+// dofeistel).
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,8 @@ LaneSet limit_lanes(LaneSet cap);
 // The lanes feistel_lanes uses now: the smaller of the cap and lanes_available().
 LaneSet lanes_in_use();
 
-// Blocks one group of the given lanes holds (1 for scalar).
+// The fewest blocks the given lanes transform at once (1 for scalar): their
+// narrowest group. Wider groups run several narrow ones as one.
 std::size_t lane_width(LaneSet lanes);
 
 // dofeistel on the leading blocks of `blocks` independent blocks of size bytes

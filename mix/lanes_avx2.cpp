@@ -1,4 +1,4 @@
-// The lanes on AVX2: 8 blocks side by side. Compiled for AVX2 in this unit
+// The lanes on AVX2: 16 blocks side by side, two groups of 8. Compiled for AVX2 in this unit
 // alone; the caller checks the processor first.
 #include <immintrin.h>
 
@@ -67,8 +67,9 @@ struct Avx2 {
 
 }  // namespace
 
-void feistel_group_avx2(const LaneJob& job, const byte* in, byte* out, std::uint32_t* words) {
-  lanes_kernel::feistel_group<Avx2>(job, in, out, words);
+std::size_t feistel_groups_avx2(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
+                       std::uint32_t* words) {
+  return lanes_kernel::feistel_groups<lanes_kernel::Twice<Avx2>, Avx2>(job, in, out, blocks, words);
 }
 
 }  // namespace mites::detail

@@ -1,6 +1,12 @@
-// The lanes on AVX-512 (F and BW): 16 blocks side by side. Compiled for
+// The lanes on AVX-512 (F and BW): 64 blocks side by side, four groups of 16. Compiled for
 // AVX-512 in this unit alone; the caller checks the processor first.
+// GCC 12's own AVX-512 intrinsics start their results from a deliberately
+// undefined value and then warn that it is used uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <cstddef>
 #include <cstdint>
@@ -58,8 +64,9 @@ struct Avx512 {
 
 }  // namespace
 
-void feistel_group_avx512(const LaneJob& job, const byte* in, byte* out, std::uint32_t* words) {
-  lanes_kernel::feistel_group<Avx512>(job, in, out, words);
+std::size_t feistel_groups_avx512(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
+                         std::uint32_t* words) {
+  return lanes_kernel::feistel_groups<lanes_kernel::Twice<lanes_kernel::Twice<Avx512>>, Avx512>(job, in, out, blocks, words);
 }
 
 }  // namespace mites::detail

@@ -30,13 +30,22 @@ inline std::size_t lane_group_words(const LaneJob& job, std::size_t width) {
   return width * (2 * static_cast<std::size_t>(job.half) + 4 * static_cast<std::size_t>(job.work));
 }
 
-// Transforms width blocks of 2 * job.half bytes, back to back at in, into out
-// (the same array or not overlapping). words: lane_group_words(job, width)
+// Transforms the leading blocks of `blocks` blocks of 2 * job.half bytes,
+// back to back at in, into out (the same array or not overlapping): groups of
+// the widest lanes first, then of the narrowest. Returns the blocks done, a
+// multiple of the narrowest width. words: lane_group_words(job, widest width)
 // words, aligned to 64 bytes; they hold key material afterwards.
-void feistel_group_avx2(const LaneJob& job, const byte* in, byte* out, std::uint32_t* words);
-void feistel_group_avx512(const LaneJob& job, const byte* in, byte* out, std::uint32_t* words);
+std::size_t feistel_groups_avx2(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
+                                std::uint32_t* words);
+std::size_t feistel_groups_avx512(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
+                                  std::uint32_t* words);
 
+// Two groups of 8 on AVX2 and four of 16 on AVX-512 run as one, so that
+// several chains of dependent gathers are in flight; a single group takes
+// what is left.
 inline constexpr std::size_t avx2_width = 8;
+inline constexpr std::size_t avx2_widest = 16;
 inline constexpr std::size_t avx512_width = 16;
+inline constexpr std::size_t avx512_widest = 64;
 
 }  // namespace mites::detail

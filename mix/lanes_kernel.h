@@ -24,6 +24,57 @@
 
 namespace mites::detail::lanes_kernel {
 
+// Two groups of V's lanes run as one: every operation is done on both
+// halves, so each step has two independent chains of dependent gathers and
+// scatters in flight instead of one.
+template <class V>
+struct Twice {
+  using Half = typename V::R;
+  struct R {
+    Half lo, hi;
+  };
+  struct Mask {
+    typename V::Mask lo, hi;
+  };
+  static constexpr std::uint32_t width = 2 * V::width;
+  static constexpr int shift = V::shift + 1;
+
+  static R set1(std::uint32_t v) { return {V::set1(v), V::set1(v)}; }
+  static R lane_ids() { return {V::lane_ids(), V::add(V::lane_ids(), V::set1(V::width))}; }
+  static R load(const std::uint32_t* p) { return {V::load(p), V::load(p + V::width)}; }
+  static void store(std::uint32_t* p, R v) {
+    V::store(p, v.lo);
+    V::store(p + V::width, v.hi);
+  }
+  static R gather(const std::uint32_t* base, R at) { return {V::gather(base, at.lo), V::gather(base, at.hi)}; }
+  static void scatter(std::uint32_t* base, R at, R v) {
+    V::scatter(base, at.lo, v.lo);
+    V::scatter(base, at.hi, v.hi);
+  }
+  static R add(R a, R b) { return {V::add(a.lo, b.lo), V::add(a.hi, b.hi)}; }
+  static R sub(R a, R b) { return {V::sub(a.lo, b.lo), V::sub(a.hi, b.hi)}; }
+  static R and_(R a, R b) { return {V::and_(a.lo, b.lo), V::and_(a.hi, b.hi)}; }
+  static R or_(R a, R b) { return {V::or_(a.lo, b.lo), V::or_(a.hi, b.hi)}; }
+  static R xor_(R a, R b) { return {V::xor_(a.lo, b.lo), V::xor_(a.hi, b.hi)}; }
+  template <int bits>
+  static R srli(R v) {
+    return {V::template srli<bits>(v.lo), V::template srli<bits>(v.hi)};
+  }
+  template <int bits>
+  static R slli(R v) {
+    return {V::template slli<bits>(v.lo), V::template slli<bits>(v.hi)};
+  }
+  static R srlv(R v, R b) { return {V::srlv(v.lo, b.lo), V::srlv(v.hi, b.hi)}; }
+  static R sllv(R v, R b) { return {V::sllv(v.lo, b.lo), V::sllv(v.hi, b.hi)}; }
+  static R min_u32(R a, R b) { return {V::min_u32(a.lo, b.lo), V::min_u32(a.hi, b.hi)}; }
+  static R mullo16(R a, R b) { return {V::mullo16(a.lo, b.lo), V::mullo16(a.hi, b.hi)}; }
+  static R mulhi_u16(R a, R b) { return {V::mulhi_u16(a.lo, b.lo), V::mulhi_u16(a.hi, b.hi)}; }
+  static R mullo32(R a, R b) { return {V::mullo32(a.lo, b.lo), V::mullo32(a.hi, b.hi)}; }
+  static Mask eq(R a, R b) { return {V::eq(a.lo, b.lo), V::eq(a.hi, b.hi)}; }
+  static Mask test_zero(R a, R b) { return {V::test_zero(a.lo, b.lo), V::test_zero(a.hi, b.hi)}; }
+  static R select(Mask m, R a, R b) { return {V::select(m.lo, a.lo, b.lo), V::select(m.hi, a.hi, b.hi)}; }
+};
+
 // The reductions modulo the work length n (2 <= n < 65536) in every lane.
 template <class V>
 struct Reduce {
@@ -124,7 +175,9 @@ struct MixaPass1 {
 };
 
 // Mixer A, pass 2: reads w (complementing some bytes on the way), writes c,
-// which starts as a copy of w. p ends as the final position.
+// which starts as a copy of w. p ends as the final position. The byte at p
+// is the one the step before read at its pos (no write to w lies between but
+// this step's own, which the select covers), so it is held, not gathered again.
 template <class V>
 struct MixaPass2 {
   using R = typename V::R;
@@ -132,6 +185,7 @@ struct MixaPass2 {
   Rows<V> w;
   Rows<V> c;
   R p;
+  R held;  // w[p]
   std::uint32_t k257 = 0;
 
   void step(std::uint32_t k) {
@@ -141,15 +195,15 @@ struct MixaPass2 {
     const R pos = ix.below_2n(V::add(kv, ix.of_byte(outer)));
     const R p_at = Rows<V>::at(p);
     const R from_pos = w.gather(Rows<V>::at(pos));
-    const R from_p = w.gather(p_at);
     const R at_k = V::and_(V::xor_(w.load(k), bit_mask<V, 2>(pos)), V::set1(0xff));
     w.store(k, at_k);
     const R at_pos = V::select(V::eq(pos, kv), at_k, from_pos);
-    const R at_p = V::select(V::eq(p, kv), at_k, from_p);
+    const R at_p = V::select(V::eq(p, kv), at_k, held);
     const R d = mod257<V>(V::add(V::mullo16(at_pos, at_p), V::set1(k257)));
     const R v = V::xor_(V::add(V::add(d, kv), V::template srli<8>(d)), bit_mask<V, 0>(pos));
     c.scatter(p_at, rotate<V>(V::and_(v, V::set1(0xff)), p));
     p = pos;
+    held = at_pos;
     k257 = k257 == 256 ? 0 : k257 + 1;
   }
 };
@@ -296,7 +350,7 @@ void mixa_mixb_iteration(const Reduce<V>& ix, std::uint32_t n, Rows<V>& a, Rows<
   SideBySide<MixaPass1<V>, MixbPass1<V>> pass1{a1, b1};
   run_mixb_pass1(n, pass1);
   copy_rows(n, a, a_spare);
-  MixaPass2<V> a2{ix, a, a_spare, V::set1(n >> 1)};
+  MixaPass2<V> a2{ix, a, a_spare, V::set1(n >> 1), a.load(n >> 1)};
   MixbPass2<V> b2{ix, b};
   SideBySide<MixaPass2<V>, MixbPass2<V>> pass2{a2, b2};
   run_mixb_pass2(n, pass2);
@@ -375,6 +429,19 @@ void feistel_group(const LaneJob& job, const byte* in, byte* out, std::uint32_t*
     for (std::uint32_t i = 0; i < size; ++i)
       block[i] = static_cast<byte>(s.w[std::size_t{i} * V::width + lane]);
   }
+}
+
+// Groups of Wide::width blocks, then of Narrow::width; returns the blocks done.
+template <class Wide, class Narrow>
+std::size_t feistel_groups(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
+                           std::uint32_t* words) {
+  const std::size_t size = 2 * std::size_t{job.half};
+  std::size_t done = 0;
+  for (; blocks - done >= Wide::width; done += Wide::width)
+    feistel_group<Wide>(job, in + done * size, out + done * size, words);
+  for (; blocks - done >= Narrow::width; done += Narrow::width)
+    feistel_group<Narrow>(job, in + done * size, out + done * size, words);
+  return done;
 }
 
 }  // namespace mites::detail::lanes_kernel

@@ -88,10 +88,10 @@ class FeistelLanes : public testing::TestWithParam<LaneSet> {
   std::size_t width() const { return lane_width(GetParam()); }
 
   // Block counts around the group width: none, one, a group short by one, a
-  // group, a group and one, several groups and a remainder.
+  // group, a group and one, a group of each width and a remainder.
   std::vector<std::size_t> block_counts() const {
     const std::size_t w = width();
-    return {0, 1, w - 1, w, w + 1, 3 * w + 5};
+    return {0, 1, w - 1, w, w + 1, 5 * w + 3};
   }
 
   void expect_same_as_block_by_block(const Call& call, const Keys& keys, std::mt19937_64& generator) {
