@@ -4,6 +4,7 @@
 // count, direction and placement.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@ namespace mites {
 namespace {
 
 using test::Bytes;
+
+std::string lane_name(LaneSet lanes) {
+  switch (lanes) {
+    case LaneSet::avx512:
+      return "avx512";
+    case LaneSet::avx2:
+      return "avx2";
+    case LaneSet::scalar:
+      break;
+  }
+  return "scalar";
+}
 
 // Caps the lanes for one test and restores the cap afterwards.
 class LaneCap {
@@ -172,17 +185,7 @@ TEST_P(FeistelLanes, WorkLengthsAndRoundCountsMatchBlockByBlock) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLaneSet, FeistelLanes,
                          testing::Values(LaneSet::avx512, LaneSet::avx2, LaneSet::scalar),
-                         [](const testing::TestParamInfo<LaneSet>& info) {
-                           switch (info.param) {
-                             case LaneSet::avx512:
-                               return std::string("avx512");
-                             case LaneSet::avx2:
-                               return std::string("avx2");
-                             case LaneSet::scalar:
-                               break;
-                           }
-                           return std::string("scalar");
-                         });
+                         [](const testing::TestParamInfo<LaneSet>& info) { return lane_name(info.param); });
 
 // The cap decides the lanes in use, and the lanes transform whole groups only.
 TEST(FeistelLaneCap, CapChoosesTheLanesAndGroupsStayWhole) {
@@ -231,4 +234,8 @@ TEST(FeistelLaneCap, ArgumentsLeftToDofeistelAreNotTouched) {
 }
 
 }  // namespace
+
+// Failure messages name the lanes.
+void PrintTo(LaneSet lanes, std::ostream* out) { *out << lane_name(lanes); }
+
 }  // namespace mites
