@@ -5,7 +5,7 @@
 // data differ between lanes. The lanes give the same bytes as dofeistel.
 //
 // The widest lanes the processor offers are chosen at run time: AVX-512
-// (groups of 64 and 16 blocks), AVX2 (16 and 8), or none (the caller runs
+// (groups of 64 and 16 blocks), AVX2 (32 and 8), or none (the caller runs
 // dofeistel).
 #pragma once
 

@@ -1,4 +1,4 @@
-// The lanes on AVX2: 16 blocks side by side, two groups of 8. Compiled for AVX2 in this unit
+// The lanes on AVX2: 32 blocks side by side, four groups of 8. Compiled for AVX2 in this unit
 // alone; the caller checks the processor first.
 #include <immintrin.h>
 
@@ -69,7 +69,7 @@ struct Avx2 {
 
 std::size_t feistel_groups_avx2(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
                        std::uint32_t* words) {
-  return lanes_kernel::feistel_groups<lanes_kernel::Twice<Avx2>, Avx2>(job, in, out, blocks, words);
+  return lanes_kernel::feistel_groups<lanes_kernel::Twice<lanes_kernel::Twice<Avx2>>, Avx2>(job, in, out, blocks, words);
 }
 
 }  // namespace mites::detail

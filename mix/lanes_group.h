@@ -40,11 +40,11 @@ std::size_t feistel_groups_avx2(const LaneJob& job, const byte* in, byte* out, s
 std::size_t feistel_groups_avx512(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
                                   std::uint32_t* words);
 
-// Two groups of 8 on AVX2 and four of 16 on AVX-512 run as one, so that
+// Four groups of 8 on AVX2 and four of 16 on AVX-512 run as one, so that
 // several chains of dependent gathers are in flight; a single group takes
 // what is left.
 inline constexpr std::size_t avx2_width = 8;
-inline constexpr std::size_t avx2_widest = 16;
+inline constexpr std::size_t avx2_widest = 32;
 inline constexpr std::size_t avx512_width = 16;
 inline constexpr std::size_t avx512_widest = 64;
 
