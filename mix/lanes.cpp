@@ -1,0 +1,109 @@
+#include "mix/lanes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+
+#include "common/wipe.h"
+#include "mix/lanes_group.h"
+
+namespace mites {
+
+namespace {
+
+std::atomic<LaneSet> lane_cap{LaneSet::avx512};
+
+LaneSet detect_lanes() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return LaneSet::avx512;
+  if (__builtin_cpu_supports("avx2")) return LaneSet::avx2;
+  return LaneSet::scalar;
+}
+
+// The largest work block the lanes take: larger ones (keys of thousands of
+// bytes) would not stay in the cache and are rare; dofeistel runs them.
+constexpr std::int32_t longest_work = 4096;
+
+// Scratch words for one group, aligned for the widest loads, wiped on release
+// since they hold the key and the mixed halves.
+class GroupWords {
+ public:
+  explicit GroupWords(std::size_t count)
+      : count_(count), words_(static_cast<std::uint32_t*>(::operator new(count * 4, alignment))) {}
+  ~GroupWords() {
+    secure_wipe(words_, count_ * 4);
+    ::operator delete(words_, alignment);
+  }
+  GroupWords(const GroupWords&) = delete;
+  GroupWords& operator=(const GroupWords&) = delete;
+  std::uint32_t* data() { return words_; }
+
+ private:
+  static constexpr std::align_val_t alignment{64};
+  std::size_t count_;
+  std::uint32_t* words_;
+};
+
+using GroupsFunction = std::size_t (*)(const detail::LaneJob&, const byte*, byte*, std::size_t,
+                                       std::uint32_t*);
+
+// The job for these arguments, or none when the lanes leave them to dofeistel.
+bool lane_job(std::int32_t size, std::int32_t klen, const byte* kraw, int rounds, std::int32_t count,
+              std::int32_t slen, const byte* skey, detail::LaneJob& job) {
+  const auto signed_rounds = static_cast<std::int8_t>(rounds);
+  if (size < 2 || size % 2 != 0 || klen < 0 || slen < 0 || count < 1 || signed_rounds == 0) return false;
+  if (klen > 0 && kraw == nullptr) return false;
+  const std::int32_t half = size / 2;
+  if (klen > longest_work - half) return false;
+  const std::int32_t work = std::max(20, half + klen);
+  job = detail::LaneJob{static_cast<std::uint32_t>(half),
+                        static_cast<std::uint32_t>(work),
+                        static_cast<std::uint32_t>(klen),
+                        skey != nullptr ? static_cast<std::uint32_t>(slen) : 0u,
+                        kraw,
+                        skey,
+                        signed_rounds,
+                        count};
+  return true;
+}
+
+}  // namespace
+
+LaneSet lanes_available() {
+  static const LaneSet available = detect_lanes();
+  return available;
+}
+
+LaneSet limit_lanes(LaneSet cap) { return lane_cap.exchange(cap); }
+
+LaneSet lanes_in_use() { return std::min(lane_cap.load(), lanes_available()); }
+
+std::size_t lane_width(LaneSet lanes) {
+  switch (lanes) {
+    case LaneSet::avx512:
+      return detail::avx512_width;
+    case LaneSet::avx2:
+      return detail::avx2_width;
+    case LaneSet::scalar:
+      break;
+  }
+  return 1;
+}
+
+std::size_t feistel_lanes(std::int32_t size, std::int32_t klen, const byte* in, byte* out,
+                          std::size_t blocks, const byte* kraw, int rounds, std::int32_t count,
+                          std::int32_t slen, const byte* skey) {
+  const LaneSet lanes = lanes_in_use();
+  const std::size_t width = lane_width(lanes);
+  detail::LaneJob job{};
+  if (lanes == LaneSet::scalar || blocks < width ||
+      !lane_job(size, klen, kraw, rounds, count, slen, skey, job))
+    return 0;
+  const bool avx512 = lanes == LaneSet::avx512;
+  const GroupsFunction groups = avx512 ? detail::feistel_groups_avx512 : detail::feistel_groups_avx2;
+  GroupWords words(detail::lane_group_words(job, avx512 ? detail::avx512_widest : detail::avx2_widest));
+  return groups(job, in, out, blocks, words.data());
+}
+
+}  // namespace mites

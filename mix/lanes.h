@@ -1,0 +1,48 @@
+// The Feistel transform on many independent blocks at once, side by side in
+// vector lanes: one lane a block, every mixer step done for all lanes by one
+// vector instruction, the data-dependent reads and writes inside a block done
+// by gathers and scatters. All blocks of a call share the key, so only the
+// data differ between lanes. The lanes give the same bytes as dofeistel.
+//
+// The widest lanes the processor offers are chosen at run time: AVX-512
+// (groups of 64 and 16 blocks), AVX2 (32 and 8), or none (the caller runs
+// dofeistel).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mix/block.h"
+
+namespace mites {
+
+enum class LaneSet { scalar, avx2, avx512 };
+
+// The widest lanes this processor offers.
+LaneSet lanes_available();
+
+// Caps the lanes feistel_lanes uses, for the tests and benchmarks that compare
+// the forms; scalar turns the lanes off. A cap above what the processor offers
+// leaves what it offers. Returns the previous cap. Applies to every thread.
+LaneSet limit_lanes(LaneSet cap);
+
+// The lanes feistel_lanes uses now: the smaller of the cap and lanes_available().
+LaneSet lanes_in_use();
+
+// The fewest blocks the given lanes transform at once (1 for scalar): their
+// narrowest group. Wider groups run several narrow ones as one.
+std::size_t lane_width(LaneSet lanes);
+
+// dofeistel on the leading blocks of `blocks` independent blocks of size bytes
+// stored back to back (arguments as dofeistel_blocks), in whole groups of
+// lane_width(lanes_in_use()) blocks. Returns how many leading blocks it
+// transformed; the caller transforms the others with dofeistel. Returns 0,
+// touching nothing, when no lanes are in use or the arguments are ones the
+// lanes leave to dofeistel: a size below 2 or odd, a negative key length, no
+// rounds, fewer than one mix iteration, a work block above 4096 bytes, or a
+// missing key. in and out are the same array or do not overlap.
+std::size_t feistel_lanes(std::int32_t size, std::int32_t klen, const byte* in, byte* out,
+                          std::size_t blocks, const byte* kraw, int rounds, std::int32_t count,
+                          std::int32_t slen, const byte* skey);
+
+}  // namespace mites
