@@ -15,7 +15,7 @@
 #include "cipher/feistel.h"
 #include "common/cipher_settings.h"
 #include "mix/lanes.h"
-#include "tests/mix/reference_mixers.h"
+#include "literal/reference_mixers.h"
 
 namespace {
 

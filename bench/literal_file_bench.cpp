@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/cipher_settings.h"
-#include "tests/mix/reference_mixers.h"
+#include "literal/reference_mixers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // GMP as the oracle of the long-number fuzz targets: the tests' oracle.
 #pragma once
 
-#include "tests/support/gmp_oracle.h"
+#include "support/gmp_oracle.h"
 
 namespace mites::fuzz {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "longnum/longnumber.h"
-#include "tests/support/gmp_oracle.h"
+#include "support/gmp_oracle.h"
 #include "test_support.h"
 
 namespace mites::test {

@@ -10,7 +10,7 @@
 
 #include "mix/keyed.h"
 #include "mix/modulus.h"
-#include "mix/reference_mixers.h"
+#include "literal/reference_mixers.h"
 #include "test_support.h"
 
 namespace mites {
