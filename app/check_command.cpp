@@ -1,6 +1,5 @@
 #include "app/check_command.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "app/long_work.h"
@@ -17,29 +16,22 @@ namespace mites {
 namespace {
 
 constexpr std::string_view sig_suffix = ".sig";
-// Far longer than any ".sig" text, translated prefix included; a larger file is not one.
-constexpr std::size_t sig_text_limit = 4096;
 
 void say(const wxString& text) { showmessage(to_utf8(text), tr("Message:")); }
 
 // The digest the ".sig" file holds; none after saying why it cannot be had.
-std::optional<SecretBytes> read_sigfile(const std::string& sig) {
-  InputFile input;
-  std::string text(sig_text_limit + 1, '\0');
-  std::size_t got = 0;
-  if (input.open(sig)) got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-  if (!input.is_open() || input.failed()) {
-    say(wxString::Format(ui_text("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(input.failure()))));
+std::optional<SecretBytes> read_expected_digest(const std::string& sig) {
+  SecretBytes digest;
+  const Outcome read = read_sigfile(sig, digest);
+  if (read.failure == Failure::malformed_sigfile) {
+    say(wxString::Format(ui_text("%s holds no hash of hashing mites"), from_utf8(sig)));
     return std::nullopt;
   }
-  text.resize(got);
-  std::optional<SecretBytes> digest = parse_sigfile_text(text);
-  if (!digest) say(wxString::Format(ui_text("%s holds no hash of hashing mites"), from_utf8(sig)));
+  if (!read.ok()) {
+    say(wxString::Format(ui_text("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(read))));
+    return std::nullopt;
+  }
   return digest;
-}
-
-bool same_digest(const SecretBytes& a, const SecretBytes& b) {
-  return std::equal(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
 }
 
 }  // namespace
@@ -51,7 +43,7 @@ std::string file_checked_for(const std::string& chosen) {
 
 void run_check(wxWindow* parent, const std::string& path) {
   const std::string sig = sigfile_name(path);
-  const std::optional<SecretBytes> expected = read_sigfile(sig);
+  const std::optional<SecretBytes> expected = read_expected_digest(sig);
   if (!expected) return;
 
   LongWork work(parent, ui_text("hashing"), file_name_of(path));

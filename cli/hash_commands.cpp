@@ -13,37 +13,6 @@ namespace mites::cli {
 namespace {
 
 constexpr char sig_suffix[] = ".sig";
-// Far longer than any ".sig" text; a larger file is not one.
-constexpr std::size_t sig_text_limit = 4096;
-
-// The digest a ".sig" text holds, allowing one line end after it (an editor
-// may add one); none when the text is anything else.
-std::optional<SecretBytes> parse_sig_text(std::string text) {
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!text.empty() && text.back() == '\r') text.pop_back();
-  return parse_sigfile_text(text);
-}
-
-bool same_digest(const SecretBytes& a, const SecretBytes& b) {
-  return std::equal(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
-}
-
-// The text of the ".sig" file at path, read with a bound; none after saying why.
-std::optional<std::string> read_sig_text(const std::string& sig) {
-  InputFile input;
-  if (!input.open(sig)) {
-    report_failure(sig, input.failure(), "");
-    return std::nullopt;
-  }
-  std::string text(sig_text_limit + 1, '\0');
-  std::size_t got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-  if (input.failed()) {
-    report_failure(sig, input.failure(), "");
-    return std::nullopt;
-  }
-  text.resize(got);
-  return text;
-}
 
 // A name as checksum tools print it: a name holding "\\", a line feed or a
 // carriage return has those escaped and its line starts with a backslash, so
@@ -80,11 +49,9 @@ bool check_one(const std::string& sig, const ProgressFn& progress) {
     report_failure(sig, sig_state, "");
     return false;
   }
-  std::optional<std::string> text = read_sig_text(sig);
-  if (!text) return false;
-  std::optional<SecretBytes> expected = parse_sig_text(*text);
-  if (!expected) {
-    say(sig + ": malformed .sig file");
+  SecretBytes expected;
+  if (Outcome read = read_sigfile(sig, expected); !read.ok()) {
+    report_failure(sig, read, "");
     return false;
   }
   Outcome outcome = check_input(path, false);
@@ -95,7 +62,7 @@ bool check_one(const std::string& sig, const ProgressFn& progress) {
     print_result(path, open_or_read_failure(outcome) ? "FAILED open or read" : "FAILED");
     return false;
   }
-  bool same = same_digest(digest, *expected);
+  bool same = same_digest(digest, expected);
   print_result(path, same ? "OK" : "FAILED");
   return same;
 }

@@ -31,6 +31,7 @@ const char* fixed_reason(Failure failure) {
     case Failure::path_too_long: return "the path is longer than 196 bytes; use a shorter (relative) path";
     case Failure::empty_file: return "the file is empty: nothing to hash";
     case Failure::cancelled: return "cancelled";
+    case Failure::malformed_sigfile: return "malformed .sig file";
     case Failure::out_of_memory: return "out of memory";
     case Failure::other: return "failed";
   }

@@ -27,6 +27,7 @@ enum class Failure : std::uint8_t {
   path_too_long,         // longer than the file cipher's path limit
   empty_file,            // nothing to hash
   cancelled,             // the progress callback said stop
+  malformed_sigfile,     // a ".sig" file that holds no digest
   out_of_memory,
   other,                 // shown through the messages, nothing more known
 };

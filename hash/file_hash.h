@@ -44,4 +44,14 @@ Outcome write_sigfile(const std::string& path, const ProgressFn& progress, Repla
 // large for 65 bytes, or a leading zero (a text sigfile_text never writes).
 std::optional<SecretBytes> parse_sigfile_text(std::string_view text);
 
+// The digest the ".sig" file at sig holds: its text read with a bound (a
+// larger file is not a ".sig"), one line end after the digits allowed (an
+// editor may add one), then parse_sigfile_text. On failure digest is
+// untouched and the outcome says why: cannot_open_input or read_error with
+// the system's reason, not_regular_file, or malformed_sigfile.
+Outcome read_sigfile(const std::string& sig, SecretBytes& digest);
+
+// Whether two digests are the same bytes.
+bool same_digest(const SecretBytes& a, const SecretBytes& b);
+
 }  // namespace mites

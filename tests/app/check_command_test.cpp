@@ -44,13 +44,21 @@ TEST_F(CheckCommandTest, SaysOkForAnUnchangedFileAndFailedForAChangedOneChosenEi
     const char* name;
     bool choose_sig;
     bool change;
+    bool editor_line_end;  // an editor added a line end to the .sig
   };
-  for (const Case& test : {Case{"the .sig chosen, unchanged", true, false},
-                           Case{"the file chosen, unchanged", false, false},
-                           Case{"the .sig chosen, one byte changed", true, true},
-                           Case{"the file chosen, one byte changed", false, true}}) {
+  for (const Case& test : {Case{"the .sig chosen, unchanged", true, false, false},
+                           Case{"the file chosen, unchanged", false, false, false},
+                           Case{"the .sig chosen, one byte changed", true, true, false},
+                           Case{"the file chosen, one byte changed", false, true, false},
+                           Case{"a .sig with a line end, unchanged", true, false, true},
+                           Case{"a .sig with a line end, changed", false, true, true}}) {
     SCOPED_TRACE(test.name);
     const std::string path = hashed_file("report.bin");
+    if (test.editor_line_end) {
+      Bytes text = test::read_file(path + ".sig");
+      text.push_back('\n');
+      test::write_file(path + ".sig", text);
+    }
     const Bytes sig_before = test::read_file(path + ".sig");
     if (test.change) {
       Bytes content = test::read_file(path);
@@ -78,9 +86,10 @@ TEST_F(CheckCommandTest, ASigFileThatCannotBeReadOrHoldsNoHashIsNamedAndNothingI
          fs::create_directory(sig);
        },
        " cannot be read: not a regular file"},
-      {"a line end after the digits",
+      {"two line ends after the digits (one is an editor's and allowed)",
        [](const std::string& sig) {
          Bytes text = test::read_file(sig);
+         text.push_back('\n');
          text.push_back('\n');
          test::write_file(sig, text);
        },

@@ -139,5 +139,49 @@ TEST(SigText, ThePrefixIsTranslated) {
   EXPECT_FALSE(untranslated.has_value());
 }
 
+// A ".sig" file read back: one editor's line end allowed, anything else
+// that is not the text refused, the digest untouched on every failure.
+TEST(SigFile, ReadBackWithItsCause) {
+  test::TempDir folder;
+  SecretBytes digest(65);
+  for (std::size_t i = 0; i < digest.size(); ++i) digest.data()[i] = static_cast<std::uint8_t>(3 * i + 1);
+  const std::string text = sigfile_text(digest);
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // none: no file; "/": a folder
+    Failure failure;
+  };
+  const std::vector<Case> cases = {
+      {"as written", text, Failure::none},
+      {"a line end", text + "\n", Failure::none},
+      {"a carriage return and a line end", text + "\r\n", Failure::none},
+      {"two line ends", text + "\n\n", Failure::malformed_sigfile},
+      {"a blank after the digits", text + " ", Failure::malformed_sigfile},
+      {"longer than any .sig", std::string(5000, '1'), Failure::malformed_sigfile},
+      {"empty", std::string(), Failure::malformed_sigfile},
+      {"no file", std::nullopt, Failure::cannot_open_input},
+      {"a folder", std::string("/"), Failure::not_regular_file},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sig = folder.file(std::string(c.name) + ".sig");
+    if (c.content == "/") {
+      std::filesystem::create_directory(sig);
+    } else if (c.content) {
+      test::write_file(sig, test::text_bytes(*c.content));
+    }
+    SecretBytes read(1);
+    read.data()[0] = 0xAA;
+    const Outcome outcome = read_sigfile(sig, read);
+    EXPECT_EQ(outcome.failure, c.failure);
+    if (c.failure == Failure::none) {
+      EXPECT_TRUE(same_digest(read, digest));
+    } else {
+      ASSERT_EQ(read.size(), 1u) << "the digest is untouched";
+      EXPECT_EQ(read.data()[0], 0xAA);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mites
