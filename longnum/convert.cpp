@@ -1,6 +1,7 @@
 // Conversions between long numbers and byte arrays and texts.
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "longnum/internal.h"
@@ -23,6 +24,22 @@ bool overlaps(const std::uint8_t* a, std::size_t asize, const std::uint8_t* b, s
   return before(a, b + bsize) && before(b, a + asize);
 }
 
+// The cases every numeral writer settles first: zero is "0" (true), and a text
+// longer than longest_text at chars_per_byte is refused with the message
+// (false, out unchanged). Empty when the digits are due; x is counted then.
+std::optional<bool> numeral_short_cases(longnumber& x, std::string& out, double chars_per_byte, bool force) {
+  x.countlen(force);
+  if (x.len == 0) {
+    out = tr("0");
+    return true;
+  }
+  if (x.len * chars_per_byte > longest_text) {
+    news("number too large\nfor wxString");
+    return false;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool longnumber::frombytes(const byte* bytes, std::int32_t n) {
@@ -42,15 +59,7 @@ bool longnumber::frombytes(const byte* bytes, std::int32_t n) {
 }
 
 bool longnumber::todecimal(std::string& out) {
-  countlen();
-  if (len == 0) {
-    out = tr("0");
-    return true;
-  }
-  if (len * decimal_digits_per_byte > longest_text) {
-    news("number too large\nfor wxString");
-    return false;
-  }
+  if (const auto result = numeral_short_cases(*this, out, decimal_digits_per_byte, false)) return *result;
   trimnum();
   out = kernel::decimal_text(natural_of(*this));
   return true;
@@ -143,15 +152,7 @@ bool longnumber::fromdecimal(const std::string& text) { return fromnumeral(text,
 bool longnumber::fromhex(const std::string& text) { return fromnumeral(text, 16); }
 
 bool longnumber::tobinary(std::string& out) {
-  countlen(true);
-  if (len == 0) {
-    out = tr("0");
-    return true;
-  }
-  if (len * binary_chars_per_byte > longest_text) {
-    news("number too large\nfor wxString");
-    return false;
-  }
+  if (const auto result = numeral_short_cases(*this, out, binary_chars_per_byte, true)) return *result;
   const std::string one = tr("1"), zero = tr("0"), blank = tr(" ");
   out.clear();
   for (std::int64_t b = topbit; b >= 0; --b) {
@@ -163,15 +164,7 @@ bool longnumber::tobinary(std::string& out) {
 
 // The digits straight from the bytes: the same text as dividing by 16 digit by digit.
 bool longnumber::tohex(std::string& out) {
-  countlen();
-  if (len == 0) {
-    out = tr("0");
-    return true;
-  }
-  if (len * hex_chars_per_byte > longest_text) {
-    news("number too large\nfor wxString");
-    return false;
-  }
+  if (const auto result = numeral_short_cases(*this, out, hex_chars_per_byte, false)) return *result;
   trimnum();
   static const char digits[] = "0123456789abcdef";
   out.clear();

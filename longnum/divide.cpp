@@ -19,6 +19,23 @@ int steps_of(const kernel::natural& quotient) {
                                                   std::numeric_limits<int>::max()));
 }
 
+// The cases divnum_qqq and estdivnum settle by comparing x with y alone: x = y
+// (x := 1, rest := 0) and x < y (rest := x, x := 0), both 0. Empty when x > y.
+std::optional<int> settle_by_order(longnumber& x, longnumber& y, longnumber& rest) {
+  const int order = x.compnum(y);
+  if (order == 0) {
+    x.setint(1);
+    rest.setint(0);
+    return 0;
+  }
+  if (order < 0) {
+    rest.copynum(x);
+    x.setint(0);
+    return 0;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int longnumber::divnum_qqq(longnumber& y, longnumber& rest) {
@@ -29,17 +46,7 @@ int longnumber::divnum_qqq(longnumber& y, longnumber& rest) {
     rest.setint(0);
     return -1;
   }
-  const int order = compnum(y);
-  if (order == 0) {
-    setint(1);
-    rest.setint(0);
-    return 0;
-  }
-  if (order < 0) {
-    rest.copynum(*this);
-    setint(0);
-    return 0;
-  }
+  if (const auto result = settle_by_order(*this, y, rest)) return *result;
   if (y.topbit == 0) {
     rest.setint(0);
     return 0;
@@ -280,19 +287,31 @@ int longnumber::sqdivnum(longnumber& y, longnumber& rest) {
   return estimate_passes(*this, y, quotient, rest);
 }
 
-int longnumber::sqmodulo(longnumber& m) {
+namespace {
+
+// The cases sqmodulo and lonumodulo settle before any pass: a zero modulus
+// (-1 with the message), x < m (0, x unchanged) and x = m (x := 0, 1). Empty
+// when x > m and the passes are due.
+std::optional<int> modulo_short_cases(longnumber& x, longnumber& m) {
   m.countlen();
-  countlen();
+  x.countlen();
   if (m.len == 0) {
     news("div by 0 rejected");
     return -1;
   }
-  const int order = compnum(m);
+  const int order = x.compnum(m);
   if (order < 0) return 0;
   if (order == 0) {
-    setint(0);
+    x.setint(0);
     return 1;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int longnumber::sqmodulo(longnumber& m) {
+  if (const auto result = modulo_short_cases(*this, m)) return *result;
   // The remainder x - Q * m after every pass; Q itself is not needed.
   longnumber remainder;
   enlarge(remainder, size);
@@ -316,18 +335,7 @@ int longnumber::sqmodulo(longnumber& m) {
 
 // Reduces x itself: each pass subtracts digit * 256^position * m.
 int longnumber::lonumodulo(longnumber& m) {
-  m.countlen();
-  countlen();
-  if (m.len == 0) {
-    news("div by 0 rejected");
-    return -1;
-  }
-  int order = compnum(m);
-  if (order < 0) return 0;
-  if (order == 0) {
-    setint(0);
-    return 1;
-  }
+  if (const auto result = modulo_short_cases(*this, m)) return *result;
   longnumber d;
   for (;;) {
     const std::int64_t dt = static_cast<std::int64_t>(m.len) - 1;
@@ -365,7 +373,7 @@ int longnumber::lonumodulo(longnumber& m) {
       news("Alarm!! number not changed anymore!!!");
       return -1;
     }
-    order = compnum(m);
+    const int order = compnum(m);
     if (order < 0) return 1;
     if (order == 0) {
       setint(0);
@@ -381,17 +389,7 @@ int longnumber::estdivnum(longnumber& y, longnumber& rest) {
     news("div by 0 rejected");
     return -1;
   }
-  const int order = compnum(y);
-  if (order == 0) {
-    setint(1);
-    rest.setint(0);
-    return 0;
-  }
-  if (order < 0) {
-    rest.copynum(*this);
-    setint(0);
-    return 0;
-  }
+  if (const auto result = settle_by_order(*this, y, rest)) return *result;
   std::uint32_t y16 = 0;
   const std::int32_t ey = y.lead16(y16);
   longnumber quotient, digit;

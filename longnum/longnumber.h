@@ -287,6 +287,10 @@ class longnumber {
   // Shifts bits within bytes 0..count-1 of the buffer by 1..7 places.
   void shift_bits_up(std::uint32_t count, unsigned k);
   void shift_bits_down(std::uint32_t count, unsigned k);
+  // The bit part of shiftleft (up) and shiftright: k = 0 changes nothing; else
+  // the value's words move k (1..7) places, counted afterwards. Nothing moves
+  // when the buffer cannot grow for the word-wise work.
+  void shift_word_bits(unsigned k, bool up);
   // Adds the carry into the bytes from position start upward; 1 when it falls off the buffer.
   int carry_into(std::uint32_t start, unsigned carry);
   // fromdecimal and fromhex: the numeral's digits read from the last character to the first.

@@ -24,6 +24,20 @@ void longnumber::shift_bits_down(std::uint32_t count, unsigned k) {
   if (count > 0) buf[count - 1] = static_cast<byte>(buf[count - 1] >> k);
 }
 
+void longnumber::shift_word_bits(unsigned k, bool up) {
+  if (k == 0) return;
+  if (!word_headroom_grow()) return;
+  // Whole words through the one holding the byte above the top byte, which takes the bits carried up.
+  const std::uint32_t count = 4 * (len / 4) + 4;
+  if (up) {
+    shift_bits_up(count, k);
+  } else {
+    shift_bits_down(count, k);
+  }
+  counted = false;
+  countlen();
+}
+
 void longnumber::doublenum() {
   countlen();
   if (!word_headroom_grow()) return;
@@ -79,12 +93,7 @@ void longnumber::shiftleft(std::int32_t n) {
   }
   countlen();
   if (n >= 8 && !shiftbytes(n / 8)) return;
-  const unsigned k = static_cast<unsigned>(n % 8);
-  if (k == 0) return;
-  if (!word_headroom_grow()) return;
-  shift_bits_up(4 * (len / 4) + 4, k);
-  counted = false;
-  countlen();
+  shift_word_bits(static_cast<unsigned>(n % 8), true);
 }
 
 void longnumber::shiftright(std::int32_t n) {
@@ -94,11 +103,7 @@ void longnumber::shiftright(std::int32_t n) {
   const std::int32_t q = n >> 3;
   const auto k = static_cast<unsigned>(n - 8 * q);
   if (q != 0 && !shiftbytes(-q)) return;  // the buffer could not grow
-  if (k == 0) return;
-  if (!word_headroom_grow()) return;
-  shift_bits_down(4 * (len / 4) + 4, k);
-  counted = false;
-  countlen();
+  shift_word_bits(k, false);
 }
 
 bool longnumber::bitshiftup(std::uint32_t n) {
