@@ -256,15 +256,17 @@ struct MixaPass2 {
 // itself: `same`), plus k + 63. Always inlined, like the two helpers below,
 // so that the steps keep the size the compiler weighs when it inlines them.
 template <class V>
-[[gnu::always_inline]] inline typename V::R mixb_byte(typename V::R x, typename V::R at_t, typename V::Mask same,
-                        typename V::R turn, std::uint32_t k) {
+[[gnu::always_inline]] inline typename V::R mixb_byte(typename V::R x, typename V::R at_t,
+                                                     typename V::Mask same, typename V::R turn,
+                                                     std::uint32_t k) {
   const typename V::R added = V::select(same, V::set1(0), rotate<V>(at_t, turn));
   return V::and_(V::add(V::add(x, added), V::set1(k + 63)), V::set1(0xff));
 }
 
 // The complement of the looked-up byte as it stands after the step wrote v.
 template <class V>
-[[gnu::always_inline]] inline typename V::R mixb_flipped(typename V::Mask same, typename V::R v, typename V::R at_t) {
+[[gnu::always_inline]] inline typename V::R mixb_flipped(typename V::Mask same, typename V::R v,
+                                                        typename V::R at_t) {
   return V::xor_(V::select(same, v, at_t), V::set1(0xff));
 }
 
