@@ -24,37 +24,11 @@ namespace mites::detail {
 namespace {
 
 struct Avx512 {
-  using R = __m512i;
+  MITES_LANE_COMMON_OPS(512)
   using Mask = __mmask16;
-  static constexpr std::uint32_t width = 16;
-  static constexpr int shift = 4;
-
-  static R set1(std::uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
   static R lane_ids() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
-  static R load(const std::uint32_t* p) { return _mm512_load_si512(p); }
-  static void store(std::uint32_t* p, R v) { _mm512_store_si512(p, v); }
   static R gather(const std::uint32_t* base, R offsets) { return _mm512_i32gather_epi32(offsets, base, 4); }
   static void scatter(std::uint32_t* base, R offsets, R v) { _mm512_i32scatter_epi32(base, offsets, v, 4); }
-  static R add(R a, R b) { return _mm512_add_epi32(a, b); }
-  static R sub(R a, R b) { return _mm512_sub_epi32(a, b); }
-  static R and_(R a, R b) { return _mm512_and_si512(a, b); }
-  static R or_(R a, R b) { return _mm512_or_si512(a, b); }
-  static R xor_(R a, R b) { return _mm512_xor_si512(a, b); }
-  template <int bits>
-  static R srli(R v) {
-    return _mm512_srli_epi32(v, bits);
-  }
-  template <int bits>
-  static R slli(R v) {
-    return _mm512_slli_epi32(v, bits);
-  }
-  static R srlv(R v, R bits) { return _mm512_srlv_epi32(v, bits); }
-  static R sllv(R v, R bits) { return _mm512_sllv_epi32(v, bits); }
-  static R min_u32(R a, R b) { return _mm512_min_epu32(a, b); }
-  // Products of values below 2^16 whose high halves are zero.
-  static R mullo16(R a, R b) { return _mm512_mullo_epi16(a, b); }
-  static R mulhi_u16(R a, R b) { return _mm512_mulhi_epu16(a, b); }
-  static R mullo32(R a, R b) { return _mm512_mullo_epi32(a, b); }
   static Mask eq(R a, R b) { return _mm512_cmpeq_epi32_mask(a, b); }
   // Lanes where a AND b is zero.
   static Mask test_zero(R a, R b) { return _mm512_testn_epi32_mask(a, b); }
@@ -64,10 +38,7 @@ struct Avx512 {
 
 }  // namespace
 
-std::size_t feistel_groups_avx512(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
-                         std::uint32_t* words) {
-  return lanes_kernel::feistel_groups<lanes_kernel::Twice<lanes_kernel::Twice<Avx512>>, Avx512>(job, in, out, blocks, words);
-}
+MITES_LANE_ENTRY(feistel_groups_avx512, Avx512)
 
 }  // namespace mites::detail
 

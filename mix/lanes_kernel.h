@@ -16,11 +16,54 @@
 // instantiated with V alone, and V lives in that unit's anonymous namespace.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "mix/block.h"
 #include "mix/lanes_group.h"
+#include "mix/side_by_side_internal.h"  // first here, under the target pragma
+
+// The register type, lane count and the operations of an instruction-set
+// struct whose intrinsics differ between the vector units only in the register
+// size in bits (256, 512). Expanded inside each unit's struct, so they compile
+// under that unit's target pragma and stay inline. mullo16 and mulhi_u16 take
+// values below 2^16 whose high halves are zero.
+#define MITES_LANE_COMMON_OPS(bits) MITES_LANE_OPS_NAMED(_mm##bits, si##bits, __m##bits##i, bits / 32)
+#define MITES_LANE_OPS_NAMED(mm, si, reg, lanes)                                                     \
+  using R = reg;                                                                                     \
+  static constexpr std::uint32_t width = lanes;                                                      \
+  static constexpr int shift = std::countr_zero(width);                                              \
+  static R set1(std::uint32_t v) { return mm##_set1_epi32(static_cast<int>(v)); }                    \
+  static R load(const std::uint32_t* p) { return mm##_load_##si(reinterpret_cast<const R*>(p)); }    \
+  static void store(std::uint32_t* p, R v) { mm##_store_##si(reinterpret_cast<R*>(p), v); }          \
+  static R add(R a, R b) { return mm##_add_epi32(a, b); }                                            \
+  static R sub(R a, R b) { return mm##_sub_epi32(a, b); }                                            \
+  static R and_(R a, R b) { return mm##_and_##si(a, b); }                                            \
+  static R or_(R a, R b) { return mm##_or_##si(a, b); }                                              \
+  static R xor_(R a, R b) { return mm##_xor_##si(a, b); }                                            \
+  template <int bits>                                                                                \
+  static R srli(R v) {                                                                               \
+    return mm##_srli_epi32(v, bits);                                                                 \
+  }                                                                                                  \
+  template <int bits>                                                                                \
+  static R slli(R v) {                                                                               \
+    return mm##_slli_epi32(v, bits);                                                                 \
+  }                                                                                                  \
+  static R srlv(R v, R bits) { return mm##_srlv_epi32(v, bits); }                                    \
+  static R sllv(R v, R bits) { return mm##_sllv_epi32(v, bits); }                                    \
+  static R min_u32(R a, R b) { return mm##_min_epu32(a, b); }                                        \
+  static R mullo16(R a, R b) { return mm##_mullo_epi16(a, b); }                                      \
+  static R mulhi_u16(R a, R b) { return mm##_mulhi_epu16(a, b); }                                    \
+  static R mullo32(R a, R b) { return mm##_mullo_epi32(a, b); }
+
+// Defines the unit's entry point `name` (declared in lanes_group.h) over its
+// instruction-set struct V, in namespace mites::detail.
+#define MITES_LANE_ENTRY(name, V)                                                                    \
+  std::size_t name(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,                \
+                   std::uint32_t* words) {                                                           \
+    return lanes_kernel::feistel_groups<V>(job, in, out, blocks, words);                             \
+  }
 
 namespace mites::detail::lanes_kernel {
 
@@ -202,11 +245,30 @@ struct MixaPass2 {
     const R d = mod257<V>(V::add(V::mullo16(at_pos, at_p), V::set1(k257)));
     const R v = V::xor_(V::add(V::add(d, kv), V::template srli<8>(d)), bit_mask<V, 0>(pos));
     c.scatter(p_at, rotate<V>(V::and_(v, V::set1(0xff)), p));
+    k257 = k257 == 256 ? 0 : k257 + 1;
     p = pos;
     held = at_pos;
-    k257 = k257 == 256 ? 0 : k257 + 1;
   }
 };
+
+// Mixer B's new byte for step k: the byte x it visits plus the byte at_t it
+// looked up, turned by `turn` (nothing where the lookup hit the visited byte
+// itself: `same`), plus k + 63. Always inlined, like the two helpers below,
+// so that the steps keep the size the compiler weighs when it inlines them.
+template <class V>
+[[gnu::always_inline]] inline typename V::R mixb_byte(typename V::R x, typename V::R at_t,
+                                                     typename V::Mask same, typename V::R turn,
+                                                     std::uint32_t k) {
+  const typename V::R added = V::select(same, V::set1(0), rotate<V>(at_t, turn));
+  return V::and_(V::add(V::add(x, added), V::set1(k + 63)), V::set1(0xff));
+}
+
+// The complement of the looked-up byte as it stands after the step wrote v.
+template <class V>
+[[gnu::always_inline]] inline typename V::R mixb_flipped(typename V::Mask same, typename V::R v,
+                                                        typename V::R at_t) {
+  return V::xor_(V::select(same, v, at_t), V::set1(0xff));
+}
 
 // Mixer B, pass 1, in place. Even steps complement the byte at t.
 template <class V>
@@ -224,10 +286,9 @@ struct MixbPass1 {
     const R at = Rows<V>::at(t);
     const R at_t = w.gather(at);
     const auto same = V::eq(t, jv);
-    const R added = V::select(same, V::set1(0), rotate<V>(at_t, V::add(t, jv)));
-    const R v = V::and_(V::add(V::add(x, added), V::set1(j + 63)), V::set1(0xff));
+    const R v = mixb_byte<V>(x, at_t, same, V::add(t, jv), j);
     w.store(j, v);
-    if constexpr (even) w.scatter(at, V::xor_(V::select(same, v, at_t), V::set1(0xff)));
+    if constexpr (even) w.scatter(at, mixb_flipped<V>(same, v, at_t));
   }
 };
 
@@ -248,10 +309,9 @@ struct MixbPass2 {
     const R u_at = Rows<V>::at(u);
     const R at_u = w.gather(u_at);
     const auto same = V::eq(u, p);
-    const R added = V::select(same, V::set1(0), rotate<V>(at_u, V::add(p, u)));
-    const R v = V::and_(V::add(V::add(y, added), V::set1(k + 63)), V::set1(0xff));
+    const R v = mixb_byte<V>(y, at_u, same, V::add(p, u), k);
     w.scatter(p_at, v);
-    if constexpr (!even) w.scatter(u_at, V::xor_(V::select(same, v, at_u), V::set1(0xff)));
+    if constexpr (!even) w.scatter(u_at, mixb_flipped<V>(same, v, at_u));
     p = ix.below_2n(V::add(ix.below_2n(V::add(p, u)), V::set1(k)));
   }
 };
@@ -276,24 +336,6 @@ struct FinalPass {
     w.scatter(q_at, rotate<V>(e, V::select(clear, b, a)));
     a = V::add(a, V::select(clear, e, V::set1(0)));
     b = V::add(b, V::select(clear, V::set1(0), e));
-  }
-};
-
-// A pass of mixer A beside the same pass of mixer B, step by step: the two
-// lanes' chains of dependent loads are independent, so they overlap.
-template <class PassA, class PassB>
-struct SideBySide {
-  PassA& a;
-  PassB& b;
-  template <bool even>
-  void step(std::uint32_t j, std::uint32_t next) {
-    a.step(j);
-    b.template step<even>(j, next);
-  }
-  template <bool even>
-  void step(std::uint32_t k) {
-    a.step(k);
-    b.template step<even>(k);
   }
 };
 
@@ -431,10 +473,14 @@ void feistel_group(const LaneJob& job, const byte* in, byte* out, std::uint32_t*
   }
 }
 
-// Groups of Wide::width blocks, then of Narrow::width; returns the blocks done.
-template <class Wide, class Narrow>
+// Groups of four times V::width blocks run as one, so that several chains of
+// dependent gathers are in flight, then single groups of V::width; returns
+// the blocks done.
+template <class V>
 std::size_t feistel_groups(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
                            std::uint32_t* words) {
+  using Wide = Twice<Twice<V>>;
+  using Narrow = V;
   const std::size_t size = 2 * std::size_t{job.half};
   std::size_t done = 0;
   for (; blocks - done >= Wide::width; done += Wide::width)

@@ -23,6 +23,7 @@
 
 #include "mix/block.h"
 #include "mix/modulus.h"
+#include "mix/side_by_side_internal.h"
 
 namespace mites::detail {
 
@@ -383,23 +384,6 @@ void mixb_iteration(Ix ix, std::uint32_t n, Lane w) {
   auto pass3 = mixb_final(ix, n, w, pass2);
   run_final(n, pass3);
 }
-
-// A pass of mixer A beside the same pass of mixer B, step by step.
-template <class PassA, class PassB>
-struct SideBySide {
-  PassA& a;
-  PassB& b;
-  template <bool even>
-  void step(std::uint32_t j, std::uint32_t next) {
-    a.step(j);
-    b.template step<even>(j, next);
-  }
-  template <bool even>
-  void step(std::uint32_t k) {
-    a.step(k);
-    b.template step<even>(k);
-  }
-};
 
 // One iteration of mixer A on the lane a (with its spare block) and one of
 // mixer B on the lane b, step by step in the same loops.

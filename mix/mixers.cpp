@@ -42,22 +42,28 @@ void with_body(Body body, std::uint32_t n, std::size_t lanes, Mix mix) {
   }
 }
 
-}  // namespace
-
-bool bytmixa_body(Body body, std::int32_t n, const byte* in, byte* out, std::int32_t count) {
+// Runs run(ix, length, lane) on `lanes` lanes of the chosen body; false
+// (out untouched) for n below 2.
+template <class Lanes>
+bool mix_body(Body body, std::int32_t n, std::size_t lanes, Lanes run) {
   if (n < 2) return false;
   const auto length = static_cast<std::uint32_t>(n);
-  with_body(body, length, 2,
-            [&](auto ix, auto lane) { mixa_lanes(ix, length, lane, in, out, count); });
+  with_body(body, length, lanes, [&](auto ix, auto lane) { run(ix, length, lane); });
   return true;
 }
 
+}  // namespace
+
+bool bytmixa_body(Body body, std::int32_t n, const byte* in, byte* out, std::int32_t count) {
+  return mix_body(body, n, 2, [&](auto ix, std::uint32_t length, auto lane) {
+    mixa_lanes(ix, length, lane, in, out, count);
+  });
+}
+
 bool bytmixb_body(Body body, std::int32_t n, const byte* in, byte* out, std::int32_t count) {
-  if (n < 2) return false;
-  const auto length = static_cast<std::uint32_t>(n);
-  with_body(body, length, 1,
-            [&](auto ix, auto lane) { mixb_lanes(ix, length, lane, in, out, count); });
-  return true;
+  return mix_body(body, n, 1, [&](auto ix, std::uint32_t length, auto lane) {
+    mixb_lanes(ix, length, lane, in, out, count);
+  });
 }
 
 }  // namespace detail
