@@ -93,18 +93,21 @@ void stone_bridgeFrame::build_menu_bar() {
   menu_bar->Append(file_menu, ui_text("&File"));
 
   algorithm_menu_ = new wxMenu();
-  hash_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_HASH, ui_text("hashing mites"), wxEmptyString,
-                              wxITEM_NORMAL);
-  algorithm_menu_->Append(hash_item_);
-  check_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_CHECK, ui_text("check hash"), wxEmptyString,
-                               wxITEM_NORMAL);
-  algorithm_menu_->Append(check_item_);
-  encipher_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_ENCIPHER, ui_text("encipher"), wxEmptyString,
+  // The four commands in their menu order, each kept in its member.
+  struct AlgorithmCommand {
+    wxMenuItem*& item;
+    wxWindowID id;
+    const char* label;
+  };
+  const AlgorithmCommand commands[] = {{hash_item_, ID_MENU_HASH, "hashing mites"},
+                                       {check_item_, ID_MENU_CHECK, "check hash"},
+                                       {encipher_item_, ID_MENU_ENCIPHER, "encipher"},
+                                       {decipher_item_, ID_MENU_DECIPHER, "decipher"}};
+  for (const AlgorithmCommand& command : commands) {
+    command.item = new wxMenuItem(algorithm_menu_, command.id, ui_text(command.label), wxEmptyString,
                                   wxITEM_NORMAL);
-  algorithm_menu_->Append(encipher_item_);
-  decipher_item_ = new wxMenuItem(algorithm_menu_, ID_MENU_DECIPHER, ui_text("decipher"), wxEmptyString,
-                                  wxITEM_NORMAL);
-  algorithm_menu_->Append(decipher_item_);
+    algorithm_menu_->Append(command.item);
+  }
   menu_bar->Append(algorithm_menu_, ui_text("Mites_symm_algorithm"));
 
   auto* help_menu = new wxMenu();

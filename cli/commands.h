@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "cli/command.h"
 #include "cli/options.h"
 #include "common/wipe.h"
 #include "longnum/longnumber.h"
@@ -26,11 +27,6 @@ struct KeyNumber {
 // The key from --key-file, the terminal or standard input; none after saying why.
 std::optional<SecretBytes> obtain_key(const Options& options, bool confirm);
 
-int run_encipher(const Options& options);
-int run_decipher(const Options& options);
-int run_hash(const Options& options);
-int run_check(const Options& options);
-int run_hide(const Options& options);
-int run_unhide(const Options& options);
+Command run_encipher, run_decipher, run_hash, run_check, run_hide, run_unhide;
 
 }  // namespace mites::cli

@@ -96,6 +96,21 @@ class EchoOff {
   bool changed_;
 };
 
+// The key of a line read up to end, or none with error set: missing when
+// nothing came (a read error, or the input ended before any byte).
+std::optional<SecretBytes> key_from_line(LineEnd end, KeyBytes& line, const char* missing,
+                                         std::string& error) {
+  if (end == LineEnd::too_long) {
+    error = "the key is longer than 199 bytes";
+    return std::nullopt;
+  }
+  if (end == LineEnd::read_error || (end == LineEnd::end_of_input && line.bytes.empty())) {
+    error = missing;
+    return std::nullopt;
+  }
+  return accepted(line, error);
+}
+
 std::optional<SecretBytes> prompt_without_echo(int tty, const char* prompt, std::string& error) {
   KeyBytes typed;
   LineEnd end;
@@ -104,29 +119,13 @@ std::optional<SecretBytes> prompt_without_echo(int tty, const char* prompt, std:
     (void)!write(tty, prompt, std::strlen(prompt));
     end = read_line(tty, typed.bytes);
   }
-  if (end == LineEnd::too_long) {
-    error = "the key is longer than 199 bytes";
-    return std::nullopt;
-  }
-  if (end == LineEnd::read_error || (end == LineEnd::end_of_input && typed.bytes.empty())) {
-    error = "no key given";
-    return std::nullopt;
-  }
-  return accepted(typed, error);
+  return key_from_line(end, typed, "no key given", error);
 }
 
 std::optional<SecretBytes> key_from_standard_input(std::string& error) {
   KeyBytes line;
   LineEnd end = read_line(STDIN_FILENO, line.bytes);
-  if (end == LineEnd::too_long) {
-    error = "the key is longer than 199 bytes";
-    return std::nullopt;
-  }
-  if (end == LineEnd::read_error || (end == LineEnd::end_of_input && line.bytes.empty())) {
-    error = "no key on standard input";
-    return std::nullopt;
-  }
-  return accepted(line, error);
+  return key_from_line(end, line, "no key on standard input", error);
 }
 
 bool readable_kind(mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode); }

@@ -3,20 +3,20 @@
 // 2 a usage error.
 #pragma once
 
-#include "cli/options.h"
+#include "cli/command.h"
 
 namespace mites::cli {
 
 // key new --id ID --name NAME [--bits N]: writes ID.r_exp and ID.r_key.
 // key show KEYFILE: prints id, name, bits and what the file holds.
-int run_key(const Options& options);
+Command run_key;
 // rsa-encipher --to ID.r_exp FILE...: writes FILE_rsa.
-int run_rsa_encipher(const Options& options);
+Command run_rsa_encipher;
 // rsa-decipher --key ID.r_key FILE_rsa...: writes FILE.
-int run_rsa_decipher(const Options& options);
+Command run_rsa_decipher;
 // sign --key ID.r_key FILE...: writes FILE.rsg.
-int run_sign(const Options& options);
+Command run_sign;
 // verify --from ID.r_exp FILE.rsg...: prints whether each signature holds.
-int run_verify(const Options& options);
+Command run_verify;
 
 }  // namespace mites::cli

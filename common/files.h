@@ -15,13 +15,22 @@ namespace mites {
 
 inline constexpr std::size_t file_chunk_size = 64 * 1024;
 
-// A file opened for reading. read() fills the buffer as far as the file goes.
-class InputFile {
+// The base of a class that owns an open descriptor and closes it when it goes:
+// a copy would close it twice, so there is none (nor a move).
+class OwnsDescriptor {
+ protected:
+  OwnsDescriptor() = default;
+  ~OwnsDescriptor() = default;
+
  public:
-  InputFile() = default;
+  OwnsDescriptor(const OwnsDescriptor&) = delete;
+  OwnsDescriptor& operator=(const OwnsDescriptor&) = delete;
+};
+
+// A file opened for reading. read() fills the buffer as far as the file goes.
+class InputFile : private OwnsDescriptor {
+ public:
   ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
 
   // False when the file cannot be opened or is not a regular file; a FIFO or
   // a device is refused without blocking and without being read. failure()
@@ -68,12 +77,9 @@ enum class Replace : std::uint8_t { never, allowed };
 // The temporary is created 0600 and keeps that mode while it is written. On
 // commit it gets the mode of the file it replaces, or 0666 less the umask for
 // a new file.
-class AtomicOutput {
+class AtomicOutput : private OwnsDescriptor {
  public:
-  AtomicOutput() = default;
   ~AtomicOutput();
-  AtomicOutput(const AtomicOutput&) = delete;
-  AtomicOutput& operator=(const AtomicOutput&) = delete;
 
   // False when no temporary file can be made in the target's folder;
   // failure() is then cannot_create_output with errno. With Replace::never an
