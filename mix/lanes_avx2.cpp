@@ -8,8 +8,15 @@
 #include "mix/block.h"
 #include "mix/lanes_group.h"
 
+// Everything from here on is compiled for the vector unit: GCC through its
+// target pragma, clang (the fuzz build) through a target attribute on every
+// function, inlined templates of the kernel included.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "mix/lanes_kernel.h"
 
@@ -45,4 +52,8 @@ MITES_LANE_ENTRY(feistel_groups_avx2, Avx2)
 
 }  // namespace mites::detail
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -3,7 +3,9 @@
 // GCC 12's own AVX-512 intrinsics start their results from a deliberately
 // undefined value and then warn that it is used uninitialized.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
@@ -14,8 +16,15 @@
 #include "mix/block.h"
 #include "mix/lanes_group.h"
 
+// Everything from here on is compiled for the vector unit: GCC through its
+// target pragma, clang (the fuzz build) through a target attribute on every
+// function, inlined templates of the kernel included.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw")
+#endif
 
 #include "mix/lanes_kernel.h"
 
@@ -42,4 +51,8 @@ MITES_LANE_ENTRY(feistel_groups_avx512, Avx512)
 
 }  // namespace mites::detail
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
