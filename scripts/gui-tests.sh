@@ -8,8 +8,11 @@
 #
 # The second form writes pictures of the frame (frame.png, frame-status.png),
 # the key dialog when enciphering (key-dialog.png) and deciphering
-# (key-dialog-decipher.png), the progress dialog (progress.png) and the
-# whole screen (screen.png) into DIR, for checking the layout by eye.
+# (key-dialog-decipher.png), the progress dialog (progress.png,
+# progress-dialog.png), a dropped file's question (question.png) and key
+# dialog (key-dialog-drop.png), an outcome box (outcome.png), the check
+# command's box (check-ok.png) and the whole screen (screen.png) into DIR.
+# scripts/screenshots.sh takes them with a window manager, for docs/.
 set -euo pipefail
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
   echo "usage: $0 PATH/TO/mites_gui_tests [options]" >&2
