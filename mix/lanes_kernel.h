@@ -399,8 +399,8 @@ void mixa_mixb_iteration(const Reduce<V>& ix, std::uint32_t n, Rows<V>& a, Rows<
   Rows<V> mixed = a_spare;
   a_spare = a;
   a = mixed;
-  FinalPass<V> a3{ix, a, a2.p, a2.p, V::add(a2.p, a2.p)};
-  FinalPass<V> b3{ix, b, b2.p, b2.p, V::add(b2.p, b2.u)};
+  FinalPass<V> a3{ix, a, pass2.a.p, pass2.a.p, V::add(pass2.a.p, pass2.a.p)};
+  FinalPass<V> b3{ix, b, pass2.b.p, pass2.b.p, V::add(pass2.b.p, pass2.b.u)};
   run_final(n, a3, b3);
 }
 

@@ -17,8 +17,10 @@
 // Internal to the mix folder.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "mix/block.h"
@@ -58,6 +60,11 @@ struct ByteLane {
   void store(const Ix&, std::size_t i, std::uint32_t v) {
     w[i] = static_cast<byte>(v);
   }
+  // Stores the low byte of v rotated right by r mod 8 places.
+  template <class Ix>
+  void store_rotated(const Ix& ix, std::size_t i, std::uint32_t v, std::uint32_t r) {
+    store(ix, i, rotbyte(static_cast<byte>(v), r));
+  }
   // (w[i] * w[j]) mod n.
   template <class Ix>
   std::uint32_t product_mod(const Ix& ix, std::size_t i, std::size_t j) const {
@@ -71,8 +78,11 @@ struct ByteLane {
 };
 
 // A block stored as pairs (byte, byte mod n), for lengths up to 256. A store
-// writes both from the index's table of the 256 pairs. The table travels with
-// the index, not with the lane: two lanes in one loop then share one register.
+// writes both from the index's table of the 256 pairs, a rotated store from
+// its table of the 8 rotations of each byte: a load in place of a rotation by
+// a variable amount, which on x86 ties up the one count register. The tables
+// travel with the index, not with the lane: two lanes in one loop then share
+// their registers.
 struct PairLane {
   static constexpr std::size_t entry_bytes = 2;
   static constexpr std::size_t copies = 2;  // room for the final pass's mirror
@@ -84,10 +94,16 @@ struct PairLane {
   void store(const LengthIndex& ix, std::size_t i, std::uint32_t v) {
     std::memcpy(w + 2 * i, ix.pairs + 2 * static_cast<std::size_t>(v & 0xffu), 2);
   }
+  void store_rotated(const LengthIndex& ix, std::size_t i, std::uint32_t v, std::uint32_t r) {
+    std::memcpy(w + 2 * i, rotated_pair(ix, v, r), 2);
+  }
   // (w[i] * w[j]) mod n, which is ((w[i] mod n) * (w[j] mod n)) mod n: both
   // residues are at hand, and the index's table holds their products.
   std::uint32_t product_mod(const LengthIndex& ix, std::size_t i, std::size_t j) const {
     return ix.of_product(mod(ix, i), mod(ix, j));
+  }
+  static const byte* rotated_pair(const LengthIndex& ix, std::uint32_t v, std::uint32_t r) {
+    return ix.rotated_pairs + 2 * (8 * static_cast<std::size_t>(v & 0xffu) + (r & 7u));
   }
 };
 
@@ -104,9 +120,15 @@ struct MirroredPairLane {
   std::uint32_t mod(const LengthIndex&, std::size_t i) const { return w[2 * i + 1]; }
   std::uint32_t mod_of_sum(const LengthIndex&, std::size_t s) const { return w[2 * s + 1]; }
   void store(const LengthIndex& ix, std::size_t i, std::uint32_t v) {
+    store_pair(ix, i, ix.pairs + 2 * static_cast<std::size_t>(v & 0xffu));
+  }
+  void store_rotated(const LengthIndex& ix, std::size_t i, std::uint32_t v, std::uint32_t r) {
+    store_pair(ix, i, PairLane::rotated_pair(ix, v, r));
+  }
+  void store_pair(const LengthIndex& ix, std::size_t i, const byte* from) {
     // one load of the pair: a store through w may alias the table for all the compiler knows
     std::uint16_t pair;
-    std::memcpy(&pair, ix.pairs + 2 * static_cast<std::size_t>(v & 0xffu), 2);
+    std::memcpy(&pair, from, 2);
     std::memcpy(w + 2 * i, &pair, 2);
     std::memcpy(w + 2 * (i + ix.n), &pair, 2);
   }
@@ -150,43 +172,49 @@ inline std::uint32_t mod257(std::uint32_t p) {
 
 inline std::uint32_t next_mod257(std::uint32_t r) { return r == 256u ? 0u : r + 1u; }
 
+// The passes hold their lanes and running state, never the index: a loop
+// hands the one index it holds to every step, so that two lanes side by side
+// share its registers.
+
 // The running sum stays in a register: reading it back from the block would
 // put a store-to-load round trip on every step.
-template <class Ix, class Lane>
+template <class Lane>
 struct ChainPass {
-  Ix ix;
   Lane w;
   std::uint32_t b;
   std::uint32_t sum;
-  ChainPass(Ix index, Lane lane, byte a, byte b_)
-      : ix(index), w(lane), b(b_), sum((lane.value(0) + a) & 0xffu) {
+  template <class Ix>
+  ChainPass(const Ix& ix, Lane lane, byte a, byte b_)
+      : w(lane), b(b_), sum((lane.value(0) + a) & 0xffu) {
     w.store(ix, 0, sum);
   }
-  void forward(std::uint32_t i) {
+  template <class Ix>
+  void forward(const Ix& ix, std::uint32_t i) {
     sum = (w.value(i) + b + sum) & 0xffu;
     w.store(ix, i, sum);
   }
-  void backward(std::uint32_t i) {
+  template <class Ix>
+  void backward(const Ix& ix, std::uint32_t i) {
     sum = (w.value(i - 1) + b + sum) & 0xffu;
     w.store(ix, i - 1, sum);
   }
 };
 
 // Mixer A, pass 1, in place.
-template <class Ix, class Lane>
+template <class Lane>
 struct MixaPass1 {
-  Ix ix;
   Lane w;
   std::uint32_t j257 = 0;  // j mod 257
 
-  void step(std::uint32_t j) {
+  template <class Ix>
+  void step(const Ix& ix, std::uint32_t j) {
     const std::uint32_t t = ix.below_2n(j + w.mod(ix, w.mod(ix, j)));
     const std::uint32_t x = w.value(j) ^ (bit_mask(t, 2) & 0xffu);
     const std::uint32_t at_t = select_equal(t, j, x, w.value(t));
     const std::uint32_t d = mod257(x * at_t + j257);
     const std::uint32_t v = ((j + d) ^ bit_mask(t, 0)) & 0xffu;
     w.store(ix, j, v);
-    w.store(ix, t, rotbyte(static_cast<byte>(select_equal(t, j, v, at_t)), j));
+    w.store_rotated(ix, t, select_equal(t, j, v, at_t), j);
     j257 = next_mod257(j257);
   }
 };
@@ -195,15 +223,15 @@ struct MixaPass1 {
 // writes c, which must start as a copy of w. p ends as the final position.
 // w is read through its mirror (see MirroredPairLane): the chain of positions
 // indexes it by k + p.
-template <class Ix, class Lane, class Read = decltype(mirrored(Lane{}, 2))>
+template <class Lane, class Read = decltype(mirrored(Lane{}, 2))>
 struct MixaPass2 {
-  Ix ix;
   Read w;
   Lane c;
   std::uint32_t p;
   std::uint32_t k257 = 0;  // k mod 257
 
-  void step(std::uint32_t k) {
+  template <class Ix>
+  void step(const Ix& ix, std::uint32_t k) {
     const std::uint32_t pos = ix.below_2n(k + w.mod(ix, w.mod_of_sum(ix, k + p)));
     const std::uint32_t at_k = (w.value(k) ^ bit_mask(pos, 2)) & 0xffu;
     w.store(ix, k, at_k);
@@ -211,20 +239,19 @@ struct MixaPass2 {
     const std::uint32_t at_p = select_equal(p, k, at_k, w.value(p));
     const std::uint32_t d = mod257(at_pos * at_p + k257);
     const std::uint32_t v = (d + k + (d >> 8)) ^ bit_mask(pos, 0);
-    c.store(ix, p, rotbyte(static_cast<byte>(v), p));
+    c.store_rotated(ix, p, v, p);
     p = pos;
     k257 = next_mod257(k257);
   }
 };
 
 // Mixer B, pass 1, in place. Even steps complement the byte at t.
-template <class Ix, class Lane>
+template <class Lane>
 struct MixbPass1 {
-  Ix ix;
   Lane w;
 
-  template <bool even>
-  void step(std::uint32_t j, std::uint32_t next) {
+  template <bool even, class Ix>
+  void step(const Ix& ix, std::uint32_t j, std::uint32_t next) {
     const std::uint32_t x = w.value(j);
     const std::uint32_t t = w.mod(ix, w.product_mod(ix, next, j));
     const std::uint32_t at_t = w.value(t);
@@ -236,15 +263,14 @@ struct MixbPass1 {
 };
 
 // Mixer B, pass 2, in place; p ends as s, u as v. Odd steps complement the byte at u.
-template <class Ix, class Lane>
+template <class Lane>
 struct MixbPass2 {
-  Ix ix;
   Lane w;
   std::uint32_t p = 0;
   std::uint32_t u = 0;
 
-  template <bool even>
-  void step(std::uint32_t k) {
+  template <bool even, class Ix>
+  void step(const Ix& ix, std::uint32_t k) {
     const std::uint32_t y = w.value(p);
     const std::uint32_t p_plus_k = ix.below_2n(p + k);
     u = w.mod(ix, p);
@@ -258,101 +284,147 @@ struct MixbPass2 {
   }
 };
 
-// Steps of the final pass between two trims of its running amounts: far
-// below the 2^24 steps after which a half could carry into the other, and
-// short enough that every block above 256 bytes trims.
-constexpr std::uint32_t kFinalTrimPeriod = 256;
-
-// Pass 3 of both mixers: 2n steps, each rotating the visited byte by one of two
-// running amounts A and B and adding it to the other. Only A mod 8 and B mod 8
-// are ever used, so both live in one register, A in the low and B in the high
-// half, and a shift picks either: fewer instructions than two masked selects.
-template <class Ix, class Lane>
-struct FinalPass {
-  static constexpr std::uint64_t kLowBits = 0x0000000700000007u;
-  Ix ix;
-  Lane w;
-  std::uint32_t q;
-  std::uint64_t sums;
-
-  FinalPass(Ix index, Lane lane, std::uint32_t s, std::uint32_t a, std::uint32_t b)
-      : ix(index), w(lane), q(s), sums((a | static_cast<std::uint64_t>(b) << 32) & kLowBits) {}
-
-  // lm is l mod n.
-  void step(std::uint32_t lm, std::uint32_t l) {
-    q = w.mod_of_sum(ix, lm + q);
-    const std::uint32_t e = w.value(q);
-    const std::uint32_t to_b = ((e >> (l & 7u)) & 1u) << 5;  // 32 when the bit is set
-    const auto amount = static_cast<std::uint32_t>(sums >> (to_b ^ 32u));
-    w.store(ix, q, rotbyte(static_cast<byte>(e), amount));
-    sums += static_cast<std::uint64_t>(e) << to_b;
-  }
-  // A half gains at most 255 a step: trimmed to its low bits every
-  // kFinalTrimPeriod steps, long before it could carry into the other half.
-  void trim() { sums &= kLowBits; }
-};
-
-template <class Ix, class Lane>
-auto mixa_final(Ix ix, std::uint32_t n, Lane w, std::uint32_t s) {
-  auto lane = mirrored(w, n);
-  return FinalPass<Ix, decltype(lane)>(ix, lane, s, s, 2 * s);
+// The selections of a final step on whether e has the bit set: amount
+// (which starts as b) becomes a when it is set; e is added to b when it is
+// set, to a when not. Data bits are unpredictable, and g++ turns selects on
+// them into branches: on x86-64 they are conditional moves written out, on
+// every other processor (and with MITES_PORTABLE_MIX) masks.
+inline void choose_final(std::uint32_t e, std::uint32_t bit, std::uint32_t& amount,
+                         std::uint32_t& a, std::uint32_t& b) {
+#if defined(__x86_64__) && !defined(MITES_PORTABLE_MIX)
+  const std::uint32_t a_plus = a + e;
+  const std::uint32_t b_plus = b + e;
+  asm("test %[e], %[bit]\n\t"
+      "cmovnz %[a], %[amount]\n\t"
+      "cmovz %[a_plus], %[a]\n\t"
+      "cmovnz %[b_plus], %[b]"
+      : [amount] "+&r"(amount), [a] "+&r"(a), [b] "+r"(b)
+      : [e] "r"(e), [bit] "r"(bit), [a_plus] "r"(a_plus), [b_plus] "r"(b_plus)
+      : "cc");
+#else
+  const std::uint32_t to_b = 0u - static_cast<std::uint32_t>((e & bit) != 0);
+  amount = b ^ ((a ^ b) & to_b);
+  b += e & to_b;
+  a += e & ~to_b;
+#endif
 }
 
-template <class Ix, class Lane>
-auto mixb_final(Ix ix, std::uint32_t n, Lane w, const MixbPass2<Ix, Lane>& pass2) {
+// Pass 3 of both mixers: 2n steps, each rotating the visited byte by one of
+// two running amounts A and B and adding it to the other. Only A mod 8 and
+// B mod 8 are ever used, so both may wrap.
+template <class Lane>
+struct FinalPass {
+  Lane w;
+  std::uint32_t q;
+  std::uint32_t a;
+  std::uint32_t b;
+
+  // lm is l mod n, bit is 1 << (l mod 8).
+  template <class Ix>
+  void step(const Ix& ix, std::uint32_t lm, std::uint32_t bit) {
+    q = w.mod_of_sum(ix, lm + q);
+    const std::uint32_t e = w.value(q);
+    std::uint32_t amount = b;
+    choose_final(e, bit, amount, a, b);
+    w.store_rotated(ix, q, e, amount);
+  }
+};
+
+template <class Lane>
+auto mixa_final(std::uint32_t n, Lane w, std::uint32_t s) {
   auto lane = mirrored(w, n);
-  return FinalPass<Ix, decltype(lane)>(ix, lane, pass2.p, pass2.p, pass2.p + pass2.u);
+  return FinalPass<decltype(lane)>{lane, s, s, 2 * s};
+}
+
+template <class Lane>
+auto mixb_final(std::uint32_t n, Lane w, const MixbPass2<Lane>& pass2) {
+  auto lane = mirrored(w, n);
+  return FinalPass<decltype(lane)>{lane, pass2.p, pass2.p, pass2.p + pass2.u};
 }
 
 // The loops: one pass, or two passes side by side.
+//
+// Each loop runs on copies of its index and passes and hands the passes'
+// state back at the end. State reached through a reference lives in memory
+// as far as the compiler knows, and every store of a block byte (through a
+// byte pointer, which may alias anything) would force it out and back in: a
+// store-to-load round trip on every chain. Copies that never escape stay in
+// registers.
 
-template <class... Pass>
-void run_steps(std::uint32_t n, Pass&... pass) {
-  for (std::uint32_t i = 0; i < n; ++i) (pass.step(i), ...);
+template <class Ix, class... Pass>
+void run_steps(const Ix& index, std::uint32_t n, Pass&... pass) {
+  auto loop = [n](Ix ix, Pass... local) {
+    for (std::uint32_t i = 0; i < n; ++i) (local.step(ix, i), ...);
+    return std::tuple<Pass...>(local...);
+  };
+  std::tie(pass...) = loop(index, pass...);
 }
 
 // Steps in pairs, even then odd; the last step reads position 0 as its next.
-template <class... Pass>
-void run_mixb_pass1(std::uint32_t n, Pass&... pass) {
-  std::uint32_t j = 0;
-  for (; j + 2 < n; j += 2) {
-    (pass.template step<true>(j, j + 1), ...);
-    (pass.template step<false>(j + 1, j + 2), ...);
-  }
-  if (n - j == 2) {
-    (pass.template step<true>(j, j + 1), ...);
-    (pass.template step<false>(j + 1, 0), ...);
-  } else {
-    (pass.template step<true>(j, 0), ...);
-  }
-}
-
-template <class... Pass>
-void run_mixb_pass2(std::uint32_t n, Pass&... pass) {
-  std::uint32_t k = 0;
-  for (; k + 1 < n; k += 2) {
-    (pass.template step<true>(k), ...);
-    (pass.template step<false>(k + 1), ...);
-  }
-  if (k < n) (pass.template step<true>(k), ...);
-}
-
-template <class... Pass>
-void run_final(std::uint32_t n, Pass&... pass) {
-  constexpr std::uint32_t period = kFinalTrimPeriod;
-  for (std::uint32_t offset : {0u, n}) {
-    for (std::uint32_t start = 0; start < n; start += period) {
-      const std::uint32_t end = n - start > period ? start + period : n;
-      for (std::uint32_t lm = start; lm < end; ++lm) (pass.step(lm, offset + lm), ...);
-      (pass.trim(), ...);
+template <class Ix, class... Pass>
+void run_mixb_pass1(const Ix& index, std::uint32_t n, Pass&... pass) {
+  auto loop = [n](Ix ix, Pass... local) {
+    std::uint32_t j = 0;
+    for (; j + 2 < n; j += 2) {
+      (local.template step<true>(ix, j, j + 1), ...);
+      (local.template step<false>(ix, j + 1, j + 2), ...);
     }
-  }
+    if (n - j == 2) {
+      (local.template step<true>(ix, j, j + 1), ...);
+      (local.template step<false>(ix, j + 1, 0), ...);
+    } else {
+      (local.template step<true>(ix, j, 0), ...);
+    }
+    return std::tuple<Pass...>(local...);
+  };
+  std::tie(pass...) = loop(index, pass...);
 }
 
-template <class... Chain>
-void run_chain(std::uint32_t n, Chain... chain) {
-  for (std::uint32_t i = 1; i < n; ++i) (chain.forward(i), ...);
-  for (std::uint32_t i = n - 1; i >= 1; --i) (chain.backward(i), ...);
+template <class Ix, class... Pass>
+void run_mixb_pass2(const Ix& index, std::uint32_t n, Pass&... pass) {
+  auto loop = [n](Ix ix, Pass... local) {
+    std::uint32_t k = 0;
+    for (; k + 1 < n; k += 2) {
+      (local.template step<true>(ix, k), ...);
+      (local.template step<false>(ix, k + 1), ...);
+    }
+    if (k < n) (local.template step<true>(ix, k), ...);
+    return std::tuple<Pass...>(local...);
+  };
+  std::tie(pass...) = loop(index, pass...);
+}
+
+// 1 << (l mod 8) for l = 0, 1, 2, ... in the low byte of a register that
+// turns by one byte a step: a constant rotation, where 1 << (l & 7) would
+// take the count register.
+class BitOfStep {
+ public:
+  std::uint32_t bit() const { return static_cast<byte>(bits_); }
+  void next() { bits_ = std::rotr(bits_, 8); }
+
+ private:
+  std::uint64_t bits_ = 0x8040201008040201u;
+};
+
+template <class Ix, class... Pass>
+void run_final(const Ix& index, std::uint32_t n, Pass&... pass) {
+  auto loop = [n](Ix ix, Pass... local) {
+    BitOfStep l;
+    for (int half = 0; half < 2; ++half) {
+      for (std::uint32_t lm = 0; lm < n; ++lm) {
+        (local.step(ix, lm, l.bit()), ...);
+        l.next();
+      }
+    }
+    return std::tuple<Pass...>(local...);
+  };
+  std::tie(pass...) = loop(index, pass...);
+}
+
+template <class Ix, class... Chain>
+void run_chain(const Ix& ix, std::uint32_t n, Chain... chain) {
+  for (std::uint32_t i = 1; i < n; ++i) (chain.forward(ix, i), ...);
+  for (std::uint32_t i = n - 1; i >= 1; --i) (chain.backward(ix, i), ...);
 }
 
 template <class Lane>
@@ -363,45 +435,41 @@ void copy_lane(std::uint32_t n, const Lane& from, Lane& to) {
 // One iteration of mixer A on w; spare is a second block. Afterwards w is the
 // block that holds the result and spare the other one.
 template <class Ix, class Lane>
-void mixa_iteration(Ix ix, std::uint32_t n, Lane& w, Lane& spare) {
-  MixaPass1<Ix, Lane> pass1{ix, w};
-  run_steps(n, pass1);
+void mixa_iteration(const Ix& ix, std::uint32_t n, Lane& w, Lane& spare) {
+  MixaPass1<Lane> pass1{w};
+  run_steps(ix, n, pass1);
   copy_lane(n, w, spare);
-  MixaPass2<Ix, Lane> pass2{ix, mirrored(w, n), spare, n >> 1};
-  run_steps(n, pass2);
+  MixaPass2<Lane> pass2{mirrored(w, n), spare, n >> 1};
+  run_steps(ix, n, pass2);
   std::swap(w, spare);
-  auto pass3 = mixa_final(ix, n, w, pass2.p);
-  run_final(n, pass3);
+  auto pass3 = mixa_final(n, w, pass2.p);
+  run_final(ix, n, pass3);
 }
 
 // One iteration of mixer B on w, in place.
 template <class Ix, class Lane>
-void mixb_iteration(Ix ix, std::uint32_t n, Lane w) {
-  MixbPass1<Ix, Lane> pass1{ix, w};
-  run_mixb_pass1(n, pass1);
-  MixbPass2<Ix, Lane> pass2{ix, w};
-  run_mixb_pass2(n, pass2);
-  auto pass3 = mixb_final(ix, n, w, pass2);
-  run_final(n, pass3);
+void mixb_iteration(const Ix& ix, std::uint32_t n, Lane w) {
+  MixbPass1<Lane> pass1{w};
+  run_mixb_pass1(ix, n, pass1);
+  MixbPass2<Lane> pass2{w};
+  run_mixb_pass2(ix, n, pass2);
+  auto pass3 = mixb_final(n, w, pass2);
+  run_final(ix, n, pass3);
 }
 
 // One iteration of mixer A on the lane a (with its spare block) and one of
 // mixer B on the lane b, step by step in the same loops.
 template <class Ix, class Lane>
-void mixa_mixb_iteration(Ix ix, std::uint32_t n, Lane& a, Lane& a_spare, Lane b) {
-  MixaPass1<Ix, Lane> a1{ix, a};
-  MixbPass1<Ix, Lane> b1{ix, b};
-  SideBySide<MixaPass1<Ix, Lane>, MixbPass1<Ix, Lane>> pass1{a1, b1};
-  run_mixb_pass1(n, pass1);
+void mixa_mixb_iteration(const Ix& ix, std::uint32_t n, Lane& a, Lane& a_spare, Lane b) {
+  SideBySide<MixaPass1<Lane>, MixbPass1<Lane>> pass1{{a}, {b}};
+  run_mixb_pass1(ix, n, pass1);
   copy_lane(n, a, a_spare);
-  MixaPass2<Ix, Lane> a2{ix, mirrored(a, n), a_spare, n >> 1};
-  MixbPass2<Ix, Lane> b2{ix, b};
-  SideBySide<MixaPass2<Ix, Lane>, MixbPass2<Ix, Lane>> pass2{a2, b2};
-  run_mixb_pass2(n, pass2);
+  SideBySide<MixaPass2<Lane>, MixbPass2<Lane>> pass2{{mirrored(a, n), a_spare, n >> 1}, {b}};
+  run_mixb_pass2(ix, n, pass2);
   std::swap(a, a_spare);
-  auto a3 = mixa_final(ix, n, a, a2.p);
-  auto b3 = mixb_final(ix, n, b, b2);
-  run_final(n, a3, b3);
+  auto a3 = mixa_final(n, a, pass2.a.p);
+  auto b3 = mixb_final(n, b, pass2.b);
+  run_final(ix, n, a3, b3);
 }
 
 // Bytes a lane of length n >= 2 takes in the general body.

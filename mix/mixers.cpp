@@ -92,10 +92,10 @@ bool concat_mix(std::int32_t la, const byte* ina, byte* out, std::int32_t lb, co
 bool bytchain(std::int32_t n, byte* w, int a, int b) {
   if (n < 2) return false;
   // the chain takes no reductions: any index policy does
-  using Index = detail::PowerOfTwoIndex;
-  detail::run_chain(static_cast<std::uint32_t>(n),
-                    detail::ChainPass<Index, detail::ByteLane>(
-                        Index{2}, detail::ByteLane{w}, static_cast<byte>(a), static_cast<byte>(b)));
+  const detail::PowerOfTwoIndex ix{2};
+  detail::run_chain(ix, static_cast<std::uint32_t>(n),
+                    detail::ChainPass<detail::ByteLane>(ix, detail::ByteLane{w}, static_cast<byte>(a),
+                                                        static_cast<byte>(b)));
   return true;
 }
 

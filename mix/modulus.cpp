@@ -15,6 +15,13 @@ void Modulus::reset(std::uint32_t n) {
     pairs_[2 * v + 1] = static_cast<byte>(residue);
     if (++residue == n) residue = 0;
   }
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    for (std::uint32_t r = 0; r < 8; ++r) {
+      const byte turned = rotbyte(static_cast<byte>(v), r);
+      rotated_pairs_[2 * (8 * v + r)] = turned;
+      rotated_pairs_[2 * (8 * v + r) + 1] = byte_mod_[turned];
+    }
+  }
   if (n <= 256) fill_products();
 }
 

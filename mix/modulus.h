@@ -20,6 +20,9 @@ struct LengthIndex {
   std::uint64_t magic;
   const byte* byte_mod;
   const byte* pairs;  // for each byte value v: v, then v mod n
+  // For each byte value v and r < 8, at 2 * (8v + r): v rotated right by r
+  // places, then that mod n.
+  const byte* rotated_pairs;
   // (a * b) mod n at a * 256 + b for a, b < n; only for n <= 256, else null.
   const byte* products;
 
@@ -56,7 +59,7 @@ class Modulus {
   void reset(std::uint32_t n);
   std::uint32_t n() const { return n_; }
   LengthIndex index() const {
-    return {n_, magic_, byte_mod_, pairs_, n_ <= 256 ? products_.get() : nullptr};
+    return {n_, magic_, byte_mod_, pairs_, rotated_pairs_, n_ <= 256 ? products_.get() : nullptr};
   }
 
  private:
@@ -66,6 +69,7 @@ class Modulus {
   std::uint64_t magic_;
   byte byte_mod_[256];
   byte pairs_[512];
+  byte rotated_pairs_[8 * 512];
   // 64 KiB, made on the first length up to 256 and refilled for each new one;
   // rows of 256 bytes, so that an index is a shift and an OR.
   std::unique_ptr<byte[]> products_;

@@ -27,7 +27,7 @@ void pair_lanes(Ix ix, std::uint32_t n, Lane first, Fill fill, std::int32_t coun
   fill(ix, first);
   copy_lane(n, first, second);
   for (std::int32_t i = 0; i < count; ++i) {
-    run_chain(n, ChainPass<Ix, Lane>(ix, first, 127, 1), ChainPass<Ix, Lane>(ix, second, 63, 7));
+    run_chain(ix, n, ChainPass<Lane>(ix, first, 127, 1), ChainPass<Lane>(ix, second, 63, 7));
     mixa_mixb_iteration(ix, n, first, first_spare, second);
     mixa_mixb_iteration(ix, n, second, second_spare, first);
   }
@@ -57,7 +57,7 @@ void iterated(Ix ix, std::uint32_t n, Lane w, byte* out, std::int32_t count) {
   Lane spare{w.w + lane_stride<Lane>(n)};
   fill_lane(ix, n, w, out);
   for (std::int32_t i = 0; i < count; ++i) {
-    run_chain(n, ChainPass<Ix, Lane>(ix, w, 127, 1));
+    run_chain(ix, n, ChainPass<Lane>(ix, w, 127, 1));
     mixa_iteration(ix, n, w, spare);
     mixb_iteration(ix, n, w);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace mites::detail {
 
@@ -12,8 +13,8 @@ namespace mites::detail {
 // lanes' chains of dependent loads are independent, so they overlap.
 template <class PassA, class PassB>
 struct SideBySide {
-  PassA& a;
-  PassB& b;
+  PassA a;
+  PassB b;
   template <bool even>
   void step(std::uint32_t j, std::uint32_t next) {
     a.step(j);
@@ -23,6 +24,19 @@ struct SideBySide {
   void step(std::uint32_t k) {
     a.step(k);
     b.template step<even>(k);
+  }
+  // The same, for passes that take the loop's index policy with every step.
+  template <bool even, class Ix>
+    requires(!std::is_integral_v<Ix>)
+  void step(const Ix& ix, std::uint32_t j, std::uint32_t next) {
+    a.step(ix, j);
+    b.template step<even>(ix, j, next);
+  }
+  template <bool even, class Ix>
+    requires(!std::is_integral_v<Ix>)
+  void step(const Ix& ix, std::uint32_t k) {
+    a.step(ix, k);
+    b.template step<even>(ix, k);
   }
 };
 

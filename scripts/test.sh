@@ -23,6 +23,8 @@ configure_and_test() {
 configure_and_test release -DCMAKE_BUILD_TYPE=Release
 
 if [ "${MITES_QUICK:-0}" != "1" ]; then
-  configure_and_test sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITES_SANITIZE=ON -DMITES_BUILD_BENCH=OFF
+  # the sanitizer build also takes the mixers' portable form, so that both forms are tested
+  configure_and_test sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITES_SANITIZE=ON -DMITES_BUILD_BENCH=OFF \
+    -DMITES_PORTABLE_MIX=ON
   bash "$root/scripts/fuzz.sh"
 fi
