@@ -421,6 +421,79 @@ void run_final(const Ix& index, std::uint32_t n, Pass&... pass) {
   std::tie(pass...) = loop(index, pass...);
 }
 
+#if defined(__x86_64__) && !defined(MITES_PORTABLE_MIX)
+// The final passes of two lanes of pairs side by side, written out for
+// x86-64. The compiler's own loop runs out of registers with two lanes and
+// keeps each lane's position in memory, which puts a store-to-load round trip
+// on the chain; here every running value lives in a register (14 of the 15),
+// and the length is read from memory where it is off the chains. The steps
+// are those of FinalPass::step, lane by lane.
+inline void run_final(const LengthIndex& ix, std::uint32_t n, FinalPass<MirroredPairLane>& one,
+                      FinalPass<MirroredPairLane>& other) {
+  std::uint64_t q1 = one.q, q2 = other.q;
+  std::uint32_t a1 = one.a, b1 = one.b, a2 = other.a, b2 = other.b;
+  std::uint64_t bits = 0x8040201008040201u;  // 1 << (l mod 8) in the low byte, as BitOfStep
+  const std::uint64_t length = n;
+  for (int half = 0; half < 2; ++half) {
+    std::uint64_t lm = 0, t1, t2, t3;
+    // per lane: q = w[2(lm + q) + 1] (the mirror's residue), e = w[2q]; the
+    // amount is a when e has the bit, else b, and e is added to the other;
+    // the pair of e rotated by the amount is stored at q and at q + n
+    // volatile: the stores are what the loop is for, and a caller that never
+    // reads the lanes' running values back would otherwise see it dropped
+    asm volatile("1:\n\t"
+                 "lea (%[lm],%[q1]), %[t1]\n\t"
+                 "movzbl 1(%[w1],%[t1],2), %k[q1]\n\t"
+                 "movzbl (%[w1],%[q1],2), %k[t1]\n\t"
+                 "mov %k[b1], %k[t2]\n\t"
+                 "test %k[t1], %k[bits]\n\t"
+                 "cmovnz %k[a1], %k[t2]\n\t"
+                 "lea (%q[a1],%[t1]), %k[t3]\n\t"
+                 "cmovz %k[t3], %k[a1]\n\t"
+                 "lea (%q[b1],%[t1]), %k[t3]\n\t"
+                 "cmovnz %k[t3], %k[b1]\n\t"
+                 "and $7, %k[t2]\n\t"
+                 "lea (%[t2],%[t1],8), %k[t2]\n\t"
+                 "movzwl (%[table],%[t2],2), %k[t2]\n\t"
+                 "movw %w[t2], (%[w1],%[q1],2)\n\t"
+                 "mov %[q1], %[t1]\n\t"
+                 "add %[length], %[t1]\n\t"
+                 "movw %w[t2], (%[w1],%[t1],2)\n\t"
+                 "lea (%[lm],%[q2]), %[t1]\n\t"
+                 "movzbl 1(%[w2],%[t1],2), %k[q2]\n\t"
+                 "movzbl (%[w2],%[q2],2), %k[t1]\n\t"
+                 "mov %k[b2], %k[t2]\n\t"
+                 "test %k[t1], %k[bits]\n\t"
+                 "cmovnz %k[a2], %k[t2]\n\t"
+                 "lea (%q[a2],%[t1]), %k[t3]\n\t"
+                 "cmovz %k[t3], %k[a2]\n\t"
+                 "lea (%q[b2],%[t1]), %k[t3]\n\t"
+                 "cmovnz %k[t3], %k[b2]\n\t"
+                 "and $7, %k[t2]\n\t"
+                 "lea (%[t2],%[t1],8), %k[t2]\n\t"
+                 "movzwl (%[table],%[t2],2), %k[t2]\n\t"
+                 "movw %w[t2], (%[w2],%[q2],2)\n\t"
+                 "mov %[q2], %[t1]\n\t"
+                 "add %[length], %[t1]\n\t"
+                 "movw %w[t2], (%[w2],%[t1],2)\n\t"
+                 "ror $8, %[bits]\n\t"
+                 "inc %[lm]\n\t"
+                 "cmp %[length], %[lm]\n\t"
+                 "jb 1b"
+                 : [q1] "+r"(q1), [q2] "+r"(q2), [a1] "+r"(a1), [b1] "+r"(b1), [a2] "+r"(a2), [b2] "+r"(b2),
+                   [bits] "+r"(bits), [lm] "+r"(lm), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3)
+                 : [w1] "r"(one.w.w), [w2] "r"(other.w.w), [table] "r"(ix.rotated_pairs), [length] "m"(length)
+                 : "cc", "memory");
+  }
+  one.q = static_cast<std::uint32_t>(q1);
+  other.q = static_cast<std::uint32_t>(q2);
+  one.a = a1;
+  one.b = b1;
+  other.a = a2;
+  other.b = b2;
+}
+#endif
+
 template <class Ix, class... Chain>
 void run_chain(const Ix& ix, std::uint32_t n, Chain... chain) {
   for (std::uint32_t i = 1; i < n; ++i) (chain.forward(ix, i), ...);
