@@ -492,6 +492,144 @@ inline void run_final(const LengthIndex& ix, std::uint32_t n, FinalPass<Mirrored
   other.a = a2;
   other.b = b2;
 }
+
+// Pass 2 of mixer A on one lane of pairs beside pass 2 of mixer B on another,
+// written out for x86-64 for the same reason as the final passes: the
+// compiler keeps A's position, which is on its chain, in memory. The steps
+// are MixaPass2::step and MixbPass2::step, in the same order.
+#define MITES_MIXA_PASS2_STEP                                                      \
+  /* pos = (k + w[(k + p) mod n] mod n... ) as MixaPass2::step, into t1 */       \
+  "lea (%[k],%[pa]), %[t1]\n\t"                                                   \
+  "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
+  "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
+  "add %[k], %[t1]\n\t"                                                           \
+  "mov %[t1], %[t2]\n\t"                                                          \
+  "sub %[n], %[t2]\n\t"                                                           \
+  "cmovnc %[t2], %[t1]\n\t"                                                       \
+  /* at_k = w[k] complemented when bit 2 of pos is set, into t3 */               \
+  "mov %k[t1], %k[t2]\n\t"                                                        \
+  "shl $29, %k[t2]\n\t"                                                           \
+  "sar $31, %k[t2]\n\t"                                                           \
+  "movzbl (%[wa],%[k],2), %k[t3]\n\t"                                             \
+  "xor %k[t2], %k[t3]\n\t"                                                        \
+  "movzbl %b[t3], %k[t3]\n\t"                                                     \
+  /* its pair stored at k and at k + n */                                        \
+  "movzwl (%[tab],%[t3],2), %k[t2]\n\t"                                           \
+  "movw %w[t2], (%[wa],%[k],2)\n\t"                                               \
+  "mov %[k], %[t4]\n\t"                                                           \
+  "add %[n], %[t4]\n\t"                                                           \
+  "movw %w[t2], (%[wa],%[t4],2)\n\t"                                              \
+  /* at_pos into t2, at_p into t4 */                                             \
+  "movzbl (%[wa],%[t1],2), %k[t2]\n\t"                                            \
+  "cmp %[k], %[t1]\n\t"                                                           \
+  "cmove %k[t3], %k[t2]\n\t"                                                      \
+  "movzbl (%[wa],%[pa],2), %k[t4]\n\t"                                            \
+  "cmp %[k], %[pa]\n\t"                                                           \
+  "cmove %k[t3], %k[t4]\n\t"                                                      \
+  /* d = (at_pos * at_p + k mod 257) mod 257, into t2 */                        \
+  "imul %k[t2], %k[t4]\n\t"                                                       \
+  "add %k[k257], %k[t4]\n\t"                                                      \
+  "movzbl %b[t4], %k[t2]\n\t"                                                     \
+  "shr $8, %k[t4]\n\t"                                                            \
+  "sub %k[t4], %k[t2]\n\t"                                                        \
+  "mov %k[t2], %k[t4]\n\t"                                                        \
+  "sar $31, %k[t4]\n\t"                                                           \
+  "and $257, %k[t4]\n\t"                                                          \
+  "add %k[t4], %k[t2]\n\t"                                                        \
+  /* v = (d + k + d / 256) complemented when bit 0 of pos is set, into t2 */     \
+  "mov %k[t2], %k[t4]\n\t"                                                        \
+  "shr $8, %k[t4]\n\t"                                                            \
+  "add %k[t4], %k[t2]\n\t"                                                        \
+  "add %k[k], %k[t2]\n\t"                                                         \
+  "mov %k[t1], %k[t4]\n\t"                                                        \
+  "and $1, %k[t4]\n\t"                                                            \
+  "neg %k[t4]\n\t"                                                                \
+  "xor %k[t4], %k[t2]\n\t"                                                        \
+  /* c[p] = v rotated by p, then p = pos and the next k mod 257 */               \
+  "movzbl %b[t2], %k[t2]\n\t"                                                     \
+  "mov %k[pa], %k[t4]\n\t"                                                        \
+  "and $7, %k[t4]\n\t"                                                            \
+  "lea (%[t4],%[t2],8), %k[t4]\n\t"                                               \
+  "movzwl %c[rotated](%[tab],%[t4],2), %k[t4]\n\t"                                \
+  "movw %w[t4], (%[ca],%[pa],2)\n\t"                                              \
+  "mov %[t1], %[pa]\n\t"                                                          \
+  "lea 1(%q[k257]), %k[t4]\n\t"                                                   \
+  "xor %k[t3], %k[t3]\n\t"                                                        \
+  "cmp $256, %k[k257]\n\t"                                                        \
+  "cmove %k[t3], %k[t4]\n\t"                                                      \
+  "mov %k[t4], %k[k257]\n\t"
+
+// y = w[p] into t1, u = w[p] mod n, (p + k) mod n into t3, at_u into t4, and
+// the new byte v into t5, stored at p.
+#define MITES_MIXB_PASS2_STEP                                                      \
+  "movzbl (%[wb],%[pb],2), %k[t1]\n\t"                                            \
+  "movzbl 1(%[wb],%[pb],2), %k[u]\n\t"                                            \
+  "lea (%[pb],%[k]), %[t3]\n\t"                                                   \
+  "mov %[t3], %[t4]\n\t"                                                          \
+  "sub %[n], %[t4]\n\t"                                                           \
+  "cmovnc %[t4], %[t3]\n\t"                                                       \
+  "movzbl (%[wb],%[u],2), %k[t4]\n\t"                                             \
+  "lea (%[pb],%[u]), %k[t5]\n\t"                                                  \
+  "and $7, %k[t5]\n\t"                                                            \
+  "lea (%[t5],%[t4],8), %k[t5]\n\t"                                               \
+  "movzbl %c[rotated](%[tab],%[t5],2), %k[t5]\n\t"                                \
+  "lea 63(%q[t1],%[k]), %k[t1]\n\t"                                               \
+  "add %k[t1], %k[t5]\n\t"                                                        \
+  "cmp %[pb], %[u]\n\t"                                                           \
+  "cmove %k[t1], %k[t5]\n\t"                                                      \
+  "movzbl %b[t5], %k[t5]\n\t"                                                     \
+  "movzwl (%[tab],%[t5],2), %k[t1]\n\t"                                           \
+  "movw %w[t1], (%[wb],%[pb],2)\n\t"
+
+// Odd steps: the complement of the byte at u as it stands now, stored at u.
+#define MITES_MIXB_PASS2_ODD                                                       \
+  "cmp %[pb], %[u]\n\t"                                                           \
+  "cmove %k[t5], %k[t4]\n\t"                                                      \
+  "xor $255, %k[t4]\n\t"                                                          \
+  "movzwl (%[tab],%[t4],2), %k[t4]\n\t"                                           \
+  "movw %w[t4], (%[wb],%[u],2)\n\t"
+
+// p = ((p + k) mod n + u) mod n
+#define MITES_MIXB_PASS2_NEXT                                                      \
+  "lea (%[t3],%[u]), %[pb]\n\t"                                                   \
+  "mov %[pb], %[t4]\n\t"                                                          \
+  "sub %[n], %[t4]\n\t"                                                           \
+  "cmovnc %[t4], %[pb]\n\t"
+
+#define MITES_PASS2_OPERANDS                                                       \
+  : [pa] "+r"(pa), [pb] "+r"(pb), [u] "+r"(u), [k] "+r"(k), [k257] "+r"(k257),    \
+    [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5) \
+  : [wa] "r"(a.w.w), [ca] "r"(a.c.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs),       \
+    [n] "m"(length), [rotated] "i"(kRotatedPairsOffset)                            \
+  : "cc", "memory"
+
+inline void run_mixb_pass2(const LengthIndex& ix, std::uint32_t n,
+                           SideBySide<MixaPass2<PairLane>, MixbPass2<PairLane>>& pass) {
+  MixaPass2<PairLane>& a = pass.a;
+  MixbPass2<PairLane>& b = pass.b;
+  std::uint64_t pa = a.p, pb = b.p, u = b.u, k = 0, k257 = a.k257, t1, t2, t3, t4, t5;
+  const std::uint64_t length = n;
+  // steps k (even) and k + 1 (odd) while k + 1 < n, as run_mixb_pass2; n >= 2
+  asm volatile("1:\n\t" MITES_MIXA_PASS2_STEP MITES_MIXB_PASS2_STEP MITES_MIXB_PASS2_NEXT
+               "inc %[k]\n\t" MITES_MIXA_PASS2_STEP MITES_MIXB_PASS2_STEP MITES_MIXB_PASS2_ODD
+                   MITES_MIXB_PASS2_NEXT "inc %[k]\n\t"
+               "lea 1(%[k]), %[t1]\n\t"
+               "cmp %[n], %[t1]\n\t"
+               "jb 1b" MITES_PASS2_OPERANDS);
+  if (k < n) {
+    asm volatile(MITES_MIXA_PASS2_STEP MITES_MIXB_PASS2_STEP MITES_MIXB_PASS2_NEXT MITES_PASS2_OPERANDS);
+  }
+  a.p = static_cast<std::uint32_t>(pa);
+  a.k257 = static_cast<std::uint32_t>(k257);
+  b.p = static_cast<std::uint32_t>(pb);
+  b.u = static_cast<std::uint32_t>(u);
+}
+
+#undef MITES_MIXA_PASS2_STEP
+#undef MITES_MIXB_PASS2_STEP
+#undef MITES_MIXB_PASS2_ODD
+#undef MITES_MIXB_PASS2_NEXT
+#undef MITES_PASS2_OPERANDS
 #endif
 
 template <class Ix, class... Chain>

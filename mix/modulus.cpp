@@ -9,17 +9,19 @@ void Modulus::reset(std::uint32_t n) {
   magic_ = UINT64_MAX / n + 1;
   // Counting up with a wrap instead of 256 divisions.
   std::uint32_t residue = 0;
+  byte* pairs = pair_tables_;
+  byte* rotated_pairs = pair_tables_ + kRotatedPairsOffset;
   for (std::uint32_t v = 0; v < 256; ++v) {
     byte_mod_[v] = static_cast<byte>(residue);
-    pairs_[2 * v] = static_cast<byte>(v);
-    pairs_[2 * v + 1] = static_cast<byte>(residue);
+    pairs[2 * v] = static_cast<byte>(v);
+    pairs[2 * v + 1] = static_cast<byte>(residue);
     if (++residue == n) residue = 0;
   }
   for (std::uint32_t v = 0; v < 256; ++v) {
     for (std::uint32_t r = 0; r < 8; ++r) {
       const byte turned = rotbyte(static_cast<byte>(v), r);
-      rotated_pairs_[2 * (8 * v + r)] = turned;
-      rotated_pairs_[2 * (8 * v + r) + 1] = byte_mod_[turned];
+      rotated_pairs[2 * (8 * v + r)] = turned;
+      rotated_pairs[2 * (8 * v + r) + 1] = byte_mod_[turned];
     }
   }
   if (n <= 256) fill_products();

@@ -4,6 +4,7 @@
 // Internal to the mix folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,8 @@ namespace mites::detail {
 
 __extension__ typedef unsigned __int128 uint128;
 
+inline constexpr std::size_t kRotatedPairsOffset = 512;
+
 // The reductions for one length, small enough to live in registers inside
 // the pass loops; the byte table it points to belongs to a Modulus.
 struct LengthIndex {
@@ -21,7 +24,8 @@ struct LengthIndex {
   const byte* byte_mod;
   const byte* pairs;  // for each byte value v: v, then v mod n
   // For each byte value v and r < 8, at 2 * (8v + r): v rotated right by r
-  // places, then that mod n.
+  // places, then that mod n. Always kRotatedPairsOffset bytes after pairs, so
+  // that code short of registers reaches both tables from one.
   const byte* rotated_pairs;
   // (a * b) mod n at a * 256 + b for a, b < n; only for n <= 256, else null.
   const byte* products;
@@ -59,7 +63,8 @@ class Modulus {
   void reset(std::uint32_t n);
   std::uint32_t n() const { return n_; }
   LengthIndex index() const {
-    return {n_, magic_, byte_mod_, pairs_, rotated_pairs_, n_ <= 256 ? products_.get() : nullptr};
+    return {n_, magic_, byte_mod_, pair_tables_, pair_tables_ + kRotatedPairsOffset,
+            n_ <= 256 ? products_.get() : nullptr};
   }
 
  private:
@@ -68,8 +73,8 @@ class Modulus {
   std::uint32_t n_;
   std::uint64_t magic_;
   byte byte_mod_[256];
-  byte pairs_[512];
-  byte rotated_pairs_[8 * 512];
+  // the pairs, then the rotated pairs
+  byte pair_tables_[kRotatedPairsOffset + 8 * 512];
   // 64 KiB, made on the first length up to 256 and refilled for each new one;
   // rows of 256 bytes, so that an index is a shift and an OR.
   std::unique_ptr<byte[]> products_;
