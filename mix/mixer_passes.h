@@ -630,6 +630,132 @@ inline void run_mixb_pass2(const LengthIndex& ix, std::uint32_t n,
 #undef MITES_MIXB_PASS2_ODD
 #undef MITES_MIXB_PASS2_NEXT
 #undef MITES_PASS2_OPERANDS
+
+// Pass 1 of mixer A beside pass 1 of mixer B, written out for x86-64 as
+// pass 2 is; the steps are MixaPass1::step and MixbPass1::step.
+#define MITES_MIXA_PASS1_STEP                                                      \
+  /* t = (j + w[w[j] mod n] mod n) mod n into t1 */                              \
+  "movzbl 1(%[wa],%[j],2), %k[t1]\n\t"                                            \
+  "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
+  "add %[j], %[t1]\n\t"                                                           \
+  "mov %[t1], %[t2]\n\t"                                                          \
+  "sub %[n], %[t2]\n\t"                                                           \
+  "cmovnc %[t2], %[t1]\n\t"                                                       \
+  /* x = w[j], complemented when bit 2 of t is set, into t3; at_t into t4 */    \
+  "mov %k[t1], %k[t2]\n\t"                                                        \
+  "shl $29, %k[t2]\n\t"                                                           \
+  "sar $31, %k[t2]\n\t"                                                           \
+  "movzbl (%[wa],%[j],2), %k[t3]\n\t"                                             \
+  "xor %k[t2], %k[t3]\n\t"                                                        \
+  "movzbl %b[t3], %k[t3]\n\t"                                                     \
+  "movzbl (%[wa],%[t1],2), %k[t4]\n\t"                                            \
+  "cmp %[j], %[t1]\n\t"                                                           \
+  "cmove %k[t3], %k[t4]\n\t"                                                      \
+  /* d = (x * at_t + j mod 257) mod 257, into t3 */                             \
+  "mov %k[t4], %k[t2]\n\t"                                                        \
+  "imul %k[t3], %k[t2]\n\t"                                                       \
+  "add %k[j257], %k[t2]\n\t"                                                      \
+  "movzbl %b[t2], %k[t3]\n\t"                                                     \
+  "shr $8, %k[t2]\n\t"                                                            \
+  "sub %k[t2], %k[t3]\n\t"                                                        \
+  "mov %k[t3], %k[t2]\n\t"                                                        \
+  "sar $31, %k[t2]\n\t"                                                           \
+  "and $257, %k[t2]\n\t"                                                          \
+  "add %k[t2], %k[t3]\n\t"                                                        \
+  /* v = j + d, complemented when bit 0 of t is set, stored at j */             \
+  "add %k[j], %k[t3]\n\t"                                                         \
+  "mov %k[t1], %k[t2]\n\t"                                                        \
+  "and $1, %k[t2]\n\t"                                                            \
+  "neg %k[t2]\n\t"                                                                \
+  "xor %k[t2], %k[t3]\n\t"                                                        \
+  "movzbl %b[t3], %k[t3]\n\t"                                                     \
+  "movzwl (%[tab],%[t3],2), %k[t2]\n\t"                                           \
+  "movw %w[t2], (%[wa],%[j],2)\n\t"                                               \
+  /* the byte at t as it stands now, rotated by j, stored at t */               \
+  "cmp %[j], %[t1]\n\t"                                                           \
+  "cmove %k[t3], %k[t4]\n\t"                                                      \
+  "mov %k[j], %k[t2]\n\t"                                                         \
+  "and $7, %k[t2]\n\t"                                                            \
+  "lea (%[t2],%[t4],8), %k[t2]\n\t"                                               \
+  "movzwl %c[rotated](%[tab],%[t2],2), %k[t2]\n\t"                                \
+  "movw %w[t2], (%[wa],%[t1],2)\n\t"                                              \
+  /* the next j mod 257 */                                                       \
+  "lea 1(%q[j257]), %k[t2]\n\t"                                                   \
+  "xor %k[t3], %k[t3]\n\t"                                                        \
+  "cmp $256, %k[j257]\n\t"                                                        \
+  "cmove %k[t3], %k[t2]\n\t"                                                      \
+  "mov %k[t2], %k[j257]\n\t"
+
+// x = w[j] into t1, t = w[(w[next] * w[j]) mod n] mod n into t2, at_t into
+// t3, and v into t4, stored at j. NEXT is the address of next's residue.
+#define MITES_MIXB_PASS1_STEP(NEXT)                                                \
+  "movzbl (%[wb],%[j],2), %k[t1]\n\t"                                             \
+  "movzbl " NEXT ", %k[t2]\n\t"                                                   \
+  "shl $8, %k[t2]\n\t"                                                            \
+  "movzbl 1(%[wb],%[j],2), %k[t3]\n\t"                                            \
+  "or %k[t3], %k[t2]\n\t"                                                         \
+  "movzbl (%[products],%[t2]), %k[t2]\n\t"                                        \
+  "movzbl 1(%[wb],%[t2],2), %k[t2]\n\t"                                           \
+  "movzbl (%[wb],%[t2],2), %k[t3]\n\t"                                            \
+  "lea (%[t2],%[j]), %k[t4]\n\t"                                                  \
+  "and $7, %k[t4]\n\t"                                                            \
+  "lea (%[t4],%[t3],8), %k[t4]\n\t"                                               \
+  "movzbl %c[rotated](%[tab],%[t4],2), %k[t4]\n\t"                                \
+  "lea 63(%q[t1],%[j]), %k[t1]\n\t"                                               \
+  "add %k[t1], %k[t4]\n\t"                                                        \
+  "cmp %[j], %[t2]\n\t"                                                           \
+  "cmove %k[t1], %k[t4]\n\t"                                                      \
+  "movzbl %b[t4], %k[t4]\n\t"                                                     \
+  "movzwl (%[tab],%[t4],2), %k[t1]\n\t"                                           \
+  "movw %w[t1], (%[wb],%[j],2)\n\t"
+
+// Even steps: the complement of the byte at t as it stands now, stored at t.
+#define MITES_MIXB_PASS1_EVEN                                                      \
+  "cmp %[j], %[t2]\n\t"                                                           \
+  "cmove %k[t4], %k[t3]\n\t"                                                      \
+  "xor $255, %k[t3]\n\t"                                                          \
+  "movzwl (%[tab],%[t3],2), %k[t3]\n\t"                                           \
+  "movw %w[t3], (%[wb],%[t2],2)\n\t"
+
+#define MITES_NEXT_IS_FOLLOWING "3(%[wb],%[j],2)"
+#define MITES_NEXT_IS_FIRST "1(%[wb])"
+
+#define MITES_PASS1_OPERANDS                                                       \
+  : [j] "+r"(j), [j257] "+r"(j257), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
+    [t4] "=&r"(t4)                                                                 \
+  : [wa] "r"(a.w.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs), [products] "r"(ix.products), \
+    [n] "m"(length), [rotated] "i"(kRotatedPairsOffset)                            \
+  : "cc", "memory"
+
+inline void run_mixb_pass1(const LengthIndex& ix, std::uint32_t n,
+                           SideBySide<MixaPass1<PairLane>, MixbPass1<PairLane>>& pass) {
+  MixaPass1<PairLane>& a = pass.a;
+  MixbPass1<PairLane>& b = pass.b;
+  std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4;
+  const std::uint64_t length = n;
+  // steps in pairs, even then odd; the last step reads position 0 as its next
+  for (; j + 2 < length;) {
+    asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
+                     MITES_MIXB_PASS1_EVEN "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
+                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING) "inc %[j]" MITES_PASS1_OPERANDS);
+  }
+  if (length - j == 2) {
+    asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
+                     MITES_MIXB_PASS1_EVEN "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
+                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST) MITES_PASS1_OPERANDS);
+  } else {
+    asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
+                     MITES_MIXB_PASS1_EVEN MITES_PASS1_OPERANDS);
+  }
+  a.j257 = static_cast<std::uint32_t>(j257);
+}
+
+#undef MITES_MIXA_PASS1_STEP
+#undef MITES_MIXB_PASS1_STEP
+#undef MITES_MIXB_PASS1_EVEN
+#undef MITES_NEXT_IS_FOLLOWING
+#undef MITES_NEXT_IS_FIRST
+#undef MITES_PASS1_OPERANDS
 #endif
 
 template <class Ix, class... Chain>
