@@ -425,73 +425,83 @@ void run_final(const Ix& index, std::uint32_t n, Pass&... pass) {
 // The final passes of two lanes of pairs side by side, written out for
 // x86-64. The compiler's own loop runs out of registers with two lanes and
 // keeps each lane's position in memory, which puts a store-to-load round trip
-// on the chain; here every running value lives in a register (14 of the 15),
-// and the length is read from memory where it is off the chains. The steps
-// are those of FinalPass::step, lane by lane.
+// on the chain; here every running value lives in a register, A and B of a
+// lane in one (A low, B high: 2n steps of at most 255 cannot carry from one
+// half into the other when n <= 256), and the length is read from memory,
+// off the chains. The chain's next load is issued before the step's stores:
+// it cannot read what they write (its entry lm + 1 + q is neither q nor
+// q + n while lm + 1 < n), and issued after them it would wait on them. The
+// steps are those of FinalPass::step, lane by lane.
+
+// Step lm of one lane whose position q is loaded: e = w[2q] into t1, the
+// amount (A when e has the bit, else B) into t2, e added to the other, the
+// pair of e rotated by the amount stored at q and q + n. NEXT loads the next
+// position into nq (or is empty on a half's last step).
+#define MITES_FINAL_STEP(w, q, nq, sums, NEXT)                                     \
+  "movzbl (%[" w "],%[" q "],2), %k[t1]\n\t" NEXT                                 \
+  "mov %[" sums "], %[t2]\n\t"                                                    \
+  "shr $32, %[t2]\n\t"                                                            \
+  "mov %[t1], %[t3]\n\t"                                                          \
+  "shl $32, %[t3]\n\t"                                                            \
+  "test %k[t1], %k[bits]\n\t"                                                     \
+  "cmovnz %k[" sums "], %k[t2]\n\t"                                               \
+  "cmovz %[t1], %[t3]\n\t"                                                        \
+  "add %[t3], %[" sums "]\n\t"                                                    \
+  "and $7, %k[t2]\n\t"                                                            \
+  "lea (%[t2],%[t1],8), %k[t2]\n\t"                                               \
+  "movzwl (%[table],%[t2],2), %k[t2]\n\t"                                         \
+  "movw %w[t2], (%[" w "],%[" q "],2)\n\t"                                        \
+  "mov %[" q "], %[t3]\n\t"                                                       \
+  "add %[length], %[t3]\n\t"                                                      \
+  "movw %w[t2], (%[" w "],%[t3],2)\n\t"
+
+#define MITES_FINAL_NEXT(w, q, nq)                                                 \
+  "lea 1(%[lm],%[" q "]), %[t2]\n\t"                                              \
+  "movzbl 1(%[" w "],%[t2],2), %k[" nq "]\n\t"
+
 inline void run_final(const LengthIndex& ix, std::uint32_t n, FinalPass<MirroredPairLane>& one,
                       FinalPass<MirroredPairLane>& other) {
-  std::uint64_t q1 = one.q, q2 = other.q;
-  std::uint32_t a1 = one.a, b1 = one.b, a2 = other.a, b2 = other.b;
+  std::uint64_t q1 = one.q, q2 = other.q, next1, next2;
+  std::uint64_t sums1 = (one.a & 7u) | std::uint64_t{one.b & 7u} << 32;
+  std::uint64_t sums2 = (other.a & 7u) | std::uint64_t{other.b & 7u} << 32;
   std::uint64_t bits = 0x8040201008040201u;  // 1 << (l mod 8) in the low byte, as BitOfStep
   const std::uint64_t length = n;
   for (int half = 0; half < 2; ++half) {
     std::uint64_t lm = 0, t1, t2, t3;
-    // per lane: q = w[2(lm + q) + 1] (the mirror's residue), e = w[2q]; the
-    // amount is a when e has the bit, else b, and e is added to the other;
-    // the pair of e rotated by the amount is stored at q and at q + n
     // volatile: the stores are what the loop is for, and a caller that never
     // reads the lanes' running values back would otherwise see it dropped
-    asm volatile("1:\n\t"
-                 "lea (%[lm],%[q1]), %[t1]\n\t"
-                 "movzbl 1(%[w1],%[t1],2), %k[q1]\n\t"
-                 "movzbl (%[w1],%[q1],2), %k[t1]\n\t"
-                 "mov %k[b1], %k[t2]\n\t"
-                 "test %k[t1], %k[bits]\n\t"
-                 "cmovnz %k[a1], %k[t2]\n\t"
-                 "lea (%q[a1],%[t1]), %k[t3]\n\t"
-                 "cmovz %k[t3], %k[a1]\n\t"
-                 "lea (%q[b1],%[t1]), %k[t3]\n\t"
-                 "cmovnz %k[t3], %k[b1]\n\t"
-                 "and $7, %k[t2]\n\t"
-                 "lea (%[t2],%[t1],8), %k[t2]\n\t"
-                 "movzwl (%[table],%[t2],2), %k[t2]\n\t"
-                 "movw %w[t2], (%[w1],%[q1],2)\n\t"
-                 "mov %[q1], %[t1]\n\t"
-                 "add %[length], %[t1]\n\t"
-                 "movw %w[t2], (%[w1],%[t1],2)\n\t"
-                 "lea (%[lm],%[q2]), %[t1]\n\t"
-                 "movzbl 1(%[w2],%[t1],2), %k[q2]\n\t"
-                 "movzbl (%[w2],%[q2],2), %k[t1]\n\t"
-                 "mov %k[b2], %k[t2]\n\t"
-                 "test %k[t1], %k[bits]\n\t"
-                 "cmovnz %k[a2], %k[t2]\n\t"
-                 "lea (%q[a2],%[t1]), %k[t3]\n\t"
-                 "cmovz %k[t3], %k[a2]\n\t"
-                 "lea (%q[b2],%[t1]), %k[t3]\n\t"
-                 "cmovnz %k[t3], %k[b2]\n\t"
-                 "and $7, %k[t2]\n\t"
-                 "lea (%[t2],%[t1],8), %k[t2]\n\t"
-                 "movzwl (%[table],%[t2],2), %k[t2]\n\t"
-                 "movw %w[t2], (%[w2],%[q2],2)\n\t"
-                 "mov %[q2], %[t1]\n\t"
-                 "add %[length], %[t1]\n\t"
-                 "movw %w[t2], (%[w2],%[t1],2)\n\t"
-                 "ror $8, %[bits]\n\t"
-                 "inc %[lm]\n\t"
-                 "cmp %[length], %[lm]\n\t"
-                 "jb 1b"
-                 : [q1] "+r"(q1), [q2] "+r"(q2), [a1] "+r"(a1), [b1] "+r"(b1), [a2] "+r"(a2), [b2] "+r"(b2),
-                   [bits] "+r"(bits), [lm] "+r"(lm), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3)
-                 : [w1] "r"(one.w.w), [w2] "r"(other.w.w), [table] "r"(ix.rotated_pairs), [length] "m"(length)
-                 : "cc", "memory");
+    asm volatile(
+        // the first positions, after every store before them
+        "movzbl 1(%[w1],%[q1],2), %k[q1]\n\t"
+        "movzbl 1(%[w2],%[q2],2), %k[q2]\n\t"
+        // steps lm = 0 .. n - 2, each loading the next positions early; n >= 2
+        "1:\n\t" MITES_FINAL_STEP("w1", "q1", "next1", "sums1", MITES_FINAL_NEXT("w1", "q1", "next1"))
+            MITES_FINAL_STEP("w2", "q2", "next2", "sums2", MITES_FINAL_NEXT("w2", "q2", "next2"))
+        "mov %[next1], %[q1]\n\t"
+        "mov %[next2], %[q2]\n\t"
+        "ror $8, %[bits]\n\t"
+        "inc %[lm]\n\t"
+        "lea 1(%[lm]), %[t1]\n\t"
+        "cmp %[length], %[t1]\n\t"
+        "jb 1b\n\t"
+        // step n - 1
+        MITES_FINAL_STEP("w1", "q1", "next1", "sums1", "") MITES_FINAL_STEP("w2", "q2", "next2", "sums2", "")
+        "ror $8, %[bits]"
+        : [q1] "+r"(q1), [q2] "+r"(q2), [next1] "=&r"(next1), [next2] "=&r"(next2), [sums1] "+r"(sums1),
+          [sums2] "+r"(sums2), [bits] "+r"(bits), [lm] "+r"(lm), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3)
+        : [w1] "r"(one.w.w), [w2] "r"(other.w.w), [table] "r"(ix.rotated_pairs), [length] "m"(length)
+        : "cc", "memory");
   }
   one.q = static_cast<std::uint32_t>(q1);
   other.q = static_cast<std::uint32_t>(q2);
-  one.a = a1;
-  one.b = b1;
-  other.a = a2;
-  other.b = b2;
+  one.a = static_cast<std::uint32_t>(sums1);
+  one.b = static_cast<std::uint32_t>(sums1 >> 32);
+  other.a = static_cast<std::uint32_t>(sums2);
+  other.b = static_cast<std::uint32_t>(sums2 >> 32);
 }
+
+#undef MITES_FINAL_STEP
+#undef MITES_FINAL_NEXT
 
 // Pass 2 of mixer A on one lane of pairs beside pass 2 of mixer B on another,
 // written out for x86-64 for the same reason as the final passes: the
