@@ -32,6 +32,7 @@
 #define MITES_LANE_COMMON_OPS(bits) MITES_LANE_OPS_NAMED(_mm##bits, si##bits, __m##bits##i, bits / 32)
 #define MITES_LANE_OPS_NAMED(mm, si, reg, lanes)                                                     \
   using R = reg;                                                                                     \
+  static constexpr bool bytes_below_n = false;                                                       \
   static constexpr std::uint32_t width = lanes;                                                      \
   static constexpr int shift = std::countr_zero(width);                                              \
   static R set1(std::uint32_t v) { return mm##_set1_epi32(static_cast<int>(v)); }                    \
@@ -79,6 +80,7 @@ struct Twice {
   struct Mask {
     typename V::Mask lo, hi;
   };
+  static constexpr bool bytes_below_n = V::bytes_below_n;
   static constexpr std::uint32_t width = 2 * V::width;
   static constexpr int shift = V::shift + 1;
 
@@ -118,6 +120,14 @@ struct Twice {
   static R select(Mask m, R a, R b) { return {V::select(m.lo, a.lo, b.lo), V::select(m.hi, a.hi, b.hi)}; }
 };
 
+// V for work lengths above 256, where every byte is its own remainder:
+// the reduction of a byte, which lies on the chains of dependent gathers,
+// becomes nothing.
+template <class V>
+struct BytesBelowN : V {
+  static constexpr bool bytes_below_n = true;
+};
+
 // The reductions modulo the work length n (2 <= n < 65536) in every lane.
 template <class V>
 struct Reduce {
@@ -132,7 +142,13 @@ struct Reduce {
   R below_2n(R x) const { return V::min_u32(x, V::sub(x, n)); }
 
   // v mod n for a byte v: the quotient (v * magic) >> 16 is exact below 256.
-  R of_byte(R v) const { return V::sub(v, V::mullo16(V::mulhi_u16(v, magic), n)); }
+  R of_byte(R v) const {
+    if constexpr (V::bytes_below_n) {
+      return v;
+    } else {
+      return V::sub(v, V::mullo16(V::mulhi_u16(v, magic), n));
+    }
+  }
 
   // x mod n for x < 65536: the quotient is exact or one too large.
   R of_short(R x) const {
@@ -477,8 +493,8 @@ void feistel_group(const LaneJob& job, const byte* in, byte* out, std::uint32_t*
 // dependent gathers are in flight, then single groups of V::width; returns
 // the blocks done.
 template <class V>
-std::size_t feistel_groups(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
-                           std::uint32_t* words) {
+std::size_t feistel_groups_of(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
+                              std::uint32_t* words) {
   using Wide = Twice<Twice<V>>;
   using Narrow = V;
   const std::size_t size = 2 * std::size_t{job.half};
@@ -488,6 +504,13 @@ std::size_t feistel_groups(const LaneJob& job, const byte* in, byte* out, std::s
   for (; blocks - done >= Narrow::width; done += Narrow::width)
     feistel_group<Narrow>(job, in + done * size, out + done * size, words);
   return done;
+}
+
+template <class V>
+std::size_t feistel_groups(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
+                           std::uint32_t* words) {
+  if (job.work > 256) return feistel_groups_of<BytesBelowN<V>>(job, in, out, blocks, words);
+  return feistel_groups_of<V>(job, in, out, blocks, words);
 }
 
 }  // namespace mites::detail::lanes_kernel
