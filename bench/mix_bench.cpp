@@ -121,6 +121,9 @@ const bool registered = [] {
   }
   register_mixer("bytmixpair", mites::reference::bytmixpair, mites::bytmixpair, 73, 1);
   register_mixer("bytmixpair", mites::reference::bytmixpair, mites::bytmixpair, 73, 2);
+  // the hash's keyed mix, and a round of the file cipher under a 13-byte key
+  register_mixer("bytmixpair", mites::reference::bytmixpair, mites::bytmixpair, 65, 1);
+  register_mixer("bytmixpair", mites::reference::bytmixpair, mites::bytmixpair, 78, 2);
   benchmark::RegisterBenchmark("roundfun/reference/h:65/klen:8",
                                roundfun_call<mites::reference::roundfun>);
   benchmark::RegisterBenchmark("roundfun/production/h:65/klen:8", roundfun_call<mites::roundfun>);
