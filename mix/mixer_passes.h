@@ -349,50 +349,54 @@ auto mixb_final(std::uint32_t n, Lane w, const MixbPass2<Lane>& pass2) {
 // as far as the compiler knows, and every store of a block byte (through a
 // byte pointer, which may alias anything) would force it out and back in: a
 // store-to-load round trip on every chain. Copies that never escape stay in
-// registers.
-
-template <class Ix, class... Pass>
-void run_steps(const Ix& index, std::uint32_t n, Pass&... pass) {
-  auto loop = [n](Ix ix, Pass... local) {
-    for (std::uint32_t i = 0; i < n; ++i) (local.step(ix, i), ...);
+// registers, so Loop::run, which reaches them by reference, is always inlined.
+// Loop is a tag, so that a loop written out for one kind of pass can overload
+// this one.
+template <class Loop, class Ix, class... Pass>
+void run_loop(Loop, const Ix& index, std::uint32_t n, Pass&... pass) {
+  auto on_copies = [n](Ix ix, Pass... local) {
+    Loop::run(ix, n, local...);
     return std::tuple<Pass...>(local...);
   };
-  std::tie(pass...) = loop(index, pass...);
+  std::tie(pass...) = on_copies(index, pass...);
 }
+
+struct EachStep {
+  template <class Ix, class... Pass>
+  [[gnu::always_inline]] static void run(const Ix& ix, std::uint32_t n, Pass&... pass) {
+    for (std::uint32_t i = 0; i < n; ++i) (pass.step(ix, i), ...);
+  }
+};
 
 // Steps in pairs, even then odd; the last step reads position 0 as its next.
-template <class Ix, class... Pass>
-void run_mixb_pass1(const Ix& index, std::uint32_t n, Pass&... pass) {
-  auto loop = [n](Ix ix, Pass... local) {
+struct MixbPass1Steps {
+  template <class Ix, class... Pass>
+  [[gnu::always_inline]] static void run(const Ix& ix, std::uint32_t n, Pass&... pass) {
     std::uint32_t j = 0;
     for (; j + 2 < n; j += 2) {
-      (local.template step<true>(ix, j, j + 1), ...);
-      (local.template step<false>(ix, j + 1, j + 2), ...);
+      (pass.template step<true>(ix, j, j + 1), ...);
+      (pass.template step<false>(ix, j + 1, j + 2), ...);
     }
     if (n - j == 2) {
-      (local.template step<true>(ix, j, j + 1), ...);
-      (local.template step<false>(ix, j + 1, 0), ...);
+      (pass.template step<true>(ix, j, j + 1), ...);
+      (pass.template step<false>(ix, j + 1, 0), ...);
     } else {
-      (local.template step<true>(ix, j, 0), ...);
+      (pass.template step<true>(ix, j, 0), ...);
     }
-    return std::tuple<Pass...>(local...);
-  };
-  std::tie(pass...) = loop(index, pass...);
-}
+  }
+};
 
-template <class Ix, class... Pass>
-void run_mixb_pass2(const Ix& index, std::uint32_t n, Pass&... pass) {
-  auto loop = [n](Ix ix, Pass... local) {
+struct MixbPass2Steps {
+  template <class Ix, class... Pass>
+  [[gnu::always_inline]] static void run(const Ix& ix, std::uint32_t n, Pass&... pass) {
     std::uint32_t k = 0;
     for (; k + 1 < n; k += 2) {
-      (local.template step<true>(ix, k), ...);
-      (local.template step<false>(ix, k + 1), ...);
+      (pass.template step<true>(ix, k), ...);
+      (pass.template step<false>(ix, k + 1), ...);
     }
-    if (k < n) (local.template step<true>(ix, k), ...);
-    return std::tuple<Pass...>(local...);
-  };
-  std::tie(pass...) = loop(index, pass...);
-}
+    if (k < n) (pass.template step<true>(ix, k), ...);
+  }
+};
 
 // 1 << (l mod 8) for l = 0, 1, 2, ... in the low byte of a register that
 // turns by one byte a step: a constant rotation, where 1 << (l & 7) would
@@ -406,22 +410,80 @@ class BitOfStep {
   std::uint64_t bits_ = 0x8040201008040201u;
 };
 
-template <class Ix, class... Pass>
-void run_final(const Ix& index, std::uint32_t n, Pass&... pass) {
-  auto loop = [n](Ix ix, Pass... local) {
+struct FinalSteps {
+  template <class Ix, class... Pass>
+  [[gnu::always_inline]] static void run(const Ix& ix, std::uint32_t n, Pass&... pass) {
     BitOfStep l;
     for (int half = 0; half < 2; ++half) {
       for (std::uint32_t lm = 0; lm < n; ++lm) {
-        (local.step(ix, lm, l.bit()), ...);
+        (pass.step(ix, lm, l.bit()), ...);
         l.next();
       }
     }
-    return std::tuple<Pass...>(local...);
-  };
-  std::tie(pass...) = loop(index, pass...);
-}
+  }
+};
 
 #if defined(__x86_64__) && !defined(MITES_PORTABLE_MIX)
+// Fragments the written-out loops share; x, r and spare name operands, n is
+// the block length (in memory), tab the pair table.
+// x = x mod n for x < 2n
+#define MITES_ASM_BELOW_2N(x, spare)                                               \
+  "mov %[" x "], %[" spare "]\n\t"                                                \
+  "sub %[n], %[" spare "]\n\t"                                                    \
+  "cmovnc %[" spare "], %[" x "]\n\t"
+// r = all ones when bit 2 of x is set, else zero
+#define MITES_ASM_BIT2_MASK(x, r)                                                  \
+  "mov %k[" x "], %k[" r "]\n\t"                                                  \
+  "shl $29, %k[" r "]\n\t"                                                        \
+  "sar $31, %k[" r "]\n\t"
+// r = x mod 257 for x < 65536 (x is spoiled): 256 is -1 modulo 257
+#define MITES_ASM_MOD257(x, r)                                                     \
+  "movzbl %b[" x "], %k[" r "]\n\t"                                               \
+  "shr $8, %k[" x "]\n\t"                                                         \
+  "sub %k[" x "], %k[" r "]\n\t"                                                  \
+  "mov %k[" r "], %k[" x "]\n\t"                                                  \
+  "sar $31, %k[" x "]\n\t"                                                        \
+  "and $257, %k[" x "]\n\t"                                                       \
+  "add %k[" x "], %k[" r "]\n\t"
+// r = r complemented when bit 0 of x is set
+#define MITES_ASM_FLIP_ON_BIT0(x, spare, r)                                        \
+  "mov %k[" x "], %k[" spare "]\n\t"                                              \
+  "and $1, %k[" spare "]\n\t"                                                     \
+  "neg %k[" spare "]\n\t"                                                         \
+  "xor %k[" spare "], %k[" r "]\n\t"
+// counter = (counter + 1) mod 257
+#define MITES_ASM_NEXT_MOD257(counter, spare, zero)                                \
+  "lea 1(%q[" counter "]), %k[" spare "]\n\t"                                     \
+  "xor %k[" zero "], %k[" zero "]\n\t"                                            \
+  "cmp $256, %k[" counter "]\n\t"                                                 \
+  "cmove %k[" zero "], %k[" spare "]\n\t"                                         \
+  "mov %k[" spare "], %k[" counter "]\n\t"
+// the pair of byte v stored at entry `at` of lane w
+#define MITES_ASM_STORE_PAIR(v, spare, w, at)                                      \
+  "movzwl (%[tab],%[" v "],2), %k[" spare "]\n\t"                                 \
+  "movw %w[" spare "], (%[" w "],%[" at "],2)\n\t"
+
+// Mixer B's step after its lookup: at = the byte at `looked` (lane wb), v =
+// the byte x at `visited` plus at rotated by visited + looked (nothing when
+// the two are the same entry) plus step + 63, stored at visited; x is spoiled.
+#define MITES_ASM_MIXB_BYTE(visited, looked, at, v, x, step)                       \
+  "movzbl (%[wb],%[" looked "],2), %k[" at "]\n\t"                               \
+  "lea (%[" visited "],%[" looked "]), %k[" v "]\n\t"                            \
+  "and $7, %k[" v "]\n\t"                                                        \
+  "lea (%[" v "],%[" at "],8), %k[" v "]\n\t"                                    \
+  "movzbl %c[rotated](%[tab],%[" v "],2), %k[" v "]\n\t"                         \
+  "lea 63(%q[" x "],%[" step "]), %k[" x "]\n\t"                                 \
+  "add %k[" x "], %k[" v "]\n\t"                                                 \
+  "cmp %[" visited "], %[" looked "]\n\t"                                        \
+  "cmove %k[" x "], %k[" v "]\n\t"                                               \
+  "movzbl %b[" v "], %k[" v "]\n\t" MITES_ASM_STORE_PAIR(v, x, "wb", visited)
+// The complement of the byte at `looked` as it stands after the store of v
+// at visited, stored at looked; at is spoiled.
+#define MITES_ASM_STORE_FLIPPED(visited, looked, v, at)                            \
+  "cmp %[" visited "], %[" looked "]\n\t"                                        \
+  "cmove %k[" v "], %k[" at "]\n\t"                                              \
+  "xor $255, %k[" at "]\n\t" MITES_ASM_STORE_PAIR(at, at, "wb", looked)
+
 // The final passes of two lanes of pairs side by side, written out for
 // x86-64. The compiler's own loop runs out of registers with two lanes and
 // keeps each lane's position in memory, which puts a store-to-load round trip
@@ -459,8 +521,8 @@ void run_final(const Ix& index, std::uint32_t n, Pass&... pass) {
   "lea 1(%[lm],%[" q "]), %[t2]\n\t"                                              \
   "movzbl 1(%[" w "],%[t2],2), %k[" nq "]\n\t"
 
-inline void run_final(const LengthIndex& ix, std::uint32_t n, FinalPass<MirroredPairLane>& one,
-                      FinalPass<MirroredPairLane>& other) {
+inline void run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, FinalPass<MirroredPairLane>& one,
+                     FinalPass<MirroredPairLane>& other) {
   std::uint64_t q1 = one.q, q2 = other.q, next1, next2;
   std::uint64_t sums1 = (one.a & 7u) | std::uint64_t{one.b & 7u} << 32;
   std::uint64_t sums2 = (other.a & 7u) | std::uint64_t{other.b & 7u} << 32;
@@ -512,20 +574,14 @@ inline void run_final(const LengthIndex& ix, std::uint32_t n, FinalPass<Mirrored
   "lea (%[k],%[pa]), %[t1]\n\t"                                                   \
   "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
   "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
-  "add %[k], %[t1]\n\t"                                                           \
-  "mov %[t1], %[t2]\n\t"                                                          \
-  "sub %[n], %[t2]\n\t"                                                           \
-  "cmovnc %[t2], %[t1]\n\t"                                                       \
+  "add %[k], %[t1]\n\t" MITES_ASM_BELOW_2N("t1", "t2")                            \
   /* at_k = w[k] complemented when bit 2 of pos is set, into t3 */               \
-  "mov %k[t1], %k[t2]\n\t"                                                        \
-  "shl $29, %k[t2]\n\t"                                                           \
-  "sar $31, %k[t2]\n\t"                                                           \
+  MITES_ASM_BIT2_MASK("t1", "t2")                                                 \
   "movzbl (%[wa],%[k],2), %k[t3]\n\t"                                             \
   "xor %k[t2], %k[t3]\n\t"                                                        \
   "movzbl %b[t3], %k[t3]\n\t"                                                     \
   /* its pair stored at k and at k + n */                                        \
-  "movzwl (%[tab],%[t3],2), %k[t2]\n\t"                                           \
-  "movw %w[t2], (%[wa],%[k],2)\n\t"                                               \
+  MITES_ASM_STORE_PAIR("t3", "t2", "wa", "k")                                    \
   "mov %[k], %[t4]\n\t"                                                           \
   "add %[n], %[t4]\n\t"                                                           \
   "movw %w[t2], (%[wa],%[t4],2)\n\t"                                              \
@@ -538,23 +594,12 @@ inline void run_final(const LengthIndex& ix, std::uint32_t n, FinalPass<Mirrored
   "cmove %k[t3], %k[t4]\n\t"                                                      \
   /* d = (at_pos * at_p + k mod 257) mod 257, into t2 */                        \
   "imul %k[t2], %k[t4]\n\t"                                                       \
-  "add %k[k257], %k[t4]\n\t"                                                      \
-  "movzbl %b[t4], %k[t2]\n\t"                                                     \
-  "shr $8, %k[t4]\n\t"                                                            \
-  "sub %k[t4], %k[t2]\n\t"                                                        \
-  "mov %k[t2], %k[t4]\n\t"                                                        \
-  "sar $31, %k[t4]\n\t"                                                           \
-  "and $257, %k[t4]\n\t"                                                          \
-  "add %k[t4], %k[t2]\n\t"                                                        \
+  "add %k[k257], %k[t4]\n\t" MITES_ASM_MOD257("t4", "t2")                        \
   /* v = (d + k + d / 256) complemented when bit 0 of pos is set, into t2 */     \
   "mov %k[t2], %k[t4]\n\t"                                                        \
   "shr $8, %k[t4]\n\t"                                                            \
   "add %k[t4], %k[t2]\n\t"                                                        \
-  "add %k[k], %k[t2]\n\t"                                                         \
-  "mov %k[t1], %k[t4]\n\t"                                                        \
-  "and $1, %k[t4]\n\t"                                                            \
-  "neg %k[t4]\n\t"                                                                \
-  "xor %k[t4], %k[t2]\n\t"                                                        \
+  "add %k[k], %k[t2]\n\t" MITES_ASM_FLIP_ON_BIT0("t1", "t4", "t2")                \
   /* c[p] = v rotated by p, then p = pos and the next k mod 257 */               \
   "movzbl %b[t2], %k[t2]\n\t"                                                     \
   "mov %k[pa], %k[t4]\n\t"                                                        \
@@ -562,49 +607,22 @@ inline void run_final(const LengthIndex& ix, std::uint32_t n, FinalPass<Mirrored
   "lea (%[t4],%[t2],8), %k[t4]\n\t"                                               \
   "movzwl %c[rotated](%[tab],%[t4],2), %k[t4]\n\t"                                \
   "movw %w[t4], (%[ca],%[pa],2)\n\t"                                              \
-  "mov %[t1], %[pa]\n\t"                                                          \
-  "lea 1(%q[k257]), %k[t4]\n\t"                                                   \
-  "xor %k[t3], %k[t3]\n\t"                                                        \
-  "cmp $256, %k[k257]\n\t"                                                        \
-  "cmove %k[t3], %k[t4]\n\t"                                                      \
-  "mov %k[t4], %k[k257]\n\t"
+  "mov %[t1], %[pa]\n\t" MITES_ASM_NEXT_MOD257("k257", "t4", "t3")
 
 // y = w[p] into t1, u = w[p] mod n, (p + k) mod n into t3, at_u into t4, and
 // the new byte v into t5, stored at p.
 #define MITES_MIXB_PASS2_STEP                                                      \
   "movzbl (%[wb],%[pb],2), %k[t1]\n\t"                                            \
   "movzbl 1(%[wb],%[pb],2), %k[u]\n\t"                                            \
-  "lea (%[pb],%[k]), %[t3]\n\t"                                                   \
-  "mov %[t3], %[t4]\n\t"                                                          \
-  "sub %[n], %[t4]\n\t"                                                           \
-  "cmovnc %[t4], %[t3]\n\t"                                                       \
-  "movzbl (%[wb],%[u],2), %k[t4]\n\t"                                             \
-  "lea (%[pb],%[u]), %k[t5]\n\t"                                                  \
-  "and $7, %k[t5]\n\t"                                                            \
-  "lea (%[t5],%[t4],8), %k[t5]\n\t"                                               \
-  "movzbl %c[rotated](%[tab],%[t5],2), %k[t5]\n\t"                                \
-  "lea 63(%q[t1],%[k]), %k[t1]\n\t"                                               \
-  "add %k[t1], %k[t5]\n\t"                                                        \
-  "cmp %[pb], %[u]\n\t"                                                           \
-  "cmove %k[t1], %k[t5]\n\t"                                                      \
-  "movzbl %b[t5], %k[t5]\n\t"                                                     \
-  "movzwl (%[tab],%[t5],2), %k[t1]\n\t"                                           \
-  "movw %w[t1], (%[wb],%[pb],2)\n\t"
+  "lea (%[pb],%[k]), %[t3]\n\t" MITES_ASM_BELOW_2N("t3", "t4")                    \
+  MITES_ASM_MIXB_BYTE("pb", "u", "t4", "t5", "t1", "k")
 
 // Odd steps: the complement of the byte at u as it stands now, stored at u.
-#define MITES_MIXB_PASS2_ODD                                                       \
-  "cmp %[pb], %[u]\n\t"                                                           \
-  "cmove %k[t5], %k[t4]\n\t"                                                      \
-  "xor $255, %k[t4]\n\t"                                                          \
-  "movzwl (%[tab],%[t4],2), %k[t4]\n\t"                                           \
-  "movw %w[t4], (%[wb],%[u],2)\n\t"
+#define MITES_MIXB_PASS2_ODD MITES_ASM_STORE_FLIPPED("pb", "u", "t5", "t4")
 
 // p = ((p + k) mod n + u) mod n
 #define MITES_MIXB_PASS2_NEXT                                                      \
-  "lea (%[t3],%[u]), %[pb]\n\t"                                                   \
-  "mov %[pb], %[t4]\n\t"                                                          \
-  "sub %[n], %[t4]\n\t"                                                           \
-  "cmovnc %[t4], %[pb]\n\t"
+  "lea (%[t3],%[u]), %[pb]\n\t" MITES_ASM_BELOW_2N("pb", "t4")
 
 #define MITES_PASS2_OPERANDS                                                       \
   : [pa] "+r"(pa), [pb] "+r"(pb), [u] "+r"(u), [k] "+r"(k), [k257] "+r"(k257),    \
@@ -613,13 +631,13 @@ inline void run_final(const LengthIndex& ix, std::uint32_t n, FinalPass<Mirrored
     [n] "m"(length), [rotated] "i"(kRotatedPairsOffset)                            \
   : "cc", "memory"
 
-inline void run_mixb_pass2(const LengthIndex& ix, std::uint32_t n,
-                           SideBySide<MixaPass2<PairLane>, MixbPass2<PairLane>>& pass) {
+inline void run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t n,
+                     SideBySide<MixaPass2<PairLane>, MixbPass2<PairLane>>& pass) {
   MixaPass2<PairLane>& a = pass.a;
   MixbPass2<PairLane>& b = pass.b;
   std::uint64_t pa = a.p, pb = b.p, u = b.u, k = 0, k257 = a.k257, t1, t2, t3, t4, t5;
   const std::uint64_t length = n;
-  // steps k (even) and k + 1 (odd) while k + 1 < n, as run_mixb_pass2; n >= 2
+  // steps k (even) and k + 1 (odd) while k + 1 < n, as MixbPass2Steps; n >= 2
   asm volatile("1:\n\t" MITES_MIXA_PASS2_STEP MITES_MIXB_PASS2_STEP MITES_MIXB_PASS2_NEXT
                "inc %[k]\n\t" MITES_MIXA_PASS2_STEP MITES_MIXB_PASS2_STEP MITES_MIXB_PASS2_ODD
                    MITES_MIXB_PASS2_NEXT "inc %[k]\n\t"
@@ -647,14 +665,9 @@ inline void run_mixb_pass2(const LengthIndex& ix, std::uint32_t n,
   /* t = (j + w[w[j] mod n] mod n) mod n into t1 */                              \
   "movzbl 1(%[wa],%[j],2), %k[t1]\n\t"                                            \
   "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
-  "add %[j], %[t1]\n\t"                                                           \
-  "mov %[t1], %[t2]\n\t"                                                          \
-  "sub %[n], %[t2]\n\t"                                                           \
-  "cmovnc %[t2], %[t1]\n\t"                                                       \
+  "add %[j], %[t1]\n\t" MITES_ASM_BELOW_2N("t1", "t2")                            \
   /* x = w[j], complemented when bit 2 of t is set, into t3; at_t into t4 */    \
-  "mov %k[t1], %k[t2]\n\t"                                                        \
-  "shl $29, %k[t2]\n\t"                                                           \
-  "sar $31, %k[t2]\n\t"                                                           \
+  MITES_ASM_BIT2_MASK("t1", "t2")                                                 \
   "movzbl (%[wa],%[j],2), %k[t3]\n\t"                                             \
   "xor %k[t2], %k[t3]\n\t"                                                        \
   "movzbl %b[t3], %k[t3]\n\t"                                                     \
@@ -664,23 +677,11 @@ inline void run_mixb_pass2(const LengthIndex& ix, std::uint32_t n,
   /* d = (x * at_t + j mod 257) mod 257, into t3 */                             \
   "mov %k[t4], %k[t2]\n\t"                                                        \
   "imul %k[t3], %k[t2]\n\t"                                                       \
-  "add %k[j257], %k[t2]\n\t"                                                      \
-  "movzbl %b[t2], %k[t3]\n\t"                                                     \
-  "shr $8, %k[t2]\n\t"                                                            \
-  "sub %k[t2], %k[t3]\n\t"                                                        \
-  "mov %k[t3], %k[t2]\n\t"                                                        \
-  "sar $31, %k[t2]\n\t"                                                           \
-  "and $257, %k[t2]\n\t"                                                          \
-  "add %k[t2], %k[t3]\n\t"                                                        \
+  "add %k[j257], %k[t2]\n\t" MITES_ASM_MOD257("t2", "t3")                        \
   /* v = j + d, complemented when bit 0 of t is set, stored at j */             \
-  "add %k[j], %k[t3]\n\t"                                                         \
-  "mov %k[t1], %k[t2]\n\t"                                                        \
-  "and $1, %k[t2]\n\t"                                                            \
-  "neg %k[t2]\n\t"                                                                \
-  "xor %k[t2], %k[t3]\n\t"                                                        \
+  "add %k[j], %k[t3]\n\t" MITES_ASM_FLIP_ON_BIT0("t1", "t2", "t3")                \
   "movzbl %b[t3], %k[t3]\n\t"                                                     \
-  "movzwl (%[tab],%[t3],2), %k[t2]\n\t"                                           \
-  "movw %w[t2], (%[wa],%[j],2)\n\t"                                               \
+  MITES_ASM_STORE_PAIR("t3", "t2", "wa", "j")                                    \
   /* the byte at t as it stands now, rotated by j, stored at t */               \
   "cmp %[j], %[t1]\n\t"                                                           \
   "cmove %k[t3], %k[t4]\n\t"                                                      \
@@ -690,11 +691,7 @@ inline void run_mixb_pass2(const LengthIndex& ix, std::uint32_t n,
   "movzwl %c[rotated](%[tab],%[t2],2), %k[t2]\n\t"                                \
   "movw %w[t2], (%[wa],%[t1],2)\n\t"                                              \
   /* the next j mod 257 */                                                       \
-  "lea 1(%q[j257]), %k[t2]\n\t"                                                   \
-  "xor %k[t3], %k[t3]\n\t"                                                        \
-  "cmp $256, %k[j257]\n\t"                                                        \
-  "cmove %k[t3], %k[t2]\n\t"                                                      \
-  "mov %k[t2], %k[j257]\n\t"
+  MITES_ASM_NEXT_MOD257("j257", "t2", "t3")
 
 // x = w[j] into t1, t = w[(w[next] * w[j]) mod n] mod n into t2, at_t into
 // t3, and v into t4, stored at j. NEXT is the address of next's residue.
@@ -706,26 +703,10 @@ inline void run_mixb_pass2(const LengthIndex& ix, std::uint32_t n,
   "or %k[t3], %k[t2]\n\t"                                                         \
   "movzbl (%[products],%[t2]), %k[t2]\n\t"                                        \
   "movzbl 1(%[wb],%[t2],2), %k[t2]\n\t"                                           \
-  "movzbl (%[wb],%[t2],2), %k[t3]\n\t"                                            \
-  "lea (%[t2],%[j]), %k[t4]\n\t"                                                  \
-  "and $7, %k[t4]\n\t"                                                            \
-  "lea (%[t4],%[t3],8), %k[t4]\n\t"                                               \
-  "movzbl %c[rotated](%[tab],%[t4],2), %k[t4]\n\t"                                \
-  "lea 63(%q[t1],%[j]), %k[t1]\n\t"                                               \
-  "add %k[t1], %k[t4]\n\t"                                                        \
-  "cmp %[j], %[t2]\n\t"                                                           \
-  "cmove %k[t1], %k[t4]\n\t"                                                      \
-  "movzbl %b[t4], %k[t4]\n\t"                                                     \
-  "movzwl (%[tab],%[t4],2), %k[t1]\n\t"                                           \
-  "movw %w[t1], (%[wb],%[j],2)\n\t"
+  MITES_ASM_MIXB_BYTE("j", "t2", "t3", "t4", "t1", "j")
 
 // Even steps: the complement of the byte at t as it stands now, stored at t.
-#define MITES_MIXB_PASS1_EVEN                                                      \
-  "cmp %[j], %[t2]\n\t"                                                           \
-  "cmove %k[t4], %k[t3]\n\t"                                                      \
-  "xor $255, %k[t3]\n\t"                                                          \
-  "movzwl (%[tab],%[t3],2), %k[t3]\n\t"                                           \
-  "movw %w[t3], (%[wb],%[t2],2)\n\t"
+#define MITES_MIXB_PASS1_EVEN MITES_ASM_STORE_FLIPPED("j", "t2", "t4", "t3")
 
 #define MITES_NEXT_IS_FOLLOWING "3(%[wb],%[j],2)"
 #define MITES_NEXT_IS_FIRST "1(%[wb])"
@@ -737,8 +718,8 @@ inline void run_mixb_pass2(const LengthIndex& ix, std::uint32_t n,
     [n] "m"(length), [rotated] "i"(kRotatedPairsOffset)                            \
   : "cc", "memory"
 
-inline void run_mixb_pass1(const LengthIndex& ix, std::uint32_t n,
-                           SideBySide<MixaPass1<PairLane>, MixbPass1<PairLane>>& pass) {
+inline void run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t n,
+                     SideBySide<MixaPass1<PairLane>, MixbPass1<PairLane>>& pass) {
   MixaPass1<PairLane>& a = pass.a;
   MixbPass1<PairLane>& b = pass.b;
   std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4;
@@ -766,6 +747,14 @@ inline void run_mixb_pass1(const LengthIndex& ix, std::uint32_t n,
 #undef MITES_NEXT_IS_FOLLOWING
 #undef MITES_NEXT_IS_FIRST
 #undef MITES_PASS1_OPERANDS
+#undef MITES_ASM_BELOW_2N
+#undef MITES_ASM_BIT2_MASK
+#undef MITES_ASM_MOD257
+#undef MITES_ASM_FLIP_ON_BIT0
+#undef MITES_ASM_NEXT_MOD257
+#undef MITES_ASM_STORE_PAIR
+#undef MITES_ASM_MIXB_BYTE
+#undef MITES_ASM_STORE_FLIPPED
 #endif
 
 template <class Ix, class... Chain>
@@ -784,24 +773,24 @@ void copy_lane(std::uint32_t n, const Lane& from, Lane& to) {
 template <class Ix, class Lane>
 void mixa_iteration(const Ix& ix, std::uint32_t n, Lane& w, Lane& spare) {
   MixaPass1<Lane> pass1{w};
-  run_steps(ix, n, pass1);
+  run_loop(EachStep{}, ix, n, pass1);
   copy_lane(n, w, spare);
   MixaPass2<Lane> pass2{mirrored(w, n), spare, n >> 1};
-  run_steps(ix, n, pass2);
+  run_loop(EachStep{}, ix, n, pass2);
   std::swap(w, spare);
   auto pass3 = mixa_final(n, w, pass2.p);
-  run_final(ix, n, pass3);
+  run_loop(FinalSteps{}, ix, n, pass3);
 }
 
 // One iteration of mixer B on w, in place.
 template <class Ix, class Lane>
 void mixb_iteration(const Ix& ix, std::uint32_t n, Lane w) {
   MixbPass1<Lane> pass1{w};
-  run_mixb_pass1(ix, n, pass1);
+  run_loop(MixbPass1Steps{}, ix, n, pass1);
   MixbPass2<Lane> pass2{w};
-  run_mixb_pass2(ix, n, pass2);
+  run_loop(MixbPass2Steps{}, ix, n, pass2);
   auto pass3 = mixb_final(n, w, pass2);
-  run_final(ix, n, pass3);
+  run_loop(FinalSteps{}, ix, n, pass3);
 }
 
 // One iteration of mixer A on the lane a (with its spare block) and one of
@@ -809,14 +798,14 @@ void mixb_iteration(const Ix& ix, std::uint32_t n, Lane w) {
 template <class Ix, class Lane>
 void mixa_mixb_iteration(const Ix& ix, std::uint32_t n, Lane& a, Lane& a_spare, Lane b) {
   SideBySide<MixaPass1<Lane>, MixbPass1<Lane>> pass1{{a}, {b}};
-  run_mixb_pass1(ix, n, pass1);
+  run_loop(MixbPass1Steps{}, ix, n, pass1);
   copy_lane(n, a, a_spare);
   SideBySide<MixaPass2<Lane>, MixbPass2<Lane>> pass2{{mirrored(a, n), a_spare, n >> 1}, {b}};
-  run_mixb_pass2(ix, n, pass2);
+  run_loop(MixbPass2Steps{}, ix, n, pass2);
   std::swap(a, a_spare);
   auto a3 = mixa_final(n, a, pass2.a.p);
   auto b3 = mixb_final(n, b, pass2.b);
-  run_final(ix, n, a3, b3);
+  run_loop(FinalSteps{}, ix, n, a3, b3);
 }
 
 // Bytes a lane of length n >= 2 takes in the general body.
