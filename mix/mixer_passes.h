@@ -10,7 +10,9 @@
 // Each pass is a small stepper: its state lives in registers and step()
 // performs one step. A pass runs its steps in a loop of its own, or in one
 // loop with the pass of another lane (bytmixpair): the two lanes' dependency
-// chains are independent, so the processor overlaps them.
+// chains are independent, so the processor overlaps them. On x86-64 the
+// loops of two lanes of pairs are also written out in assembly (below), where
+// the compiler runs out of registers; MITES_PORTABLE_MIX builds without them.
 //
 // Where a step reads back a byte it has just written, it selects the value it
 // holds in a register instead of loading it: the load would wait for the store.
