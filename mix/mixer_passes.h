@@ -286,14 +286,15 @@ struct MixbPass2 {
   }
 };
 
-// The selections of a final step on whether e has the bit set: amount
-// (which starts as b) becomes a when it is set; e is added to b when it is
-// set, to a when not. Data bits are unpredictable, and g++ turns selects on
-// them into branches: on x86-64 they are conditional moves written out, on
-// every other processor (and with MITES_PORTABLE_MIX) masks.
-inline void choose_final(std::uint32_t e, std::uint32_t bit, std::uint32_t& amount,
-                         std::uint32_t& a, std::uint32_t& b) {
+// The selections of a final step on whether e has the bit set: returns a
+// when it is set, else b, and adds e to b when it is set, to a when not. Data
+// bits are unpredictable, and g++ turns selects on them into branches: on
+// x86-64 they are conditional moves written out, on every other processor
+// (and with MITES_PORTABLE_MIX) masks.
+inline std::uint32_t choose_final(std::uint32_t e, std::uint32_t bit, std::uint32_t& a,
+                                  std::uint32_t& b) {
 #if defined(__x86_64__) && !defined(MITES_PORTABLE_MIX)
+  std::uint32_t amount = b;
   const std::uint32_t a_plus = a + e;
   const std::uint32_t b_plus = b + e;
   asm("test %[e], %[bit]\n\t"
@@ -303,11 +304,13 @@ inline void choose_final(std::uint32_t e, std::uint32_t bit, std::uint32_t& amou
       : [amount] "+&r"(amount), [a] "+&r"(a), [b] "+r"(b)
       : [e] "r"(e), [bit] "r"(bit), [a_plus] "r"(a_plus), [b_plus] "r"(b_plus)
       : "cc");
+  return amount;
 #else
   const std::uint32_t to_b = 0u - static_cast<std::uint32_t>((e & bit) != 0);
-  amount = b ^ ((a ^ b) & to_b);
+  const std::uint32_t amount = b ^ ((a ^ b) & to_b);
   b += e & to_b;
   a += e & ~to_b;
+  return amount;
 #endif
 }
 
@@ -326,8 +329,7 @@ struct FinalPass {
   void step(const Ix& ix, std::uint32_t lm, std::uint32_t bit) {
     q = w.mod_of_sum(ix, lm + q);
     const std::uint32_t e = w.value(q);
-    std::uint32_t amount = b;
-    choose_final(e, bit, amount, a, b);
+    const std::uint32_t amount = choose_final(e, bit, a, b);
     w.store_rotated(ix, q, e, amount);
   }
 };
