@@ -554,7 +554,8 @@ inline void run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, FinalPa
         MITES_FINAL_STEP("w1", "q1", "next1", "sums1", "") MITES_FINAL_STEP("w2", "q2", "next2", "sums2", "")
         "ror $8, %[bits]"
         : [q1] "+r"(q1), [q2] "+r"(q2), [next1] "=&r"(next1), [next2] "=&r"(next2), [sums1] "+r"(sums1),
-          [sums2] "+r"(sums2), [bits] "+r"(bits), [lm] "+r"(lm), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3)
+          [sums2] "+r"(sums2), [bits] "+r"(bits), [lm] "+r"(lm), [t1] "=&r"(t1), [t2] "=&r"(t2),
+          [t3] "=&r"(t3)
         : [w1] "r"(one.w.w), [w2] "r"(other.w.w), [table] "r"(ix.rotated_pairs), [length] "m"(length)
         : "cc", "memory");
   }
