@@ -1,5 +1,6 @@
 #include "cipher/file_cipher.h"
 
+#include <cerrno>
 #include <optional>
 
 #include "cipher/block_stream.h"
@@ -28,13 +29,13 @@ StreamFormat c3_format(std::int32_t chained) { return {"si3:", false, chained ==
 Outcome encipher_c3(const std::string& path, const byte* key, std::int32_t klen, int rounds, std::int32_t mixcount,
                     std::int32_t half, std::int32_t chained, const FileJob& job) {
   if (half <= 25) return Outcome::failed(Failure::other);
-  if (path.size() > encfile_max_path) return Outcome::failed(Failure::path_too_long);
   const std::optional<SecretBytes> stretched = stretch_key(key, klen, half);
   if (!stretched) return Outcome::failed(Failure::empty_key);
   InputFile input;
   if (!input.open(path)) return input.failure();
   AtomicOutput output;
   if (!output.open(encfile_output(path), job.replace)) return output.failure();
+  output.keep_attributes_of(input.attributes());
   const BlockKey feistel{half, klen, key, rounds, mixcount, half, stretched->data()};
   const Outcome blocks = encipher_stream(input, output, c3_format(chained), feistel, nullptr, 0, job.progress);
   return blocks.ok() ? commit_output(output) : blocks;
@@ -56,11 +57,22 @@ Outcome decipher_c3(const std::string& path, const byte* key, std::int32_t klen,
   if (Outcome header = stream.read_header(*size, 0); !header.ok()) return header;
   AtomicOutput output;
   if (!output.open(decfile_output(path), job.replace)) return output.failure();
+  output.keep_attributes_of(input.attributes());
   const Outcome blocks = stream.write_plain(output, job.progress);
   return blocks.ok() ? commit_output(output) : blocks;
 }
 
 }  // namespace
+
+Outcome check_enciphered_length(const std::string& path, std::int32_t half) {
+  InputFile input;
+  if (!input.open(path)) return input.failure();
+  const std::optional<std::uint64_t> size = input.size();
+  if (!size) return Outcome::failed(Failure::cannot_open_input, errno);
+  const auto block = static_cast<std::uint64_t>(2 * half);
+  if (*size == 0 || *size % block != 0) return Outcome::failed(Failure::not_enciphered);
+  return Outcome::done();
+}
 
 std::string encfile_output(const std::string& path) { return path + "_c3"; }
 

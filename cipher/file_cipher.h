@@ -23,12 +23,18 @@ std::string encfile_output(const std::string& path);
 // The name decfile writes: path without its last three bytes.
 std::string decfile_output(const std::string& path);
 
-// The longest path (in bytes) encfile accepts, so that the output name fits
-// the window's 200-byte path field with its terminator.
-inline constexpr std::size_t encfile_max_path = 196;
+// Whether the file at path may be an enciphered file, as far as can be told
+// without the key: every enciphered file is one or more whole blocks of
+// 2*half bytes. not_enciphered when it is not; the input's failure when it
+// cannot be opened; done otherwise (the key's header test still decides).
+Outcome check_enciphered_length(const std::string& path, std::int32_t half);
 
 // Enciphers the file at path into path + "_c3", replacing an existing file of
-// that name only once the new one is complete. False, with the reason shown
+// that name only once the new one is complete. The enciphered file takes the
+// plain file's times and is never more open than it (AtomicOutput), and the
+// deciphered file those of the enciphered one, so that a round trip gives
+// back mode and times. A path of any length the system takes is accepted; an
+// output name too long for the file system is refused (name_too_long). False, with the reason shown
 // where it is known, when nothing was written. progress (optional) is told the
 // plain bytes done and may return false to cancel; a cancelled call writes
 // nothing and returns false.

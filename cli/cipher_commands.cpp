@@ -80,16 +80,8 @@ std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
 int run_encipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
   std::vector<FileWork> all;
-  bool failed = false;
-  for (const std::string& path : options.files) {
-    if (path.size() > encfile_max_path) {
-      report_failure(path, Outcome::failed(Failure::path_too_long), "");
-      failed = true;
-      continue;
-    }
-    all.push_back({path, encfile_output(path)});
-  }
-  return run_all(options, all, failed, true, options.remove_source ? encipher_removing : encipher, "enciphering");
+  for (const std::string& path : options.files) all.push_back({path, encfile_output(path)});
+  return run_all(options, all, false, true, options.remove_source ? encipher_removing : encipher, "enciphering");
 }
 
 int run_decipher(const Options& options) {
@@ -100,7 +92,7 @@ int run_decipher(const Options& options) {
       say(path + " does not end in _c3; use --force to decipher it into " + decfile_output(path));
       return exit_usage;
     }
-    all.push_back({path, decfile_output(path)});
+    all.push_back({path, decfile_output(path), true});
   }
   return run_all(options, all, false, false, options.remove_source ? decipher_removing : decipher, "deciphering");
 }

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 
+#include "cipher/file_cipher.h"
 #include "cli/terminal.h"
+#include "common/cipher_settings.h"
 #include "common/files.h"
 
 namespace mites::cli {
@@ -31,6 +33,8 @@ std::vector<FileWork> checked_work(const std::vector<FileWork>& all, bool force,
   std::vector<FileWork> usable;
   for (const FileWork& work : all) {
     Outcome input = check_input(work.input, source_removed);
+    if (input.ok() && work.enciphered_input) input = check_enciphered_length(work.input, half);
+    if (input.ok()) input = check_output_name(work.output);
     if (!input.ok()) {
       report_failure(work.input, input, work.output);
       failed = true;

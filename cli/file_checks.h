@@ -15,15 +15,18 @@ namespace mites::cli {
 // would remove only the link and leave the plain file at its target.
 Outcome check_input(const std::string& path, bool source_removed);
 
-// One file to work on: what is read and what is written.
+// One file to work on: what is read and what is written, and whether the
+// input must be an enciphered file.
 struct FileWork {
   std::string input;
   std::string output;
+  bool enciphered_input = false;
 };
 
 // Checks every input and output and says what is wrong with each, one line
-// per problem: an input that fails check_input, an output that exists while
-// force is not set. Returns the work that may go on; failed is set when
+// per problem: an input that fails check_input (or, for enciphered_input,
+// has a length no enciphered file has), an output name too long for its file
+// system, an output that exists while force is not set. Returns the work that may go on; failed is set when
 // anything was refused.
 std::vector<FileWork> checked_work(const std::vector<FileWork>& all, bool force, bool source_removed, bool& failed);
 

@@ -87,7 +87,7 @@ void report_failure(const std::string& name, const Outcome& outcome, const std::
     say_output_exists(output);
     return;
   }
-  std::string cause = describe(outcome);
+  std::string cause = describe(outcome, output);
   if (outcome.failure == Failure::other && !last_news().empty()) cause = last_news();
   say(name + ": " + cause);
 }

@@ -35,12 +35,25 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The mode a newly created file gets under the current umask.
-mode_t creation_mode() {
+// The bits the current umask lets through. Read from /proc where it can be:
+// setting the umask to learn it would, for a moment, let another thread
+// create files or choose modes under the wrong one.
+mode_t umask_allows() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return 0777 & ~static_cast<mode_t>(mask);
+  }
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return 0777 & ~mask;
 }
+
+// The mode a newly created file gets under the current umask.
+mode_t creation_mode() { return 0666 & umask_allows(); }
 
 // ".NAME.part-XXXXXX" beside the target, with NAME cut so that the whole fits one name.
 std::string temporary_pattern(const std::string& target) {
@@ -189,6 +202,12 @@ std::optional<std::uint64_t> InputFile::size() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::optional<SourceAttributes> InputFile::attributes() const {
+  struct stat info {};
+  if (fd_ < 0 || fstat(fd_, &info) != 0) return std::nullopt;
+  return SourceAttributes{info.st_mode & 0777u, info.st_uid, info.st_gid, info.st_atim, info.st_mtim};
+}
+
 std::size_t InputFile::read(std::uint8_t* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size && fd_ >= 0) {
@@ -224,6 +243,8 @@ bool AtomicOutput::open(const std::string& target, Replace replace) {
   failure_ = {};
   target_ = target;
   replace_ = replace;
+  // An unnamed temporary would take the whole work and fail only at its naming.
+  if (Outcome name = check_output_name(target); !name.ok()) return fail(name.failure, name.error);
   if (replace == Replace::never && path_exists(target)) return fail(Failure::output_exists, EEXIST);
   if (unnamed_temporaries.load()) fd_ = ::open(parent_folder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd_ < 0) fd_ = make_named_temporary(target, temp_path_, temp_slot_);
@@ -291,12 +312,13 @@ bool AtomicOutput::commit() {
     discard();
     return false;
   }
+  // After the last write, which would set the modification time anew.
+  set_attributes();
   if (fsync(fd_) != 0) {
     fail(Failure::write_error, errno);
     discard();
     return false;
   }
-  fchmod(fd_, chosen_mode_ ? static_cast<mode_t>(*chosen_mode_) : final_mode(target_));
   int error = give_name();
   if (error == 0) {
     // The name now belongs to the output: nothing to remove any more.
@@ -320,6 +342,31 @@ bool AtomicOutput::commit() {
   return true;
 }
 
+void AtomicOutput::set_attributes() {
+  if (chosen_mode_ || !source_) {
+    fchmod(fd_, chosen_mode_ ? static_cast<mode_t>(*chosen_mode_) : final_mode(target_));
+    return;
+  }
+  mode_t mode = source_->mode & 0777;
+  struct stat replaced {};
+  if (stat(target_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    mode &= replaced.st_mode & 0777;
+  } else {
+    mode &= umask_allows();
+  }
+  // Only the superuser may give a file away; anyone may try the group, which
+  // the system allows to a member of it.
+  const uid_t owner = geteuid() == 0 ? static_cast<uid_t>(source_->owner) : static_cast<uid_t>(-1);
+  if (fchown(fd_, owner, static_cast<gid_t>(source_->group)) != 0) {
+    // Not a member, or a file system without owners: checked below.
+  }
+  struct stat written {};
+  if (fstat(fd_, &written) != 0 || written.st_gid != static_cast<gid_t>(source_->group)) mode &= ~mode_t{070};
+  fchmod(fd_, mode);
+  const timespec times[2] = {source_->accessed, source_->modified};
+  futimens(fd_, times);
+}
+
 void AtomicOutput::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -341,6 +388,15 @@ void end_temporaries_on_signal() {
   const timespec pause{0, 1000 * 1000};
   for (int waited = 0; being_named.load() > 0 && waited < 200; ++waited) nanosleep(&pause, nullptr);
   remove_temporaries_on_signal();
+}
+
+Outcome check_output_name(const std::string& target) {
+  const long limit = pathconf(parent_folder(target).c_str(), _PC_NAME_MAX);
+  const std::size_t longest_name = limit > 0 ? static_cast<std::size_t>(limit) : name_limit;
+  if (base_name(target).size() > longest_name || target.size() >= PATH_MAX) {
+    return Outcome::failed(Failure::name_too_long, ENAMETOOLONG);
+  }
+  return Outcome::done();
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {

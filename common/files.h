@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ class OwnsDescriptor {
   OwnsDescriptor& operator=(const OwnsDescriptor&) = delete;
 };
 
+// What an output made from a file takes over from it: the permission bits,
+// the owner and group, and the access and modification times.
+struct SourceAttributes {
+  unsigned mode = 0;  // the permission bits (0777); set-id and sticky bits are never passed on
+  unsigned owner = 0;
+  unsigned group = 0;
+  timespec accessed{};
+  timespec modified{};
+};
+
 // A file opened for reading. read() fills the buffer as far as the file goes.
 class InputFile : private OwnsDescriptor {
  public:
@@ -40,6 +51,10 @@ class InputFile : private OwnsDescriptor {
 
   // The file's length, or none when it cannot be measured.
   std::optional<std::uint64_t> size() const;
+
+  // The file's permission bits, owner, group and times; none when it cannot
+  // be measured.
+  std::optional<SourceAttributes> attributes() const;
 
   // Reads up to size bytes; fewer only at the end of the file or on an error.
   std::size_t read(std::uint8_t* buffer, std::size_t size);
@@ -76,14 +91,17 @@ enum class Replace : std::uint8_t { never, allowed };
 //
 // The temporary is created 0600 and keeps that mode while it is written. On
 // commit it gets the mode of the file it replaces, or 0666 less the umask for
-// a new file.
+// a new file; an output made from a source (keep_attributes_of) is never more
+// open than that source (see there).
 class AtomicOutput : private OwnsDescriptor {
  public:
   ~AtomicOutput();
 
   // False when no temporary file can be made in the target's folder;
   // failure() is then cannot_create_output with errno. With Replace::never an
-  // existing target is refused here already (output_exists).
+  // existing target is refused here already (output_exists), and a target
+  // whose name the file system cannot take (name_too_long) is refused before
+  // anything is written.
   bool open(const std::string& target, Replace replace = Replace::allowed);
 
   // Buffered; false once any write has failed (a full disk, say); failure()
@@ -105,6 +123,17 @@ class AtomicOutput : private OwnsDescriptor {
   // could read.
   void set_final_mode(unsigned mode) { chosen_mode_ = mode; }
 
+  // The output is a form of source (a file enciphered or deciphered): on
+  // commit it takes the source's times, and its group where the system lets
+  // it (its owner too when run by the superuser). Its mode is the source's
+  // permission bits less the umask for a new file, and the replaced file's
+  // mode less any bit the source lacks when it replaces one: never more open
+  // than the source. Should the group differ from the source's in the end,
+  // the group bits are cleared, since they would be granted to other people.
+  // set_final_mode still wins over all this.
+  void keep_attributes_of(const SourceAttributes& source) { source_ = source; }
+  void keep_attributes_of(const std::optional<SourceAttributes>& source) { source_ = source; }
+
   bool failed() const { return failed_; }
   Outcome failure() const { return failure_; }
 
@@ -113,6 +142,8 @@ class AtomicOutput : private OwnsDescriptor {
   bool fail(Failure failure, int error);
   // Gives the finished output the target's name; 0 or errno.
   int give_name();
+  // Sets the mode, and where a source is known its group and times.
+  void set_attributes();
 
   int fd_ = -1;
   bool failed_ = false;
@@ -122,6 +153,7 @@ class AtomicOutput : private OwnsDescriptor {
   std::string temp_path_;  // empty for an unnamed temporary
   int temp_slot_ = -1;     // where a signal finds temp_path_
   std::optional<unsigned> chosen_mode_;
+  std::optional<SourceAttributes> source_;
   std::vector<std::uint8_t> buffer_;
 };
 
@@ -141,6 +173,12 @@ void remove_temporaries_on_signal();
 // (at most 0.2 s), and then every named temporary is removed. Safe to call
 // from a signal handler; there is no way back.
 void end_temporaries_on_signal();
+
+// Whether a file can get the name target: name_too_long (ENAMETOOLONG) when
+// its last component is longer than the file system of its folder allows, or
+// the whole path longer than the system takes; else done. Says nothing of
+// whether the folder exists or is writable.
+Outcome check_output_name(const std::string& target);
 
 // Renames from to to without ever replacing a file at to (renameat2 with
 // RENAME_NOREPLACE; link and unlink where the file system lacks it). Returns

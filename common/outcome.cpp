@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/cipher_settings.h"
+
 namespace mites {
 
 namespace {
@@ -28,7 +30,8 @@ const char* fixed_reason(Failure failure) {
     case Failure::write_error: return "write error";
     case Failure::cannot_remove_source: return "the source could not be removed";
     case Failure::empty_key: return "the key is empty";
-    case Failure::path_too_long: return "the path is longer than 196 bytes; use a shorter (relative) path";
+    case Failure::name_too_long: return "the output's name would be longer than the file system allows";
+    case Failure::not_enciphered: return "not an enciphered file";
     case Failure::empty_file: return "the file is empty: nothing to hash";
     case Failure::cancelled: return "cancelled";
     case Failure::malformed_sigfile: return "malformed .sig file";
@@ -42,6 +45,9 @@ const char* fixed_reason(Failure failure) {
 
 std::string describe(const Outcome& outcome) {
   std::string text = fixed_reason(outcome.failure);
+  if (outcome.failure == Failure::not_enciphered) {
+    return text + " (its length is not a whole number of " + std::to_string(2 * half) + "-byte blocks)";
+  }
   if (outcome.error == 0) return text;
   switch (outcome.failure) {
     case Failure::cannot_open_input:
@@ -54,6 +60,13 @@ std::string describe(const Outcome& outcome) {
     default:
       return text;
   }
+}
+
+std::string describe(const Outcome& outcome, const std::string& output) {
+  if (outcome.failure != Failure::name_too_long || output.empty()) return describe(outcome);
+  const std::size_t slash = output.find_last_of('/');
+  const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+  return "the name " + name + " would be longer than the file system allows";
 }
 
 }  // namespace mites

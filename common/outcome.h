@@ -24,7 +24,8 @@ enum class Failure : std::uint8_t {
   write_error,           // error holds the system's reason (a full disk: ENOSPC)
   cannot_remove_source,  // the output is complete; error holds why the source stayed
   empty_key,             // a key without bytes
-  path_too_long,         // longer than the file cipher's path limit
+  name_too_long,         // the output's name would be longer than the file system allows
+  not_enciphered,        // told without the key: no enciphered file has this length
   empty_file,            // nothing to hash
   cancelled,             // the progress callback said stop
   malformed_sigfile,     // a ".sig" file that holds no digest
@@ -46,6 +47,11 @@ struct Outcome {
 // "No such file or directory", "wrong key, or not an enciphered file" or
 // "No space left on device". Empty for a success.
 std::string describe(const Outcome& outcome);
+
+// describe, with the output's name (its last component) in the clause where
+// the cause is that name: "the name NAME_c3 would be longer than the file
+// system allows".
+std::string describe(const Outcome& outcome, const std::string& output);
 
 // Runs an engine so that no exception leaves it: memory or threads that
 // cannot be had become outcomes too (out_of_memory; other with the code).

@@ -117,18 +117,17 @@ std::optional<SecretBytes> read_file_key(StreamReader& reader, keyset& key, std:
 }
 
 Outcome encipher_hybrid(const std::string& path, const std::string& output_path, keyset& key, int rounds,
-                        std::int32_t mixcount, std::int32_t half, const FileJob& job,
-                        std::optional<std::size_t> path_limit) {
+                        std::int32_t mixcount, std::int32_t half, const FileJob& job) {
   if (!usable_for_enciphering(key)) return Outcome::failed(Failure::other);
   const std::optional<SecretBytes> filekey = drawfilekey(key.blosiz);
   if (!filekey) return Outcome::failed(Failure::other);
   const std::vector<byte> record = key_record(*filekey, key);
   if (half <= 25) return Outcome::failed(Failure::other);
-  if (path_limit && path.size() > *path_limit) return Outcome::failed(Failure::path_too_long);
   InputFile input;
   if (!input.open(path)) return input.failure();
   AtomicOutput output;
   if (!output.open(output_path, job.replace)) return output.failure();
+  output.keep_attributes_of(input.attributes());
   const Outcome blocks = encipher_stream(input, output, hybrid_format, file_key_feistel(*filekey, rounds, mixcount, half),
                                          record.data(), record.size(), job.progress);
   return blocks.ok() ? commit_output(output) : blocks;
@@ -149,6 +148,7 @@ Outcome decipher_hybrid(const std::string& path, const std::string& output_path,
   if (!input.open(path)) return input.failure();
   AtomicOutput output;
   if (!output.open(output_path, job.replace)) return output.failure();
+  output.keep_attributes_of(input.attributes());
   Outcome failure;
   const std::optional<std::uint64_t> size = measure_input(input, failure);
   if (!size) return failure;
@@ -172,7 +172,7 @@ std::string rsadecfile_output(const std::string& path) {
 
 Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
                           std::int32_t mixcount, std::int32_t half, const FileJob& job) {
-  return guard_engine([&] { return encipher_hybrid(path, output, key, rounds, mixcount, half, job, std::nullopt); });
+  return guard_engine([&] { return encipher_hybrid(path, output, key, rounds, mixcount, half, job); });
 }
 
 Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
@@ -181,11 +181,7 @@ Outcome rsa_decipher_file(const std::string& path, const std::string& output, ke
 }
 
 bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
-  return guard_engine([&] {
-           return encipher_hybrid(path, rsaencfile_output(path), key, rounds, mixcount, half, FileJob{},
-                                  rsaencfile_max_path);
-         })
-      .ok();
+  return rsa_encipher_file(path, rsaencfile_output(path), key, rounds, mixcount, half, FileJob{}).ok();
 }
 
 bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {

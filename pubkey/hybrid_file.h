@@ -25,9 +25,6 @@ std::string rsaencfile_output(const std::string& path);
 // "p" (a name ending in "_rsa" thus ends in "_p").
 std::string rsadecfile_output(const std::string& path);
 
-// The longest path (in bytes) rsaencfile accepts.
-inline constexpr std::size_t rsaencfile_max_path = 198;
-
 // Enciphers the file at path for the holder of key into path + "_rsa",
 // replacing an existing file of that name only once the new one is complete.
 // Only e and n protect the file key, so the public part (state 1) serves as
@@ -43,8 +40,8 @@ bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t m
 bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half);
 
 // rsaencfile and rsadecfile with the output named by the caller and the cause
-// of a failure: the same bytes and the same messages, without the path limit
-// of rsaencfile and the three-byte rule of rsadecfile. job.replace says
+// of a failure: the same bytes and the same messages, without the three-byte
+// rule of rsadecfile. job.replace says
 // whether an existing output may be replaced (output_exists, also when it
 // appears meanwhile); job.progress is told the plain bytes done and may
 // cancel (cancelled). On any failure nothing is written: wrong_key for a

@@ -73,4 +73,20 @@ std::vector<std::string> TempDir::entries() const {
   return names;
 }
 
+std::string TempDir::deep_path(std::size_t length, std::size_t name_length) const {
+  std::string folder = path_.string();
+  // Each folder takes its name and a slash; a single byte left over goes to
+  // the file's name, since no folder has an empty name.
+  while (folder.size() + 1 + name_length + 1 < length) {
+    const std::size_t room = length - name_length - folder.size() - 2;
+    folder += "/" + std::string(room > 200 ? 200 : room, 'd');
+    std::filesystem::create_directory(folder);
+  }
+  const std::string path = folder + "/" + std::string(length - folder.size() - 1, 'f');
+  if (path.size() != length || length - folder.size() - 1 > 255) {
+    throw std::logic_error("deep_path cannot make a path of that length here");
+  }
+  return path;
+}
+
 }  // namespace mites::test

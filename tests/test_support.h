@@ -43,6 +43,10 @@ class TempDir {
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   // The names of the entries in the folder, sorted.
   std::vector<std::string> entries() const;
+  // A path of exactly length bytes in this folder, its last name name_length
+  // bytes long (at most 255), under as many folders of long names as it
+  // takes; the folders are made, the file is not.
+  std::string deep_path(std::size_t length, std::size_t name_length = 100) const;
 
  private:
   std::filesystem::path path_;

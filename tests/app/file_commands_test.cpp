@@ -414,21 +414,18 @@ std::string path_of_length(const test::TempDir& folder, std::size_t length) {
   return prefix + std::string(length - prefix.size(), 'p');
 }
 
-TEST_F(FileCommandTest, EncipherTakesPathsUpTo196BytesAndTouchesNothingForLongerOnes) {
-  struct PathCase {
-    std::size_t length;
-    bool enciphers;
-  };
-  for (const PathCase& test : {PathCase{encfile_max_path, true}, PathCase{197, false}, PathCase{198, false},
-                               PathCase{199, false}, PathCase{250, false}}) {
-    SCOPED_TRACE(std::to_string(test.length) + " bytes");
+// The window once took paths of at most 196 bytes; any path the system takes works.
+TEST_F(FileCommandTest, EnciphersAndDeciphersPathsOfAnyLengthTheSystemTakes) {
+  for (const std::size_t length : {std::size_t{196}, std::size_t{197}, std::size_t{250}, std::size_t{600}}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
     test::TempDir folder;
-    const std::string path = path_of_length(folder, test.length);
+    const std::string path = folder.deep_path(length);
     test::write_file(path, plain_);
     wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), AnswerKeyDialog(KeyAction::ok_button, "k"),
-                  ExpectMessage(test.enciphers ? written("enciphered", path + "_c3") : "error enciphering",
-                                message_caption));
-    EXPECT_EQ(folder.entries().size(), test.enciphers ? 2u : 1u);
+                  ExpectMessage(written("enciphered", path + "_c3"), message_caption));
+    fs::remove(path);
+    wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path + "_c3"), AnswerKeyDialog(KeyAction::ok_button, "k"),
+                  ExpectMessage(written("deciphered", path), message_caption));
     EXPECT_EQ(test::read_file(path), plain_);
   }
 }

@@ -267,22 +267,33 @@ TEST(FileCipher, RefusalsTouchNothing) {
   }
   EXPECT_FALSE(encipher(dir.file("missing"), default_key));
   EXPECT_FALSE(encfile(path, reinterpret_cast<const byte*>("k"), 1, 4, 2, 25, 1));
-  std::string long_name(196 - dir.path().string().size(), 'n');
-  std::string too_long = dir.file(long_name);  // 197 bytes with the separator
-  ASSERT_EQ(too_long.size(), 197u);
-  write_file(too_long, test::text_bytes("x"));
-  EXPECT_FALSE(encipher(too_long, default_key));
-  std::string fits = too_long.substr(0, 196);
-  write_file(fits, test::text_bytes("x"));
-  EXPECT_TRUE(encipher(fits, default_key));
   EXPECT_FALSE(decipher("ab", default_key));
+  write_file(path + "_c3", Bytes(130, 1));
   {
     RecordingSink news;
-    EXPECT_FALSE(decipher(fits + "_c3", ""));
+    EXPECT_FALSE(decipher(path + "_c3", ""));
     EXPECT_EQ(news.texts(), std::vector<std::string>{"The key is empty: please enter a key."});
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", fits.substr(fits.rfind('/') + 1),
-                                                     fits.substr(fits.rfind('/') + 1) + "_c3", long_name}));
+  // "_c3" makes a name of 253 bytes one that no file system here takes.
+  const std::string long_name(253, 'n');
+  write_file(dir.file(long_name), test::text_bytes("x"));
+  EXPECT_FALSE(encipher(dir.file(long_name), default_key));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "f_c3", long_name}));
+}
+
+// A path is no longer limited to the 196 bytes the window's path field once
+// held; every name up to the file system's limit works, also in deep folders.
+TEST(FileCipher, LongNamesAndPathsRoundTrip) {
+  for (const auto& [length, name_length] : {std::pair<std::size_t, std::size_t>{197, 100}, {600, 100}, {600, 252}}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes, a name of " + std::to_string(name_length));
+    TempDir dir;
+    const std::string path = dir.deep_path(length, name_length);
+    write_file(path, test::text_bytes("deep content"));
+    ASSERT_TRUE(encipher(path, default_key));
+    std::filesystem::remove(path);
+    ASSERT_TRUE(decipher(path + "_c3", default_key));
+    EXPECT_EQ(read_file(path), test::text_bytes("deep content"));
+  }
 }
 
 TEST(FileCipher, CancelledWorkLeavesNoOutput) {

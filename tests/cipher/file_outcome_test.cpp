@@ -67,8 +67,10 @@ TEST(FileOutcomes, EachFailureSaysWhyAndLeavesTheFolderAsItWas) {
                               FileJob{{}, Replace::allowed});
        },
        Outcome::failed(Failure::empty_key)},
-      {"path too long", {}, [](TempDir&) { return encipher(std::string(197, 'p')); },
-       Outcome::failed(Failure::path_too_long)},
+      {"output name too long for the file system",
+       [](TempDir& d) { write_file(d.file(std::string(253, 'n')), Bytes(10, 1)); },
+       [](TempDir& d) { return encipher(d.file(std::string(253, 'n')), FileJob{{}, Replace::never}); },
+       Outcome::failed(Failure::name_too_long, ENAMETOOLONG)},
       {"cancelled", [](TempDir& d) { std::filesystem::remove(d.file("plain_c3")); },
        [](TempDir& d) { return encipher(d.file("plain"), FileJob{[](auto, auto) { return false; }, Replace::never}); },
        Outcome::failed(Failure::cancelled)},

@@ -25,7 +25,7 @@ const std::vector<std::string> job_counts = {"1", "2", "4"};
 //   big, a, b, empty   plain files (big 1 MiB, empty without bytes)
 //   big_c3, a_c3, b_c3 their ciphers under the key in "k"
 //   junk_c3            not an enciphered file
-//   short_c3           big_c3 cut short
+//   short_c3           big_c3 cut short after whole blocks
 //   big.sig, a.sig, b.sig, gone.sig   digests; big changed since, gone removed
 void fill_folder(const TempDir& dir) {
   test::write_random_file(dir.file("big"), big_size, 21);
@@ -36,9 +36,9 @@ void fill_folder(const TempDir& dir) {
   write_file(dir.file("k"), test::text_bytes("batch key"));
   ASSERT_EQ(run_mites(dir.path(), {"encipher", "-q", "-j", "1", "--key-file", "k", "big", "a", "b"}).status, 0);
   ASSERT_EQ(run_mites(dir.path(), {"hash", "-q", "-j", "1", "big", "a", "b", "gone"}).status, 0);
-  test::write_random_file(dir.file("junk_c3"), 1000, 22);
+  test::write_random_file(dir.file("junk_c3"), 1040, 22);  // whole blocks: only the key's test tells
   test::Bytes cipher = read_file(dir.file("big_c3"));
-  write_file(dir.file("short_c3"), test::Bytes(cipher.begin(), cipher.begin() + 4096));
+  write_file(dir.file("short_c3"), test::Bytes(cipher.begin(), cipher.begin() + 4160));
   test::Bytes changed = read_file(dir.file("big"));
   changed.back() ^= 1;
   write_file(dir.file("big"), changed);

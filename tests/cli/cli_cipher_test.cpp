@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "cli/cli_fixtures.h"
@@ -56,6 +57,14 @@ TEST(CliCipher, KeepsExistingOutputsUnlessForced) {
   ASSERT_EQ(run_mites(dir.path(), {"decipher", "-f", "a_c3"}, "k\n").status, 0);
 }
 
+// The line that refuses to encipher name, whose "_c3" name is too long.
+// (Built by appending: GCC 12 warns wrongly about a literal plus a temporary.)
+std::string name_too_long_line(const std::string& name) {
+  std::string line = "mites: ";
+  line.append(name).append(": the name ").append(name).append("_c3 would be longer than the file system allows");
+  return line;
+}
+
 // Each failure is one line naming the file and the cause, with the system's
 // own reason where there is one, and nothing of the window's captions.
 TEST(CliCipher, FailuresSayWhatWentWrong) {
@@ -70,22 +79,23 @@ TEST(CliCipher, FailuresSayWhatWentWrong) {
   std::filesystem::create_directory(dir.file("folder_c3"));
   write_file(dir.file("locked"), test::text_bytes("no reading"));
   std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::none);
+  write_file(dir.file(std::string(253, 'p')), test::text_bytes("a long name"));
 
   struct Case {
     std::vector<std::string> arguments;
     std::string key;
     std::string err;
   };
+  const std::string not_enciphered = "not an enciphered file (its length is not a whole number of 130-byte blocks)\n";
   std::vector<Case> cases = {
       {{"decipher", "a_c3"}, "wrong\n", "mites: a_c3: wrong key, or not an enciphered file\n"},
-      {{"decipher", "short_c3"}, "right\n", "mites: short_c3: wrong key, or not an enciphered file\n"},
-      {{"decipher", "zero_c3"}, "right\n", "mites: zero_c3: wrong key, or not an enciphered file\n"},
+      {{"decipher", "short_c3"}, "right\n", "mites: short_c3: " + not_enciphered},
+      {{"decipher", "zero_c3"}, "right\n", "mites: zero_c3: " + not_enciphered},
       {{"encipher", "nothing-here"}, "k\n", "mites: nothing-here: No such file or directory\n"},
       {{"decipher", "nothing_c3"}, "k\n", "mites: nothing_c3: No such file or directory\n"},
       {{"encipher", "folder"}, "k\n", "mites: folder: not a regular file\n"},
       {{"decipher", "folder_c3"}, "k\n", "mites: folder_c3: not a regular file\n"},
-      {{"encipher", std::string(197, 'p')}, "k\n",
-       "mites: " + std::string(197, 'p') + ": the path is longer than 196 bytes; use a shorter (relative) path\n"},
+      {{"encipher", std::string(253, 'p')}, "k\n", name_too_long_line(std::string(253, 'p')) + "\n"},
       {{"decipher", "a_c3"}, "\n", "mites: the key is empty\n"},
       {{"decipher", "a_c3"}, "", "mites: no key on standard input\n"},
   };
@@ -227,6 +237,9 @@ TEST(CliCipher, ChecksEveryFileBeforeAskingForTheKey) {
   write_file(dir.file("taken_c3"), test::text_bytes("in the way"));
   std::filesystem::create_directory(dir.file("folder"));
   test::make_fifo(dir.file("fifo"));
+  write_file(dir.file("notes_c3"), test::text_bytes("a text file, not an enciphered one"));
+  const std::string long_name(253, 'n');
+  write_file(dir.file(long_name), test::text_bytes("long"));
 
   struct Case {
     std::vector<std::string> arguments;
@@ -240,6 +253,10 @@ TEST(CliCipher, ChecksEveryFileBeforeAskingForTheKey) {
         "mites: fifo: not a regular file", "mites: taken_c3 exists already; use --force to replace it"},
        0},
       {{"decipher", "nosuch_c3"}, {"mites: nosuch_c3: No such file or directory"}, 0},
+      {{"decipher", "notes_c3"},
+       {"mites: notes_c3: not an enciphered file (its length is not a whole number of 130-byte blocks)"},
+       0},
+      {{"encipher", long_name}, {name_too_long_line(long_name)}, 0},
       {{"encipher", "nosuch.txt", "good"}, {"mites: nosuch.txt: No such file or directory"}, 2},
   };
   for (const Case& c : cases) {
@@ -262,32 +279,80 @@ TEST(CliCipher, ChecksEveryFileBeforeAskingForTheKey) {
   EXPECT_EQ(read_file(dir.file("taken_c3")), test::text_bytes("in the way"));
 }
 
-// Outputs are made 0600 and get their final mode only when complete: the
-// mode of the file they replace, or 0666 less the umask for a new file.
-TEST(CliCipher, OutputsKeepTheReplacedModeOrFollowTheUmask) {
-  TempDir dir;
-  write_file(dir.file("k"), test::text_bytes("key"));
-  write_file(dir.file("private"), test::text_bytes("only mine"));
-  std::filesystem::permissions(dir.file("private"), std::filesystem::perms::owner_read |
-                                                        std::filesystem::perms::owner_write);
-  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--key-file", "k", "private"}).status, 0);
-  auto replaced = run_mites(dir.path(), {"decipher", "--force", "--key-file", "k", "private_c3"});
-  ASSERT_EQ(replaced.status, 0) << replaced.err;
-  EXPECT_EQ(test::mode_of(dir.file("private")), 0600u);
-  EXPECT_EQ(read_file(dir.file("private")), test::text_bytes("only mine"));
-
-  for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{002}}) {
-    std::filesystem::remove(dir.file("private"));
+// A round trip gives back each file's mode and modification time: the
+// enciphered file takes them from the plain file, the deciphered file from
+// the enciphered one, with --remove as without.
+TEST(CliCipher, RoundTripsGiveBackModeAndTime) {
+  const std::vector<test::ModeAndTime> stamps = {
+      {0600, 1000000000, 1}, {0640, 1100000000, 500}, {0755, 1200000000, 999999999}, {0644, 1300000000, 0},
+      {0400, 1400000000, 123456789}};
+  for (const bool removing : {false, true}) {
+    SCOPED_TRACE(removing ? "with --remove" : "without --remove");
+    TempDir dir;
+    write_file(dir.file("k"), test::text_bytes("key"));
+    std::vector<std::string> enciphering = {"encipher", "--key-file", "k"}, deciphering = {"decipher", "--key-file", "k"};
+    if (removing) {
+      enciphering.push_back("--remove");
+      deciphering.push_back("--remove");
+    }
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+      const std::string name = std::string(1, 'f').append(std::to_string(i));
+      write_file(dir.file(name), test::text_bytes("contents of " + name));
+      test::set_mode_and_time(dir.file(name), stamps[i]);
+      enciphering.push_back(name);
+      deciphering.push_back(name + "_c3");
+    }
     test::RunOptions options;
-    options.umask = mask;
-    auto fresh = run_mites(dir.path(), {"decipher", "--key-file", "k", "private_c3"}, options);
-    ASSERT_EQ(fresh.status, 0) << fresh.err;
-    EXPECT_EQ(test::mode_of(dir.file("private")), 0666u & ~mask) << std::oct << mask;
+    options.umask = 022;
+    auto enciphered = run_mites(dir.path(), enciphering, options);
+    ASSERT_EQ(enciphered.status, 0) << enciphered.err;
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+      const std::string name = std::string(1, 'f').append(std::to_string(i));
+      EXPECT_EQ(test::mode_and_time(dir.file(name + "_c3")), stamps[i]) << name;
+      if (!removing) std::filesystem::remove(dir.file(name));
+    }
+    auto deciphered = run_mites(dir.path(), deciphering, options);
+    ASSERT_EQ(deciphered.status, 0) << deciphered.err;
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+      const std::string name = std::string(1, 'f').append(std::to_string(i));
+      EXPECT_EQ(test::mode_and_time(dir.file(name)), stamps[i]) << name;
+      EXPECT_EQ(read_file(dir.file(name)), test::text_bytes("contents of " + name));
+    }
+    EXPECT_EQ(dir.entries().size(), (removing ? 1 : 2) * stamps.size() + 1);
   }
+}
 
-  chmod(dir.file("private_c3").c_str(), 0640);
-  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--force", "--key-file", "k", "private"}).status, 0);
-  EXPECT_EQ(test::mode_of(dir.file("private_c3")), 0640u);
+// An output is never more open than its source: the umask narrows a new one,
+// and one that replaces a file keeps that file's mode less what the source lacks.
+TEST(CliCipher, OutputsAreNeverMoreOpenThanTheirSource) {
+  struct Case {
+    mode_t source;
+    mode_t mask;
+    std::optional<mode_t> replaced;
+    mode_t expected;
+  };
+  const std::vector<Case> cases = {
+      {0644, 077, {}, 0600},   {0666, 022, {}, 0644},   {0755, 002, {}, 0755},  {0600, 022, 0644, 0600},
+      {0644, 022, 0600, 0600}, {0755, 022, 0640, 0640}, {0640, 000, 0604, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << "source " << c.source << ", umask " << c.mask);
+    TempDir dir;
+    write_file(dir.file("k"), test::text_bytes("key"));
+    write_file(dir.file("plain"), test::text_bytes("plain"));
+    chmod(dir.file("plain").c_str(), c.source);
+    std::vector<std::string> arguments = {"encipher", "--key-file", "k", "plain"};
+    if (c.replaced) {
+      write_file(dir.file("plain_c3"), test::text_bytes("in the way"));
+      chmod(dir.file("plain_c3").c_str(), *c.replaced);
+      arguments.push_back("--force");
+    }
+    test::RunOptions options;
+    options.umask = c.mask;
+    auto result = run_mites(dir.path(), arguments, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::mode_of(dir.file("plain_c3")), c.expected);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/cli_fixtures.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,24 @@ mode_t mode_of(const std::string& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) throw std::runtime_error("lstat failed: " + path);
   return info.st_mode & 07777;
+}
+
+ModeAndTime mode_and_time(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) throw std::runtime_error("lstat failed: " + path);
+  return {static_cast<mode_t>(info.st_mode & 07777), info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
+void set_mode_and_time(const std::string& path, const ModeAndTime& wanted) {
+  const timespec times[2] = {{wanted.seconds, wanted.nanoseconds}, {wanted.seconds, wanted.nanoseconds}};
+  if (chmod(path.c_str(), wanted.mode) != 0 || utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set mode and time: " + path);
+  }
+}
+
+void PrintTo(const ModeAndTime& stamp, std::ostream* out) {
+  *out << "mode " << std::oct << stamp.mode << std::dec << ", modified " << stamp.seconds << "."
+       << stamp.nanoseconds;
 }
 
 void write_random_file(const std::string& path, std::size_t size, unsigned seed) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -35,6 +36,19 @@ void make_fifo(const std::string& path);
 
 // The permission bits of the file at path (not following a symbolic link).
 mode_t mode_of(const std::string& path);
+
+// A file's permission bits and modification time: what a round trip through
+// enciphering and deciphering must give back.
+struct ModeAndTime {
+  mode_t mode = 0;
+  std::int64_t seconds = 0;
+  long nanoseconds = 0;
+  bool operator==(const ModeAndTime&) const = default;
+};
+ModeAndTime mode_and_time(const std::string& path);
+// Sets both on the file at path; throws when it cannot.
+void set_mode_and_time(const std::string& path, const ModeAndTime& wanted);
+void PrintTo(const ModeAndTime& stamp, std::ostream* out);
 
 // A file of size random bytes.
 void write_random_file(const std::string& path, std::size_t size, unsigned seed);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixtures.h"
 #include "cli/cli_runner.h"
 #include "longnum/support.h"
 #include "pubkey/key_files.h"
@@ -251,6 +252,37 @@ TEST_F(CliPubkey, HybridFilesRoundTripWithMadeAndCheckedInKeys) {
       EXPECT_EQ(read_file(file(name)), bytes) << name;
       std::filesystem::remove(file(name + "_rsa"));
     }
+  }
+}
+
+// Hybrid files give back mode and modification time as "_c3" files do.
+TEST_F(CliPubkey, HybridRoundTripsGiveBackModeAndTime) {
+  ASSERT_EQ(make_key("iris", "Iris").status, 0);
+  const std::vector<test::ModeAndTime> stamps = {
+      {0600, 1000000000, 7}, {0640, 1100000000, 0}, {0755, 1200000000, 999999999}, {0644, 1300000000, 42}};
+  std::vector<std::string> encipher = {"rsa-encipher", "--to", "iris.r_exp"};
+  std::vector<std::string> decipher = {"rsa-decipher", "--key", "iris.r_key"};
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    const std::string name = std::string(1, 'h').append(std::to_string(i));
+    write_file(file(name), random_file(1000 + i, i));
+    test::set_mode_and_time(file(name), stamps[i]);
+    encipher.push_back(name);
+    decipher.push_back(name + "_rsa");
+  }
+  test::RunOptions options;
+  options.umask = 022;
+  ASSERT_EQ(run_mites(dir_.path(), encipher, options).status, 0);
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    const std::string name = std::string(1, 'h').append(std::to_string(i));
+    EXPECT_EQ(test::mode_and_time(file(name + "_rsa")), stamps[i]) << name;
+    std::filesystem::remove(file(name));
+  }
+  CliResult deciphered = run_mites(dir_.path(), decipher, options);
+  ASSERT_EQ(deciphered.status, 0) << deciphered.err;
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    const std::string name = std::string(1, 'h').append(std::to_string(i));
+    EXPECT_EQ(test::mode_and_time(file(name)), stamps[i]) << name;
+    EXPECT_EQ(read_file(file(name)), random_file(1000 + i, i)) << name;
   }
 }
 

@@ -269,7 +269,7 @@ TEST_F(HybridFileFailures, BlosizTooLargeForTheModulusIsRefused) {
   EXPECT_EQ(test::read_file(dir_.file("plain_p")), plain_);
 }
 
-TEST_F(HybridFileFailures, SilentRefusalsOfHalfPathAndMissingInput) {
+TEST_F(HybridFileFailures, SilentRefusalsOfHalfNameAndMissingInput) {
   keyset key = owner();
   RecordingSink news;
   EXPECT_FALSE(rsaencfile(path_, key, 4, 2, 25));
@@ -277,12 +277,12 @@ TEST_F(HybridFileFailures, SilentRefusalsOfHalfPathAndMissingInput) {
   EXPECT_FALSE(rsaencfile(dir_.file("missing"), key, 4, 2, 65));
   EXPECT_FALSE(rsadecfile(dir_.file("missing_rsa"), key, -4, 2, 65));
   EXPECT_FALSE(rsadecfile("ab", key, -4, 2, 65));
-  const std::string long_path = dir_.file(std::string(199 - dir_.file("").size(), 'x'));
-  ASSERT_EQ(long_path.size(), 199u);
+  // "_rsa" makes a name of 252 bytes one that no file system here takes.
+  const std::string long_path = dir_.file(std::string(252, 'x'));
   test::write_file(long_path, plain_);
   EXPECT_FALSE(rsaencfile(long_path, key, 4, 2, 65));
   EXPECT_TRUE(news.entries().empty());
-  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"plain", std::string(199 - dir_.file("").size(), 'x')}));
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"plain", std::string(252, 'x')}));
 }
 
 TEST_F(HybridFileFailures, TwoEncipheringsUseDifferentFileKeys) {
