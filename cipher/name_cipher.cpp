@@ -1,8 +1,11 @@
 #include "cipher/name_cipher.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "cipher/feistel.h"
@@ -75,13 +78,41 @@ NameFailure name_refusal(const std::string& name) {
   return NameFailure::none;
 }
 
+// The dot between a name and its extension. It is part of the hidden names'
+// format, so it is never translated.
+constexpr char extension_dot = '.';
+
 // The name and its extension joined by a dot, also when there is no
 // extension: the text that is enciphered, which therefore always holds a dot
 // after its first character.
 std::string name_text(const std::string& name) {
-  std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) return name + tr(".");
-  return name.substr(0, dot) + tr(".") + name.substr(dot + 1);
+  std::size_t dot = name.find_last_of(extension_dot);
+  if (dot == std::string::npos || dot == 0) return name + extension_dot;
+  return name.substr(0, dot) + extension_dot + name.substr(dot + 1);
+}
+
+// The name a deciphered text stands for: the text without the dot that
+// name_text appends to a name without an extension. Such a text is the only
+// one hiding makes with a dot at its end, since names ending in a dot are
+// never hidden.
+std::string text_name(const std::string& text) {
+  if (!text.empty() && text.back() == extension_dot) return text.substr(0, text.size() - 1);
+  return text;
+}
+
+// Why hiding refuses a name, or none: what unhiding would refuse, and a
+// trailing dot, which unhiding would not give back.
+NameFailure hiding_refusal(const std::string& name) {
+  if (NameFailure refusal = name_refusal(name); refusal != NameFailure::none) return refusal;
+  if (name.back() == extension_dot) return NameFailure::trailing_dot;
+  return NameFailure::none;
+}
+
+// The longest name the folder's file system takes; 255, the usual limit, when
+// it does not say.
+std::size_t longest_name(const std::string& folder) {
+  long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
 // The hexadecimal text of text enciphered under key; none after a conversion
@@ -94,10 +125,10 @@ std::optional<std::string> encipher_text(const std::string& text, longnumber& ke
   return hex;
 }
 
-// What a hidden name deciphers to under key, or why it is no name hidden under key.
+// The name a hidden name stands for under key, or why it is no name hidden under key.
 struct Restored {
   NameFailure failure = NameFailure::none;
-  std::string text;
+  std::string name;
 };
 
 Restored decipher_hex(const std::string& hex, longnumber& key) {
@@ -109,12 +140,16 @@ Restored decipher_hex(const std::string& hex, longnumber& key) {
   if (value.len < 2) return {NameFailure::not_hidden_name, {}};
   if (!lndecipher(value, key)) return {NameFailure::other, {}};
   if (!value.trimnum()) return {NameFailure::other, {}};
-  Restored restored;
-  value.tostring(restored.text, false);
+  std::string text;
+  value.tostring(text, false);
   // A wrong key restores bytes, not a name: refuse anything hiding never
   // produces, above all what could leave the folder or never be named again.
-  if (has_zero_byte(value) || name_refusal(restored.text) != NameFailure::none ||
-      restored.text.find(tr("."), 1) == std::string::npos) {
+  // The check is on the name without its trailing dot, as it gets renamed:
+  // the text "..." would otherwise become "..". A name ending in a dot is let
+  // through: "x.." comes from a name hidden before such names were refused.
+  Restored restored{NameFailure::none, text_name(text)};
+  if (has_zero_byte(value) || text.find(extension_dot, 1) == std::string::npos ||
+      name_refusal(restored.name) != NameFailure::none) {
     return {NameFailure::wrong_key, {}};
   }
   return restored;
@@ -148,6 +183,16 @@ void show_refusal(const NameOutcome& outcome, const std::string& path) {
       return;
     case NameFailure::wide_characters:
       shownews(tr("text has characters above 255:\n they do not fit one byte each"));
+      return;
+    case NameFailure::trailing_dot:
+      shownews(tr("A name ending in a dot cannot be hidden: it would come back without the dot.\n nothing "
+                  "renamed!\n") +
+               path);
+      return;
+    case NameFailure::hidden_name_too_long:
+      shownews(tr("The hidden name would have ") + std::to_string(split_path(outcome.newpath).name.size()) +
+               tr(" bytes, longer than the file system allows (") + std::to_string(outcome.name_max) +
+               tr("):\n nothing renamed!\n") + path);
       return;
     case NameFailure::cannot_hide:
       shownews(tr("This name cannot be hidden under this key: its hidden name would not come back.\n nothing "
@@ -209,16 +254,21 @@ bool lndecipher(longnumber& x, longnumber& key) { return lnfeistel(x, key, 5, -3
 NameOutcome hide_name(const std::string& path, longnumber& key) {
   if (!key_has_bytes(key)) return {NameFailure::empty_key, 0, {}};
   SplitPath split = split_path(path);
-  if (NameFailure refusal = name_refusal(split.name); refusal != NameFailure::none) return {refusal, 0, {}};
-  std::string text = name_text(split.name);
-  std::optional<std::string> hex = encipher_text(text, key);
+  if (NameFailure refusal = hiding_refusal(split.name); refusal != NameFailure::none) return {refusal, 0, {}};
+  std::optional<std::string> hex = encipher_text(name_text(split.name), key);
   if (!hex) return {NameFailure::other, 0, {}};
   // Two zero bytes on top of the enciphered number vanish from its text, and
   // the shorter text deciphers to something else: such a name would be lost.
   Restored back = decipher_hex(*hex, key);
   if (back.failure == NameFailure::other) return {NameFailure::other, 0, {}};
-  if (back.failure != NameFailure::none || back.text != text) return {NameFailure::cannot_hide, 0, {}};
-  return rename_new(path, join_path(split.folder, *hex));
+  if (back.failure != NameFailure::none || back.name != split.name) return {NameFailure::cannot_hide, 0, {}};
+  // Each byte of the name takes two digits: refused here rather than by the
+  // rename, which would only say the name is too long.
+  std::string hidden_path = join_path(split.folder, *hex);
+  if (std::size_t name_max = longest_name(split.folder); hex->size() > name_max) {
+    return {NameFailure::hidden_name_too_long, 0, hidden_path, name_max};
+  }
+  return rename_new(path, hidden_path);
 }
 
 NameOutcome unhide_name(const std::string& path, longnumber& key) {
@@ -226,7 +276,7 @@ NameOutcome unhide_name(const std::string& path, longnumber& key) {
   SplitPath split = split_path(path);
   Restored restored = decipher_hex(split.name, key);
   if (restored.failure != NameFailure::none) return {restored.failure, 0, {}};
-  return rename_new(path, join_path(split.folder, restored.text));
+  return rename_new(path, join_path(split.folder, restored.name));
 }
 
 bool encname(const std::string& path, longnumber& key, std::string* newpath) {

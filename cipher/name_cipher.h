@@ -3,6 +3,7 @@
 // least significant) with a Feistel network under a long-number key.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,37 +22,45 @@ bool lndecipher(longnumber& x, longnumber& key);
 // Why hiding or unhiding a name refused or failed. Every refusal renames nothing.
 enum class NameFailure : std::uint8_t {
   none,
-  empty_key,         // the key has no bytes
-  not_a_name,        // empty, "." or "..", or a control character: unhiding would refuse it
-  wide_characters,   // a character above U+00FF or malformed UTF-8: not one byte each
-  cannot_hide,       // its hidden name would not decipher back to it under this key
-  not_hidden_name,   // not entirely hexadecimal, or too short to be a hidden name
-  wrong_key,         // it deciphers to something this system never hides
-  exists,            // a file of the new name exists already (also when it appeared meanwhile)
-  rename_failed,     // the system refused the rename; error holds errno
-  other,             // a conversion failed (out of memory); shown through the messages
+  empty_key,             // the key has no bytes
+  not_a_name,            // empty, "." or "..", or a control character: unhiding would refuse it
+  wide_characters,       // a character above U+00FF or malformed UTF-8: not one byte each
+  trailing_dot,          // it ends in a dot, which unhiding would not give back
+  cannot_hide,           // its hidden name would not decipher back to it under this key
+  hidden_name_too_long,  // its hidden name is longer than the folder's file system takes
+  not_hidden_name,       // not entirely hexadecimal, or too short to be a hidden name
+  wrong_key,             // it deciphers to something this system never hides
+  exists,                // a file of the new name exists already (also when it appeared meanwhile)
+  rename_failed,         // the system refused the rename; error holds errno
+  other,                 // a conversion failed (out of memory); shown through the messages
 };
 
 struct NameOutcome {
   NameFailure failure = NameFailure::none;
-  int error = 0;        // errno for rename_failed, else 0
-  std::string newpath;  // the new path once it is known (also for exists and rename_failed), else empty
+  int error = 0;             // errno for rename_failed, else 0
+  std::string newpath;       // the new path once it is known (also for exists, rename_failed and
+                             // hidden_name_too_long), else empty
+  std::size_t name_max = 0;  // the longest name the folder takes, for hidden_name_too_long, else 0
 
   bool ok() const { return failure == NameFailure::none; }
 };
 
 // Renames the file at path to its hidden name in the same folder, after
-// checking that deciphering the hidden name under key gives back this name.
-// Never replaces a file. Shows nothing (only a failed allocation has its
-// message shown, as other).
+// checking that deciphering the hidden name under key gives back exactly this
+// name and that the folder takes a name that long. The hidden name cannot
+// tell "name" from "name.", and unhiding gives back the first: a name ending
+// in a dot is refused. Never replaces a file. Shows nothing (only a failed
+// allocation has its message shown, as other).
 NameOutcome hide_name(const std::string& path, longnumber& key);
 
-// Renames a file hidden under key back to its name. Refuses a name that is
-// not entirely hexadecimal (a hidden name has no dot) and one that deciphers
-// to something hide_name never hides: empty, "." or "..", a "/", a zero byte
-// or a control character, malformed UTF-8, or no dot after the first
-// character (hiding always leaves one). Never replaces a file. Shows nothing,
-// as hide_name.
+// Renames a file hidden under key back to its name: the deciphered text
+// without the dot hiding appends to a name without an extension (one
+// trailing dot goes). Refuses a name that is not entirely hexadecimal (a
+// hidden name has no dot) and one that deciphers to something hiding never
+// produces: no dot after the first character (hiding always leaves one), a
+// zero byte, or a name hide_name would refuse for what it holds (empty, "."
+// or "..", a "/", a control character, malformed UTF-8). Never replaces a
+// file. Shows nothing, as hide_name.
 NameOutcome unhide_name(const std::string& path, longnumber& key);
 
 // hide_name with its refusals shown through the messages; newpath (optional)

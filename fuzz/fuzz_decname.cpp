@@ -7,8 +7,8 @@
 //     file: the old name after a refusal, the new path's name (inside the
 //     folder, never above it) after a rename;
 //   bit 0 set: a name of printable characters is hidden by encname and must
-//     come back from decname under the name encname enciphered (an extension
-//     dot is added to a name without one).
+//     come back from decname exactly as it was; a name ending in a dot, which
+//     could not come back, must be refused.
 // Only the public functions are called, so the target holds whatever
 // decname's own checks of a restored name become.
 #include <algorithm>
@@ -60,13 +60,6 @@ bool is_printable_name(const std::string& name) {
   return true;
 }
 
-// The name decname restores from encname's hidden name: encname joins name
-// and extension by a dot, and adds one when there is no extension.
-std::string restored_name(const std::string& name) {
-  const std::size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name + "." : name;
-}
-
 Bytes file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -105,15 +98,16 @@ void hidden_name_comes_back(const std::string& folder, const std::string& name, 
   std::string hidden;
   if (!mites::encname(folder + "/" + name, key, &hidden)) {
     check_only_file(folder, name, "a refused encname changed the folder");
-    return;  // a zero key, or an enciphered name too long for the file system
+    return;  // a zero key, a trailing dot, or a hidden name too long for the file system
   }
+  check(name.back() != '.', "encname hid a name ending in a dot, which cannot come back");
   const std::filesystem::path hidden_path(hidden);
   check(hidden_path.parent_path() == folder, "encname renamed out of the folder");
   check_only_file(folder, hidden_path.filename(), "encname's new path is not the one file in the folder");
   std::string restored;
   check(mites::decname(hidden, key, &restored), "decname refuses a name hidden by encname with the same key");
-  check(restored == folder + "/" + restored_name(name), "decname restores another name than encname hid");
-  check_only_file(folder, restored_name(name), "the restored name is not the one file in the folder");
+  check(restored == folder + "/" + name, "decname restores another name than encname hid");
+  check_only_file(folder, name, "the restored name is not the one file in the folder");
 }
 
 }  // namespace

@@ -86,10 +86,9 @@ TEST(NameCipher, HiddenNamesComeBack) {
       EXPECT_EQ(hidden.find_first_not_of("0123456789abcdef", dir.path().string().size() + 1), std::string::npos);
       std::string restored;
       ASSERT_TRUE(decname(hidden, key, &restored)) << name;
-      std::string expected = with_extension ? name : name + ".";
-      EXPECT_EQ(restored, dir.file(expected));
+      EXPECT_EQ(restored, dir.file(name));
       EXPECT_EQ(test::read_file(restored), test::text_bytes(name));
-      EXPECT_EQ(news.texts(), std::vector<std::string>{expected});  // decname shows the restored name
+      EXPECT_EQ(news.texts(), std::vector<std::string>{name});  // decname shows the restored name
       std::filesystem::remove(restored);
     }
   }
@@ -164,8 +163,8 @@ TEST(NameCipher, BareNamesStayInTheWorkingFolder) {
   ASSERT_TRUE(hid);
   EXPECT_EQ(hidden.find('/'), std::string::npos);
   ASSERT_TRUE(back);
-  EXPECT_EQ(restored, "bare.");
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"bare."});
+  EXPECT_EQ(restored, "bare");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"bare"});
 }
 
 
@@ -205,6 +204,22 @@ bool holds_control_character(const std::vector<std::uint8_t>& bytes) {
   return false;
 }
 
+// The hidden name of the enciphered text under key: the lower-case hex of the
+// enciphered number.
+std::string enciphered_hex(const std::string& text, longnumber& key) {
+  longnumber value(8);
+  EXPECT_TRUE(value.fromstring(text));
+  EXPECT_TRUE(lnencipher(value, key));
+  return value_hex(value);
+}
+
+// The longest name the folder takes, as its file system tells.
+std::size_t longest_name_in(const std::filesystem::path& folder) {
+  long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  EXPECT_GT(limit, 0);
+  return static_cast<std::size_t>(limit);
+}
+
 TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
   const std::string hidden = hidden_name_of("diary.txt", "k");
   // What a wrong key makes of the hidden name: "x" gives control characters;
@@ -218,6 +233,9 @@ TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
   ASSERT_FALSE(holds_control_character(printable));
   ASSERT_EQ(std::count(printable.begin(), printable.end(), '.'), 0);
   ASSERT_EQ(std::count(printable.begin(), printable.end(), 0), 0);
+  longnumber k(8);
+  set_key(k, "k");
+  const std::string dots_hidden = enciphered_hex("..", k), three_dots_hidden = enciphered_hex("...", k);
 
   struct Case {
     std::string label;
@@ -235,6 +253,11 @@ TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
       {"a wrong key giving control characters", hidden, "x", NameFailure::wrong_key,
        "The restored name is no file name"},
       {"a wrong key giving no dot", hidden, "z", NameFailure::wrong_key, "The restored name is no file name"},
+      // without its trailing dot the text would be the folder's own name
+      {"a text that would restore \".\"", dots_hidden, "k", NameFailure::wrong_key,
+       "The restored name is no file name"},
+      {"a text that would restore \"..\"", three_dots_hidden, "k", NameFailure::wrong_key,
+       "The restored name is no file name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -266,8 +289,6 @@ TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
   write_file(dir.file(hidden), test::text_bytes("dear diary"));
   EXPECT_EQ(unhide_name(dir.file(hidden), x).failure, NameFailure::wrong_key);
   EXPECT_EQ(unhide_name(dir.file(hidden), z).failure, NameFailure::wrong_key);
-  longnumber k(8);
-  set_key(k, "k");
   NameOutcome outcome = unhide_name(dir.file(hidden), k);
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(outcome.newpath, dir.file("diary.txt"));
@@ -309,8 +330,8 @@ TEST(NameCipher, HideRefusesANameThatWouldNotComeBack) {
       << "five bytes: the zero byte on top has no digits";
   NameOutcome back = unhide_name(hidden.newpath, key);
   ASSERT_TRUE(back.ok());
-  EXPECT_EQ(back.newpath, dir.file("apxp."));
-  EXPECT_EQ(test::read_file(dir.file("apxp.")), test::text_bytes("short"));
+  EXPECT_EQ(back.newpath, dir.file("apxp"));
+  EXPECT_EQ(test::read_file(dir.file("apxp")), test::text_bytes("short"));
 }
 
 TEST(NameCipher, HideRefusesNamesThatCouldNotComeBack) {
@@ -328,6 +349,10 @@ TEST(NameCipher, HideRefusesNamesThatCouldNotComeBack) {
        "text has characters above 255"},
       {"malformed UTF-8", "bad\xff.txt", "k", NameFailure::wide_characters, "text has characters above 255"},
       {"an overlong form", "over\xc1\xa1", "k", NameFailure::wide_characters, "text has characters above 255"},
+      {"a trailing dot", "notes.", "k", NameFailure::trailing_dot, "A name ending in a dot cannot be hidden"},
+      {"only dots", "...", "k", NameFailure::trailing_dot, "A name ending in a dot cannot be hidden"},
+      {"a hidden name too long", std::string(200, 'n'), "k", NameFailure::hidden_name_too_long,
+       "The hidden name would have "},
       {"the zero key", "plain.txt", "", NameFailure::empty_key, "The key is zero"},
   };
   for (const Case& c : cases) {
@@ -355,11 +380,153 @@ TEST(NameCipher, HideRefusesNamesThatCouldNotComeBack) {
   }
 }
 
+// The number of hexadecimal digits a hidden name of these enciphered bytes
+// has: none for zero bytes on top, one for a top byte below 16.
+std::size_t hex_digits(std::vector<std::uint8_t> bytes) {
+  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
+  if (bytes.empty()) return 0;
+  return 2 * bytes.size() - (bytes.back() < 16 ? 1 : 0);
+}
+
+TEST(NameCipher, UnhideGivesBackExactlyTheNameHiddenOrHideRefusesFirst) {
+  longnumber key(8);
+  set_key(key, "k");
+  TempDir probe;
+  const std::size_t name_max = longest_name_in(probe.path());
+  // Whether the folder takes the hidden name of this text, worked out from the
+  // enciphered bytes.
+  auto by_length = [&](const std::string& text) {
+    return hex_digits(enciphered_bytes(text, key)) > name_max ? NameFailure::hidden_name_too_long : NameFailure::none;
+  };
+  const std::string e_acute = "\xc3\xa9";
+  const std::string greetings = "Gr\xc3\xbc\xc3\x9f" + std::string("e");  // Grüße
+  std::string hundred_e_acutes;
+  for (int i = 0; i < 100; ++i) hundred_e_acutes += e_acute;
+  struct Case {
+    std::string label;
+    std::string name;
+    std::string text;  // what is enciphered: the name with an extension dot
+    NameFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"no dot", "README", "README.", NameFailure::none},
+      {"no dot either", "Makefile", "Makefile.", NameFailure::none},
+      {"a leading dot", ".hidden", ".hidden.", NameFailure::none},
+      {"a leading dot and an extension", ".config.old", ".config.old", NameFailure::none},
+      {"two leading dots", "..hidden", "..hidden", NameFailure::none},
+      {"several dots", "a.b.c", "a.b.c", NameFailure::none},
+      {"several extensions", "archive.tar.gz", "archive.tar.gz", NameFailure::none},
+      {"two dots together", "a..b", "a..b", NameFailure::none},
+      {"an accent and an extension", "caf" + e_acute + ".txt", "caf" + e_acute + ".txt", NameFailure::none},
+      {"umlauts and a sharp s", greetings, greetings + ".", NameFailure::none},
+      // 200 bytes of UTF-8, but 101 enciphered bytes: the limit is on the digits
+      {"a hundred accents", hundred_e_acutes, hundred_e_acutes + ".", NameFailure::none},
+      {"125 bytes", std::string(125, 'n'), std::string(125, 'n') + ".", NameFailure::none},
+      {"126 bytes", std::string(126, 'n'), std::string(126, 'n') + ".", by_length(std::string(126, 'n') + ".")},
+      {"127 bytes", std::string(127, 'n'), std::string(127, 'n') + ".", by_length(std::string(127, 'n') + ".")},
+      {"200 bytes", std::string(200, 'n'), std::string(200, 'n') + ".", NameFailure::hidden_name_too_long},
+      {"a trailing dot", "notes.", "", NameFailure::trailing_dot},
+      {"a dot at both ends", ".notes.", "", NameFailure::trailing_dot},
+      {"a character above U+00FF", "snow\xe2\x98\x83", "", NameFailure::wide_characters},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    [&] {  // a row's ASSERTs end only that row
+      TempDir dir;
+      write_file(dir.file(c.name), test::text_bytes("kept"));
+      NameOutcome hidden = hide_name(dir.file(c.name), key);
+      ASSERT_EQ(hidden.failure, c.failure);
+      if (!hidden.ok()) {
+        ASSERT_EQ(dir.entries(), std::vector<std::string>{c.name}) << "a refusal renames nothing";
+        EXPECT_EQ(test::read_file(dir.file(c.name)), test::text_bytes("kept"));
+        if (c.failure == NameFailure::hidden_name_too_long) {
+          EXPECT_EQ(hidden.newpath, dir.file(enciphered_hex(c.text, key)));
+          EXPECT_EQ(hidden.name_max, name_max);
+        }
+        return;
+      }
+      const std::string hex = enciphered_hex(c.text, key);
+      EXPECT_EQ(hidden.newpath, dir.file(hex));
+      ASSERT_EQ(dir.entries(), std::vector<std::string>{hex});
+
+      NameOutcome back = unhide_name(hidden.newpath, key);
+      ASSERT_TRUE(back.ok()) << static_cast<int>(back.failure);
+      EXPECT_EQ(back.newpath, dir.file(c.name));
+      ASSERT_EQ(dir.entries(), std::vector<std::string>{c.name});
+      EXPECT_EQ(test::read_file(dir.file(c.name)), test::text_bytes("kept"));
+    }();
+  }
+}
+
+// A name ending in a dot hid as the same text as the name without it. Such
+// files, and names ending in two dots, were hidden before hiding refused
+// them: they come back without one dot.
+TEST(NameCipher, NamesHiddenWithATrailingDotComeBackWithoutIt) {
+  longnumber key(8);
+  set_key(key, "k");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"notes.", "notes"}, {".profile.", ".profile"}, {"a.b.", "a.b"}, {"x..", "x."}};
+  for (const auto& [text, name] : cases) {
+    SCOPED_TRACE(text);
+    TempDir dir;
+    const std::string hex = enciphered_hex(text, key);
+    write_file(dir.file(hex), test::text_bytes(text));
+    RecordingSink news;
+    std::string restored;
+    ASSERT_TRUE(decname(dir.file(hex), key, &restored));
+    EXPECT_EQ(restored, dir.file(name));
+    EXPECT_EQ(news.texts(), std::vector<std::string>{name}) << "decname shows the name it gives back";
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
+    EXPECT_EQ(test::read_file(dir.file(name)), test::text_bytes(text));
+  }
+}
+
+// The limit is the folder's own: a hidden name of exactly that many digits is
+// taken. Such a name is looked for among names of about half the limit.
+TEST(NameCipher, AHiddenNameOfTheLongestLengthIsTaken) {
+  longnumber key(8);
+  set_key(key, "k");
+  TempDir dir;
+  const std::size_t name_max = longest_name_in(dir.path());
+  std::string name;
+  for (std::size_t length = name_max / 2 - 1; length <= name_max / 2 && name.empty(); ++length) {
+    for (char last = 'a'; last <= 'z' && name.empty(); ++last) {
+      std::string candidate = std::string(length - 1, 'n') + last;
+      if (hex_digits(enciphered_bytes(candidate + ".", key)) == name_max) name = candidate;
+    }
+  }
+  ASSERT_FALSE(name.empty()) << "no name of " << name_max << " hidden digits among the candidates";
+  write_file(dir.file(name), test::text_bytes("kept"));
+  NameOutcome hidden = hide_name(dir.file(name), key);
+  ASSERT_TRUE(hidden.ok()) << static_cast<int>(hidden.failure);
+  EXPECT_EQ(std::filesystem::path(hidden.newpath).filename().string().size(), name_max);
+  NameOutcome back = unhide_name(hidden.newpath, key);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
+}
+
+TEST(NameCipher, TooLongAHiddenNameIsShownWithItsLength) {
+  longnumber key(8);
+  set_key(key, "k");
+  TempDir dir;
+  const std::string name(200, 'n');
+  write_file(dir.file(name), test::text_bytes("kept"));
+  const std::size_t digits = hex_digits(enciphered_bytes(name + ".", key));
+  RecordingSink news;
+  std::string newpath;
+  EXPECT_FALSE(encname(dir.file(name), key, &newpath));
+  EXPECT_EQ(newpath, dir.file(enciphered_hex(name + ".", key)));
+  EXPECT_EQ(news.texts(), std::vector<std::string>{"The hidden name would have " + std::to_string(digits) +
+                                                   " bytes, longer than the file system allows (" +
+                                                   std::to_string(longest_name_in(dir.path())) +
+                                                   "):\n nothing renamed!\n" + dir.file(name)});
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
+}
+
 TEST(NameCipher, OutcomesOfTheRenameItself) {
   longnumber key(8);
   set_key(key, "k");
   const std::string hidden = hidden_name_of("diary.txt", "k");
-  const std::string long_name(200, 'n');  // its hidden name has 400 digits, more than a name may have
   struct Case {
     std::string label;
     std::vector<std::string> present;
@@ -374,8 +541,6 @@ TEST(NameCipher, OutcomesOfTheRenameItself) {
       {"unhiding onto an existing name", {"diary.txt", hidden}, false, hidden, NameFailure::exists, 0, "diary.txt"},
       {"hiding a missing file", {}, true, "diary.txt", NameFailure::rename_failed, ENOENT, hidden},
       {"unhiding a missing file", {}, false, hidden, NameFailure::rename_failed, ENOENT, "diary.txt"},
-      {"a hidden name too long for the folder", {long_name}, true, long_name, NameFailure::rename_failed,
-       ENAMETOOLONG, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -384,9 +549,7 @@ TEST(NameCipher, OutcomesOfTheRenameItself) {
     NameOutcome outcome = c.hide ? hide_name(dir.file(c.path), key) : unhide_name(dir.file(c.path), key);
     EXPECT_EQ(outcome.failure, c.failure);
     EXPECT_EQ(outcome.error, c.error);
-    if (!c.newpath.empty()) {
-      EXPECT_EQ(outcome.newpath, dir.file(c.newpath));
-    }
+    EXPECT_EQ(outcome.newpath, dir.file(c.newpath));
     std::vector<std::string> expected = c.present;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir.entries(), expected);

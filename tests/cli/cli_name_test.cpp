@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cipher/name_cipher.h"
 #include "cli/cli_runner.h"
+#include "longnum/longnumber.h"
 #include "test_support.h"
 
 namespace mites {
@@ -58,8 +61,25 @@ std::string hidden_diary() {
   return scratch.entries().at(0);
 }
 
+// The number of digits of the hidden name of text under key_text, worked out
+// from the enciphered number.
+std::size_t hidden_length(const std::string& text, const std::string& key_text) {
+  longnumber key(8), value(8);
+  EXPECT_TRUE(key.fromstring(key_text));
+  EXPECT_TRUE(value.fromstring(text));
+  EXPECT_TRUE(lnencipher(value, key));
+  value.countlen(true);
+  std::string hex;
+  EXPECT_TRUE(value.tohex(hex));
+  return hex.size();
+}
+
 TEST(CliNames, RefusalsSayWhyInOneLineAndRenameNothing) {
   const std::string hidden = hidden_diary();
+  const std::string long_name(200, 'n');
+  TempDir probe;
+  const long name_max = pathconf(probe.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(name_max, 0);
   struct Case {
     std::string label;
     std::vector<std::string> present;
@@ -98,6 +118,17 @@ TEST(CliNames, RefusalsSayWhyInOneLineAndRenameNothing) {
        {"hide", "del\x7f"},
        "k",
        "mites: del\x7f: not a name that can be hidden (empty, \".\", \"..\" or a control character)\n"},
+      {"a trailing dot",
+       {"notes."},
+       {"hide", "notes."},
+       "k",
+       "mites: notes.: a name ending in a dot cannot be hidden: it would come back without the dot\n"},
+      {"a hidden name too long",
+       {long_name},
+       {"hide", long_name},
+       "k",
+       "mites: " + long_name + ": its hidden name would have " + std::to_string(hidden_length(long_name + ".", "k")) +
+           " bytes, longer than the file system allows (" + std::to_string(name_max) + ")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -114,6 +145,52 @@ TEST(CliNames, RefusalsSayWhyInOneLineAndRenameNothing) {
       for (const std::string& name : c.present) EXPECT_EQ(read_file(dir.file(name)), test::text_bytes(name));
     }();
   }
+}
+
+// Hidden and unhidden in one run each: every name comes back as it was,
+// whatever its dots.
+TEST(CliNames, UnhideGivesBackExactlyTheNameHidden) {
+  const std::string cafe = "caf\xc3\xa9.txt", greetings = "Gr\xc3\xbc\xc3\x9f" + std::string("e");  // Grüße
+  const std::vector<std::string> names = {"README", "Makefile",       ".hidden", ".config.old",
+                                          "a.b.c",  "archive.tar.gz", cafe,      greetings};
+  TempDir dir;
+  for (const std::string& name : names) write_file(dir.file(name), test::text_bytes(name));
+  std::vector<std::string> arguments = {"hide"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  auto hidden = run_mites(dir.path(), arguments, "k\n");
+  ASSERT_EQ(hidden.status, 0) << hidden.err;
+  EXPECT_EQ(hidden.err, "");
+
+  // "NAME -> HIDDEN" a line, in the order given
+  std::vector<std::string> hexes;
+  std::string expected_out;
+  std::size_t start = 0;
+  for (const std::string& name : names) {
+    const std::size_t end = hidden.out.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << hidden.out;
+    const std::string line = hidden.out.substr(start, end - start), prefix = name + " -> ";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    hexes.push_back(line.substr(prefix.size()));
+    EXPECT_EQ(hexes.back().find_first_not_of("0123456789abcdef"), std::string::npos) << line;
+    expected_out += line + "\n";
+    start = end + 1;
+  }
+  EXPECT_EQ(hidden.out, expected_out);
+  std::vector<std::string> sorted_hexes = hexes;
+  std::sort(sorted_hexes.begin(), sorted_hexes.end());
+  ASSERT_EQ(dir.entries(), sorted_hexes);
+
+  arguments = {"unhide"};
+  arguments.insert(arguments.end(), hexes.begin(), hexes.end());
+  auto shown = run_mites(dir.path(), arguments, "k\n");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  expected_out.clear();
+  for (std::size_t i = 0; i < names.size(); ++i) expected_out += hexes[i] + " -> " + names[i] + "\n";
+  EXPECT_EQ(shown.out, expected_out);
+  std::vector<std::string> sorted_names = names;
+  std::sort(sorted_names.begin(), sorted_names.end());
+  EXPECT_EQ(dir.entries(), sorted_names);
+  for (const std::string& name : names) EXPECT_EQ(read_file(dir.file(name)), test::text_bytes(name));
 }
 
 TEST(CliNames, OneLinePerFile) {
