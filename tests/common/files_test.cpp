@@ -118,6 +118,48 @@ TEST_P(AtomicOutputTest, KeepsTheModeOfAReplacedFileAndTheUmaskOfANewOne) {
   EXPECT_EQ(mode_of(dir.file("fresh")), 0640u);
 }
 
+// An output made from a source takes its times, and its group where the
+// system allows; group permissions are never handed to a group the source
+// did not have. Gid 54321 is one the tests' user is not a member of, so only
+// the superuser can give it.
+TEST_P(AtomicOutputTest, TakesTheSourcesTimesAndGroupOrNoGroupBits) {
+  TempDir dir;
+  const std::string target = dir.file("out");
+  SourceAttributes source{0750, static_cast<unsigned>(geteuid()), 54321, {1000000000, 5}, {1200000000, 999999999}};
+  const mode_t mask = umask(022);
+  AtomicOutput output;
+  ASSERT_TRUE(output.open(target, Replace::never));
+  output.keep_attributes_of(source);
+  std::uint8_t byte = 1;
+  ASSERT_TRUE(output.write(&byte, 1));
+  ASSERT_TRUE(output.commit());
+  umask(mask);
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
+  EXPECT_EQ(info.st_mtim.tv_nsec, 999999999);
+  EXPECT_EQ(info.st_atim.tv_sec, 1000000000);
+  if (geteuid() == 0) {
+    EXPECT_EQ(info.st_gid, 54321u);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
+  } else {
+    EXPECT_NE(info.st_gid, 54321u);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+  }
+}
+
+// A name the file system cannot take is refused at open, before the work,
+// not when the finished output is to be named.
+TEST_P(AtomicOutputTest, RefusesANameTooLongForTheFileSystemAtOpen) {
+  TempDir dir;
+  AtomicOutput output;
+  EXPECT_FALSE(output.open(dir.file(std::string(256, 'n')), Replace::allowed));
+  EXPECT_EQ(output.failure(), Outcome::failed(Failure::name_too_long, ENAMETOOLONG));
+  EXPECT_TRUE(dir.entries().empty());
+  EXPECT_TRUE(check_output_name(dir.file(std::string(255, 'n'))).ok());
+  EXPECT_FALSE(check_output_name(dir.file(std::string(4096, 'n'))).ok());
+}
+
 TEST_P(AtomicOutputTest, FitsTheTemporaryIntoALongName) {
   TempDir dir;
   // 251 bytes: with ".sig" the longest name a folder takes
