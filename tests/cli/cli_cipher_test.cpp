@@ -279,6 +279,24 @@ TEST(CliCipher, ChecksEveryFileBeforeAskingForTheKey) {
   EXPECT_EQ(read_file(dir.file("taken_c3")), test::text_bytes("in the way"));
 }
 
+// A name of 250 bytes in the current folder, where no shorter path exists,
+// and a path of 600 bytes both go there and back.
+TEST(CliCipher, LongNamesAndDeepPathsRoundTrip) {
+  TempDir dir;
+  write_file(dir.file("k"), test::text_bytes("key"));
+  const std::string long_name(250, 'l');
+  const std::string deep = dir.deep_path(600);
+  write_file(dir.file(long_name), test::text_bytes("far away"));
+  write_file(deep, test::text_bytes("far away"));
+  auto enciphered = run_mites(dir.path(), {"encipher", "--remove", "--key-file", "k", long_name, deep});
+  ASSERT_EQ(enciphered.status, 0) << enciphered.err;
+  auto deciphered = run_mites(dir.path(), {"decipher", "--remove", "--key-file", "k", long_name + "_c3", deep + "_c3"});
+  ASSERT_EQ(deciphered.status, 0) << deciphered.err;
+  EXPECT_EQ(read_file(dir.file(long_name)), test::text_bytes("far away"));
+  EXPECT_EQ(read_file(deep), test::text_bytes("far away"));
+  EXPECT_FALSE(std::filesystem::exists(deep + "_c3"));
+}
+
 // A round trip gives back each file's mode and modification time: the
 // enciphered file takes them from the plain file, the deciphered file from
 // the enciphered one, with --remove as without.
