@@ -9,6 +9,7 @@
 #include "cli/terminal.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
+#include "common/secrets.h"
 
 namespace mites::cli {
 
@@ -73,7 +74,11 @@ std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
   std::string error;
   std::optional<SecretBytes> key =
       options.key_file ? read_key_file(*options.key_file, error) : ask_key(confirm, error);
-  if (!key) say(error);
+  if (!key) {
+    say(error);
+  } else {
+    lock_secret_memory(key->data(), key->size());
+  }
   return key;
 }
 

@@ -1,6 +1,7 @@
 // `mites`: the command-line front end of Jumping Mites.
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "cli/interrupts.h"
 #include "cli/pubkey_commands.h"
 #include "cli/terminal.h"
+#include "common/secrets.h"
 #include "common/settings.h"
 
 namespace {
@@ -72,6 +74,10 @@ int main(int argc, char** argv) {
     std::printf("mites %s\n", mites::settings::version);
     return exit_ok;
   }
+  // The commands that read a key, a passphrase or a private key set hold it
+  // for their whole run.
+  const std::set<std::string> holding_secrets = {"encipher", "decipher",     "hide", "unhide",
+                                                 "key",      "rsa-decipher", "sign"};
   const std::map<std::string, int (*)(const Options&)> commands = {
       {"encipher", run_encipher},
       {"decipher", run_decipher},
@@ -90,5 +96,6 @@ int main(int argc, char** argv) {
     say("unknown command " + options.command + " (see mites --help)");
     return exit_usage;
   }
+  if (holding_secrets.count(options.command) != 0) mites::keep_process_secret();
   return command->second(options);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -45,7 +46,13 @@ void copy_folder(const TempDir& from, const TempDir& to) {
 std::size_t unnamed_files_open(pid_t pid, const std::string& folder) {
   std::size_t count = 0;
   std::error_code gone;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", gone)) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  // A process that holds a key may not be looked into by its own user; only
+  // root sees its files, so such a test must run as root, as CI does.
+  if (access(fds.c_str(), R_OK | X_OK) != 0 && errno == EACCES) {
+    throw std::runtime_error("cannot see the files of process " + std::to_string(pid) + " (it holds a key): run as root");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(fds, gone)) {
     std::string target = std::filesystem::read_symlink(entry.path(), gone).string();
     const std::string deleted = " (deleted)";
     if (target.rfind(folder + "/#", 0) == 0 && target.size() > deleted.size() &&

@@ -28,7 +28,9 @@ void PrintTo(const FolderState& state, std::ostream* out);
 void copy_folder(const TempDir& from, const TempDir& to);
 
 // How many unnamed files (O_TMPFILE) in folder the process pid holds open,
-// as its /proc/PID/fd links show them ("FOLDER/#INODE (deleted)").
+// as its /proc/PID/fd links show them ("FOLDER/#INODE (deleted)"). Throws
+// when the test may not look (a process holding a key, seen by a user other
+// than root).
 std::size_t unnamed_files_open(pid_t pid, const std::string& folder);
 
 // A FIFO at path; throws when it cannot be made.

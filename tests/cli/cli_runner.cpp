@@ -1,6 +1,7 @@
 #include "cli/cli_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -92,17 +93,22 @@ int status_of(int wait_status) {
 }
 
 // The exit status once the child has ended, else none.
+// The raw wait status once the child has ended.
 std::optional<int> reap_if_ended(pid_t child) {
   int wait_status = 0;
   if (waitpid(child, &wait_status, WNOHANG) != child) return std::nullopt;
-  return status_of(wait_status);
+  return wait_status;
 }
 
-// Waits for the child, killing it once it has run past the hang limit.
-int reap(pid_t child, std::string& err) {
+// Waits for the child, killing it once it has run past the hang limit; its
+// status as CliResult gives it, and whether it left a core dump.
+int reap(pid_t child, std::string& err, bool* core_dumped) {
   auto deadline = std::chrono::steady_clock::now() + hang_limit;
   while (true) {
-    if (std::optional<int> status = reap_if_ended(child)) return *status;
+    if (std::optional<int> wait_status = reap_if_ended(child)) {
+      if (core_dumped != nullptr) *core_dumped = WIFSIGNALED(*wait_status) && WCOREDUMP(*wait_status);
+      return status_of(*wait_status);
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       err += "[the test killed mites: it did not end]\n";
@@ -194,7 +200,7 @@ CliResult MitesProcess::finish() {
   if (result_) return *result_;
   CliResult result;
   std::string watchdog;
-  result.status = reap(child_, watchdog);
+  result.status = reap(child_, watchdog, &result.core_dumped);
   result.out = slurp(io_ + "/out");
   result.err = slurp(io_ + "/err") + watchdog;
   result_ = result;
@@ -214,7 +220,9 @@ CliResult run_mites(const std::string& folder, const std::vector<std::string>& a
   return process.finish();
 }
 
-TerminalSession::TerminalSession(const std::string& folder, const std::vector<std::string>& arguments) {
+TerminalSession::TerminalSession(const std::string& folder, const std::vector<std::string>& arguments,
+                                 bool as_ordinary_user) {
+  const bool drop_to_nobody = as_ordinary_user && geteuid() == 0;
   std::vector<std::string> argv_texts = command_line(arguments);
   std::vector<char*> argv = pointers_to(argv_texts);
   if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
@@ -231,6 +239,7 @@ TerminalSession::TerminalSession(const std::string& folder, const std::vector<st
     // so that the interrupt character reaches it as SIGINT.
     if (login_tty(slave_) != 0) _exit(127);
     if (chdir(folder.c_str()) != 0) _exit(127);
+    if (drop_to_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -293,7 +302,8 @@ CliResult TerminalSession::finish() {
   }
   while (read_some(0)) {
   }
-  result.status = *status;
+  result.status = status_of(*status);
+  result.core_dumped = WIFSIGNALED(*status) && WCOREDUMP(*status);
   result.out = shown_;
   result_ = result;
   return result;

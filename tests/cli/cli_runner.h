@@ -15,6 +15,7 @@ namespace mites::test {
 
 struct CliResult {
   int status = -1;  // the exit status, or 128 + the signal that ended the process
+  bool core_dumped = false;  // the signal that ended it left a core dump
   std::string out;
   std::string err;
 };
@@ -72,7 +73,12 @@ CliResult run_mites(const std::string& folder, const std::vector<std::string>& a
 // read after mites has ended.
 class TerminalSession {
  public:
-  TerminalSession(const std::string& folder, const std::vector<std::string>& arguments);
+  // With as_ordinary_user, a child of a test that runs as the superuser
+  // drops to the unprivileged user nobody (65534) before it starts mites,
+  // so that what the system does for ordinary users can be seen; the folder
+  // must then let that user in.
+  TerminalSession(const std::string& folder, const std::vector<std::string>& arguments,
+                  bool as_ordinary_user = false);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
