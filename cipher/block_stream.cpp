@@ -236,19 +236,42 @@ Outcome StreamDecipher::read_header(std::uint64_t file_size, std::uint64_t head)
   return Outcome::done();
 }
 
-Outcome StreamDecipher::write_blocks(AtomicOutput& output, std::int64_t first_block, std::size_t count) {
+Outcome StreamDecipher::put_blocks(PlainSink& sink, std::int64_t first_block, std::size_t count) {
   const auto block_size = static_cast<std::int64_t>(key_.block_bytes());
   const std::int64_t total = block_size * static_cast<std::int64_t>(count);
   const std::int64_t skip = std::clamp<std::int64_t>(layout_.data_start - first_block * block_size, 0, total);
-  if (output.write(plain_.data() + skip, static_cast<std::size_t>(total - skip))) return Outcome::done();
-  report_write_error();
-  return output.failure();
+  if (sink.put(plain_.data() + skip, static_cast<std::size_t>(total - skip))) return Outcome::done();
+  return sink.failure();
 }
 
+namespace {
+
+// The output file as a sink, with the message of a failed write.
+class OutputSink : public PlainSink {
+ public:
+  explicit OutputSink(AtomicOutput& output) : output_(output) {}
+  bool put(const byte* data, std::size_t size) override {
+    if (output_.write(data, size)) return true;
+    report_write_error();
+    return false;
+  }
+  Outcome failure() const override { return output_.failure(); }
+
+ private:
+  AtomicOutput& output_;
+};
+
+}  // namespace
+
 Outcome StreamDecipher::write_plain(AtomicOutput& output, const ProgressFn& progress) {
+  OutputSink sink(output);
+  return put_plain(sink, progress);
+}
+
+Outcome StreamDecipher::put_plain(PlainSink& sink, const ProgressFn& progress) {
   const std::size_t block_bytes = key_.block_bytes();
   const auto block_size = static_cast<std::int64_t>(block_bytes);
-  if (Outcome first = write_blocks(output, 0, 1); !first.ok()) return first;
+  if (Outcome first = put_blocks(sink, 0, 1); !first.ok()) return first;
   if (cancelled(progress, layout_, 1, block_size)) return Outcome::failed(Failure::cancelled);
   std::memcpy(previous_.data(), cipher_.data(), block_bytes);
   for (std::int64_t next = 1; next < layout_.block_count;) {
@@ -259,7 +282,7 @@ Outcome StreamDecipher::write_plain(AtomicOutput& output, const ProgressFn& prog
     }
     transform_shared(pool_, key_, cipher_.data(), plain_.data(), count, previous_.data(), format_.chained);
     std::memcpy(previous_.data(), cipher_.data() + (count - 1) * block_bytes, block_bytes);
-    if (Outcome written = write_blocks(output, next, count); !written.ok()) return written;
+    if (Outcome written = put_blocks(sink, next, count); !written.ok()) return written;
     next += static_cast<std::int64_t>(count);
     if (cancelled(progress, layout_, next, block_size)) return Outcome::failed(Failure::cancelled);
   }

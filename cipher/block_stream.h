@@ -92,6 +92,17 @@ std::optional<std::int64_t> parse_stream_header(const byte* block, std::size_t s
 Outcome encipher_stream(InputFile& input, AtomicOutput& output, const StreamFormat& format, const BlockKey& key,
                         const byte* head, std::size_t head_size, const ProgressFn& progress);
 
+// Where deciphered bytes go: a file being written, or a comparison with a
+// file on disk.
+class PlainSink {
+ public:
+  virtual ~PlainSink() = default;
+  // Takes the next size bytes; false once it cannot (after its message, if
+  // it has one), and failure() then says why.
+  virtual bool put(const byte* data, std::size_t size) = 0;
+  virtual Outcome failure() const = 0;
+};
+
 // Deciphers a stream of cipher blocks in two steps, so that a caller may
 // open its output before the header test or only after it.
 class StreamDecipher {
@@ -110,9 +121,11 @@ class StreamDecipher {
   // message: read_error (a short read), write_error; cancelled. The output
   // is not committed either way.
   Outcome write_plain(AtomicOutput& output, const ProgressFn& progress);
+  // The same for any sink: its failure ends the work.
+  Outcome put_plain(PlainSink& sink, const ProgressFn& progress);
 
  private:
-  Outcome write_blocks(AtomicOutput& output, std::int64_t first_block, std::size_t count);
+  Outcome put_blocks(PlainSink& sink, std::int64_t first_block, std::size_t count);
 
   StreamReader& reader_;
   StreamFormat format_;

@@ -63,4 +63,14 @@ Outcome encipher_file(const std::string& path, const byte* key, std::int32_t kle
 Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
                       std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job);
 
+// Whether deciphering the "_c3" file at cipher_path under key gives exactly
+// the bytes of the file at plain_path, both read again from the disk (their
+// cached pages dropped first where the system allows), so that a source is
+// removed only once its output is proven. done when they agree;
+// readback_mismatch when they differ, also when the header no longer reads;
+// the input's failure when either cannot be read.
+Outcome check_deciphers_to(const std::string& cipher_path, const std::string& plain_path, const byte* key,
+                           std::int32_t klen, int rounds, std::int32_t mixcount, std::int32_t half,
+                           std::int32_t chained);
+
 }  // namespace mites

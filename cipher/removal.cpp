@@ -29,6 +29,16 @@ bool is_symbolic_link(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// Proves that plain_path and cipher_path hold the same file, reading both
+// back from the disk, and drops output (the file just written) when they do
+// not: the source is kept either way.
+Outcome prove_output(const std::string& plain_path, const std::string& cipher_path, const std::string& output,
+                     const byte* key, std::int32_t klen) {
+  Outcome proof = check_deciphers_to(cipher_path, plain_path, key, klen, rounds, mixcount, half, chained);
+  if (proof.failure == Failure::readback_mismatch && remove_file(output)) sync_parent_folder(output);
+  return proof;
+}
+
 // Removes a source whose target is already complete, and makes the removal durable.
 Outcome remove_source(const std::string& path) {
   if (!remove_file(path)) return Outcome::failed(Failure::cannot_remove_source, errno);
@@ -44,6 +54,8 @@ Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32
   // target's name, so a crash after the removal below cannot lose both files.
   Outcome enciphered = encipher_file(path, key, klen, rounds, mixcount, half, chained, job);
   if (!enciphered.ok()) return enciphered;
+  const std::string output = encfile_output(path);
+  if (Outcome proof = prove_output(path, output, output, key, klen); !proof.ok()) return proof;
   return remove_source(path);
 }
 
@@ -52,6 +64,8 @@ Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std
   if (is_symbolic_link(cipher_path)) return Outcome::failed(Failure::symbolic_link);
   Outcome deciphered = decipher_file(cipher_path, key, klen, rounds, mixcount, half, chained, job);
   if (!deciphered.ok()) return deciphered;
+  const std::string output = decfile_output(cipher_path);
+  if (Outcome proof = prove_output(output, cipher_path, output, key, klen); !proof.ok()) return proof;
   return remove_source(cipher_path);
 }
 

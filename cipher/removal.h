@@ -24,8 +24,10 @@ bool decfiledel(std::string& path, longnumber& key);
 // decfile_output(cipher_path) and then removes exactly cipher_path. Both
 // refuse a source that is a symbolic link (symbolic_link), touching nothing,
 // since removing it would remove only the link. The source is removed only
-// once the output is complete and on disk; cannot_remove_source says that
-// both files exist.
+// once the output is complete and on disk and has been read back from it and
+// proven to hold the source's bytes (the enciphered file deciphers to the
+// plain one); a proof that fails removes the output, keeps the source and
+// says readback_mismatch. cannot_remove_source says that both files exist.
 Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32_t klen, const FileJob& job);
 Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std::int32_t klen,
                             const FileJob& job);

@@ -41,6 +41,7 @@ constexpr char usage[] =
     "  -f, --force             replace outputs that exist already\n"
     "  -q, --quiet             show no progress\n"
     "      --remove            encipher/decipher: remove the source once the output is on disk\n"
+    "                          and has been read back and proven\n"
     "  -h, --help              show this help\n"
     "      --version           show the version\n"
     "\n"

@@ -208,6 +208,10 @@ std::optional<SourceAttributes> InputFile::attributes() const {
   return SourceAttributes{info.st_mode & 0777u, info.st_uid, info.st_gid, info.st_atim, info.st_mtim};
 }
 
+void InputFile::forget_cached_pages() {
+  if (fd_ >= 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+}
+
 std::size_t InputFile::read(std::uint8_t* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size && fd_ >= 0) {

@@ -59,6 +59,11 @@ class InputFile : private OwnsDescriptor {
   // Reads up to size bytes; fewer only at the end of the file or on an error.
   std::size_t read(std::uint8_t* buffer, std::size_t size);
 
+  // Asks the system to drop the file's cached pages, so that what follows is
+  // read from the disk itself and not from memory (best effort: pages still
+  // being written, or a file system that ignores the advice, stay).
+  void forget_cached_pages();
+
   // True once a read has failed (not merely met the end of the file).
   bool failed() const { return failed_; }
 

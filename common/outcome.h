@@ -28,6 +28,7 @@ enum class Failure : std::uint8_t {
   not_enciphered,        // told without the key: no enciphered file has this length
   empty_file,            // nothing to hash
   cancelled,             // the progress callback said stop
+  readback_mismatch,     // the output, read back from the disk, does not give the source again
   malformed_sigfile,     // a ".sig" file that holds no digest
   out_of_memory,
   other,                 // shown through the messages, nothing more known

@@ -6,6 +6,9 @@
 # and two at a time, and the peak resident set of `mites encipher` and
 # `mites decipher` on a large file.
 #
+# It also times `mites encipher --remove` beside `mites encipher` of the same
+# 16 MiB file: the removal reads the output back and deciphers it first.
+#
 # Environment: MITES_BENCH_REPETITIONS (default 3; the table shows medians),
 # MITES_BENCH_RSS_MIB (default 256, the size of the large file).
 set -euo pipefail
@@ -43,11 +46,26 @@ encipher_kib=$(peak_kib encipher --quiet --key-file "$work/k" "$work/large")
 rm -f "$work/large"
 decipher_kib=$(peak_kib decipher --quiet --key-file "$work/k" "$work/large_c3")
 
+# Median seconds of a command run on a fresh copy of a 16 MiB file "source".
+head -c $((16 * 1024 * 1024)) /dev/urandom >"$work/original"
+median_seconds() {
+  for _ in $(seq "$repetitions"); do
+    cp "$work/original" "$work/source"
+    local start end
+    start=$(date +%s.%N)
+    "$build/mites" "$@" --quiet --force --key-file "$work/k" "$work/source"
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+  done | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+encipher_seconds=$(median_seconds encipher)
+remove_seconds=$(median_seconds encipher --remove)
+
 python3 - "$work/bench.json" "$rsa_encipher_recorded" "$rsa_decipher_recorded" "$rss_mib" \
-  "$encipher_kib" "$decipher_kib" <<'PY'
+  "$encipher_kib" "$decipher_kib" "$encipher_seconds" "$remove_seconds" <<'PY'
 import json, sys
 
-path, rsa_enc_recorded, rsa_dec_recorded, rss_mib, enc_kib, dec_kib = sys.argv[1:]
+path, rsa_enc_recorded, rsa_dec_recorded, rss_mib, enc_kib, dec_kib, enc_s, remove_s = sys.argv[1:]
 medians = {}
 for run in json.load(open(path))["benchmarks"]:
     if run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median":
@@ -72,6 +90,8 @@ for name, value, base, against, target in rows:
     ratio = value / base
     mark = "" if ratio >= target else "  (below target)"
     print(f"{name:<30} {value:8.2f} {base:10.2f}  {ratio:6.2f}x  {target:6.1f}x  {against}{mark}")
+print(f"encipher --remove (16 MiB, output read back and proven): {float(remove_s):.2f} s, "
+      f"{float(remove_s) / float(enc_s):.2f}x the {float(enc_s):.2f} s of encipher")
 for name, kib in (("encipher", enc_kib), ("decipher", dec_kib)):
     mib = int(kib) / 1024
     mark = "" if mib < 16 else "  (above the 16 MiB bound)"

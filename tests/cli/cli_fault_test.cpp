@@ -76,6 +76,39 @@ TEST(CliFault, ReadAndWriteErrorsLeaveNothingAndSayWhy) {
   }
 }
 
+// A byte that reaches the disk changed (a bad disk or cable; every write
+// said it went well) is found by reading the output back before the source
+// is removed: the source stays, the bad output goes.
+TEST(CliFault, RemoveKeepsTheSourceWhenTheOutputDoesNotReadBack) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string source;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {{"encipher", "--remove", "--key-file", "k", "data"}, "data", "data_c3"},
+      {{"decipher", "--remove", "--key-file", "k", "data_c3"}, "data_c3", "data"},
+  };
+  TempDir prepared;
+  fill_folder(prepared);
+  for (const Case& c : cases) {
+    for (const std::uint64_t flip_at : {std::uint64_t{0}, std::uint64_t{file_size / 2}}) {
+      SCOPED_TRACE(testing::PrintToString(c.arguments) + ", byte " + std::to_string(flip_at) + " changed");
+      TempDir dir;
+      test::copy_folder(prepared, dir);
+      std::filesystem::remove(dir.file(c.output));
+      const test::FolderState before = test::folder_state(dir);
+      test::RunOptions options;
+      options.faults = test::Faults{};
+      options.faults->flip_at = flip_at;
+      auto result = run_mites(dir.path(), c.arguments, options);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "mites: " + c.source + ": the written output did not read back; the source was kept\n");
+      EXPECT_EQ(test::folder_state(dir), before);
+    }
+  }
+}
+
 // A failure the engine knows no cause for is told by the core's own message,
 // without its caption.
 TEST(CliFault, AFailureWithoutAKnownCauseIsToldByTheCoresMessage) {

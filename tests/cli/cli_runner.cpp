@@ -85,6 +85,7 @@ std::vector<std::pair<std::string, std::string>> fault_settings(const Faults& fa
   }
   if (faults.no_unnamed_temporaries) settings.emplace_back("MITES_TEST_NO_TMPFILE", "1");
   if (faults.no_random) settings.emplace_back("MITES_TEST_NO_RANDOM", "1");
+  if (faults.flip_at) settings.emplace_back("MITES_TEST_FLIP_AT", std::to_string(*faults.flip_at));
   return settings;
 }
 
@@ -92,8 +93,7 @@ int status_of(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
-// The exit status once the child has ended, else none.
-// The raw wait status once the child has ended.
+// The raw wait status once the child has ended, else none.
 std::optional<int> reap_if_ended(pid_t child) {
   int wait_status = 0;
   if (waitpid(child, &wait_status, WNOHANG) != child) return std::nullopt;

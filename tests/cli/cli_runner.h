@@ -27,6 +27,7 @@ struct Faults {
   std::optional<std::uint64_t> hold_at;         // the run holds at the first write past this many bytes
   bool no_unnamed_temporaries = false;          // O_TMPFILE is refused, as by some file systems
   bool no_random = false;                       // the operating system gives no random bytes
+  std::optional<std::uint64_t> flip_at;         // the byte written at this offset reaches the file changed
 };
 
 struct RunOptions {

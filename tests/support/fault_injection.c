@@ -10,6 +10,9 @@
  *                                file system without unnamed files
  *   MITES_TEST_NO_RANDOM=1       getrandom fails with ENOSYS and /dev/urandom cannot be
  *                                opened, as in a sandbox without either
+ *   MITES_TEST_FLIP_AT=N         the byte written at offset N (counting every file
+ *                                write) reaches the file with its lowest bit flipped,
+ *                                as from a bad disk or cable; the write says it went well
  *
  * "Files" are regular files on descriptors above 2: the standard streams the
  * test redirects to files are never counted. */
@@ -88,7 +91,21 @@ ssize_t write(int fd, const void* data, size_t count) {
     errno = ENOSPC;
     return -1;
   }
-  ssize_t put = real_write(fd, data, (size_t)allowed);
+  long long flip_at = setting("MITES_TEST_FLIP_AT");
+  ssize_t put;
+  if (flip_at >= bytes_written && flip_at < bytes_written + allowed) {
+    unsigned char* changed = malloc((size_t)allowed);
+    if (changed == NULL) {
+      errno = ENOMEM;
+      return -1;
+    }
+    memcpy(changed, data, (size_t)allowed);
+    changed[flip_at - bytes_written] ^= 1;
+    put = real_write(fd, changed, (size_t)allowed);
+    free(changed);
+  } else {
+    put = real_write(fd, data, (size_t)allowed);
+  }
   if (put > 0) bytes_written += put;
   return put;
 }
