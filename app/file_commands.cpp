@@ -158,11 +158,34 @@ std::optional<Writing> writing_of(Command command, const std::string& path) {
   return std::nullopt;
 }
 
+Outcome check_readable(const std::string& path) {
+  InputFile input;
+  return input.open(path) ? Outcome::done() : input.failure();
+}
+
+// Why the work on path cannot succeed, as far as can be told without the key,
+// as the command-line tool checks it: an input that cannot be read, a name or
+// a length no enciphered file has, an output name the file system cannot
+// take. Empty when nothing speaks against it.
+std::string refusal_of(Command command, const std::string& path, const std::string& output) {
+  if (command == Command::decipher && !path.ends_with(enciphered_suffix)) {
+    return tr("its name does not end in _c3");
+  }
+  Outcome outcome = command == Command::decipher ? check_enciphered_length(path, half) : check_readable(path);
+  if (outcome.ok()) outcome = check_output_name(output);
+  return describe(outcome, output);
+}
+
 // The task for path, after the replace question where its output exists;
-// none when the file is left out. Checking writes nothing.
+// none when the file is left out: refused (with its failure box, before any
+// question or key) or not to be replaced. Checking writes nothing.
 std::optional<FileTask> prepare(Command command, const std::string& path) {
   const std::optional<Writing> writing = writing_of(command, path);
   if (!writing) return FileTask{command, path, Replace::never};
+  if (const std::string refusal = refusal_of(command, path, writing->output); !refusal.empty()) {
+    show_failure(writing->failure_text, path, refusal);
+    return std::nullopt;
+  }
   const std::optional<Replace> replace = consent_for(writing->output, writing->failure_text);
   if (!replace) return std::nullopt;
   return FileTask{command, path, *replace};

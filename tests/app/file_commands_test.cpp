@@ -429,9 +429,22 @@ std::string enciphered_letter(const test::TempDir& folder, const Bytes& plain, c
   return path + "_c3";
 }
 
+std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string name_too_long(const std::string& output) {
+  return "the name " + file_name(output) + " would be longer than the file system allows";
+}
+
 std::vector<FailureCase> failure_cases(const Bytes& plain) {
   const auto fixed = [](std::string cause) { return [cause](const std::string&) { return cause; }; };
-  return {
+  const auto file_of = [](std::string name, Bytes content) {
+    return [name, content](const test::TempDir& folder) {
+      test::write_file(folder.file(name), content);
+      return folder.file(name);
+    };
+  };
+  const std::string not_enciphered = "not an enciphered file (its length is not a whole number of 130-byte blocks)";
+  std::vector<FailureCase> cases = {
       {"decipher with a wrong key", ID_MENU_DECIPHER,
        [plain](const test::TempDir& folder) { return enciphered_letter(folder, plain, "right key"); }, "wrong key",
        {"Could not decipher file"}, "error deciphering", fixed("wrong key, or not an enciphered file")},
@@ -444,10 +457,43 @@ std::vector<FailureCase> failure_cases(const Bytes& plain) {
        },
        "right key", {"Could not decipher file: it is shorter than its header says (truncated?)"},
        "error deciphering", fixed("the file is shorter than its header says (truncated?)")},
+      {"decipher a file of a length no enciphered file has", ID_MENU_DECIPHER, file_of("notes_c3", Bytes(131, 'n')),
+       std::nullopt, {}, "error deciphering", fixed(not_enciphered)},
+      {"decipher an empty file", ID_MENU_DECIPHER, file_of("empty_c3", {}), std::nullopt, {}, "error deciphering",
+       fixed(not_enciphered)},
+      {"decipher a file whose name does not end in _c3", ID_MENU_DECIPHER,
+       [plain](const test::TempDir& folder) {
+         const std::string path = enciphered_letter(folder, plain, "right key");
+         fs::rename(path, folder.file("letter.txt"));
+         return folder.file("letter.txt");
+       },
+       std::nullopt, {}, "error deciphering", fixed("its name does not end in _c3")},
+      {"encipher into a name too long for the file system", ID_MENU_ENCIPHER,
+       file_of(std::string(253, 'p'), plain), std::nullopt, {}, "error enciphering",
+       [](const std::string& path) { return name_too_long(path + "_c3"); }},
+      {"hash into a name too long for the file system", ID_MENU_HASH, file_of(std::string(253, 'h'), plain),
+       std::nullopt, {}, "no hash written", [](const std::string& path) { return name_too_long(path + ".sig"); }},
   };
+  if (!test::reads_everything()) {
+    const auto unreadable = [](const std::string& name, const Bytes& content) {
+      return [name, content](const test::TempDir& folder) {
+        test::write_file(folder.file(name), content);
+        fs::permissions(folder.file(name), fs::perms::none);
+        return folder.file(name);
+      };
+    };
+    cases.push_back({"encipher a file that may not be read", ID_MENU_ENCIPHER, unreadable("secret", plain),
+                     std::nullopt, {}, "error enciphering", fixed("Permission denied")});
+    cases.push_back({"decipher a file that may not be read", ID_MENU_DECIPHER,
+                     unreadable("secret_c3", Bytes(260, 's')), std::nullopt, {}, "error deciphering",
+                     fixed("Permission denied")});
+    cases.push_back({"hash a file that may not be read", ID_MENU_HASH, unreadable("secret", plain), std::nullopt,
+                     {}, "no hash written", fixed("Permission denied")});
+  }
+  return cases;
 }
 
-TEST_F(FileCommandTest, AFailureBoxNamesTheFileAndTheCause) {
+TEST_F(FileCommandTest, AFailureBoxNamesTheFileAndTheCauseAndOnlyWhatTheKeyDecidesWaitsForTheKey) {
   for (const FailureCase& test : failure_cases(plain_)) {
     SCOPED_TRACE(test.name);
     test::TempDir folder;
@@ -469,10 +515,10 @@ TEST_F(FileCommandTest, AFailureBoxNamesTheFileAndTheCause) {
   }
 }
 
-// A path of exactly the given length in bytes, inside the test's folder.
-std::string path_of_length(const test::TempDir& folder, std::size_t length) {
+// A "_c3" path of exactly the given length in bytes, inside the test's folder.
+std::string enciphered_path_of_length(const test::TempDir& folder, std::size_t length) {
   const std::string prefix = folder.file("");
-  return prefix + std::string(length - prefix.size(), 'p');
+  return prefix + std::string(length - prefix.size() - 3, 'p') + "_c3";
 }
 
 // The window once took paths of at most 196 bytes; any path the system takes works.
@@ -494,7 +540,7 @@ TEST_F(FileCommandTest, EnciphersAndDeciphersPathsOfAnyLengthTheSystemTakes) {
 TEST_F(FileCommandTest, DecipherTakesAPathLongerThanTheOldPathBuffer) {
   const std::string short_path = make_file("p", plain_);
   encipher(short_path, "k");
-  const std::string long_path = path_of_length(folder_, 250);
+  const std::string long_path = enciphered_path_of_length(folder_, 250);
   fs::rename(short_path + "_c3", long_path);
   wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(long_path), AnswerKeyDialog(KeyAction::ok_button, "k"),
                 ExpectMessage(written("deciphered", long_path.substr(0, long_path.size() - 3)), message_caption,

@@ -122,6 +122,46 @@ TEST_F(OpenFilesTest, EveryQuestionComesBeforeTheKeyAndLeavingTheKeyDialogTouche
   }
 }
 
+// Each refusal comes with the questions, before the key; the files that
+// remain run after it.
+TEST_F(OpenFilesTest, ARefusedFileLeavesTheOthersToRun) {
+  const std::string missing = folder_.file("missing_c3");
+  const std::string short_file = make_file("short_c3", Bytes(100, 's'));
+  const std::string notes = make_file("notes", plain_);
+  const std::string key = "one key for all";
+  {
+    RecordingSink quiet;
+    ASSERT_TRUE(encfile(notes, reinterpret_cast<const byte*>(key.data()), static_cast<std::int32_t>(key.size()),
+                        rounds, mixcount, half, chained));
+  }
+  fs::remove(notes);
+  wxTEST_DIALOG(
+      drop({missing, short_file, notes + "_c3"}),
+      ExpectMessage(failed("error deciphering", missing, "No such file or directory"), message_caption, wxICON_ERROR),
+      ExpectMessage(failed("error deciphering", short_file,
+                           "not an enciphered file (its length is not a whole number of 130-byte blocks)"),
+                    message_caption, wxICON_ERROR),
+      AnswerKeyDialog(KeyAction::ok_button, key),
+      ExpectMessage(written("deciphered", notes), message_caption, wxICON_INFORMATION));
+  EXPECT_EQ(test::read_file(notes), plain_);
+  EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"notes", "notes_c3", "short_c3"}));
+}
+
+// No key is asked for when every file is refused.
+TEST_F(OpenFilesTest, WhenEveryFileIsRefusedNoKeyIsAskedFor) {
+  const std::string long_name = make_file(std::string(253, 'p'), plain_);
+  const std::string empty = make_file("empty_c3", {});
+  wxTEST_DIALOG(drop({long_name, empty}), AnswerEncipherOrHash(long_name, EncipherOrHash::encipher),
+                ExpectMessage(failed("error enciphering", long_name,
+                                     "the name " + std::string(253, 'p') +
+                                         "_c3 would be longer than the file system allows"),
+                              message_caption, wxICON_ERROR),
+                ExpectMessage(failed("error deciphering", empty,
+                                     "not an enciphered file (its length is not a whole number of 130-byte blocks)"),
+                              message_caption, wxICON_ERROR));
+  EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"empty_c3", std::string(253, 'p')}));
+}
+
 TEST_F(OpenFilesTest, ANoToTheReplaceQuestionLeavesOnlyThatFileOut) {
   const std::string kept = make_file("kept.bin", counting_bytes(100));
   const Bytes older_sig = test::text_bytes("hashing_mites_65: 42");

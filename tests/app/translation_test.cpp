@@ -135,5 +135,14 @@ TEST_F(TranslationTest, TitleHintAndCheckTextsAreLookedUp) {
                               mark + "Message:", wxICON_ERROR));
 }
 
+TEST_F(TranslationTest, RefusalTextsAreLookedUp) {
+  test::TempDir folder;
+  const std::string path = folder.file("plain");
+  test::write_file(path, test::text_bytes("plain text"));
+  wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path),
+                ExpectMessage(failed(mark + "error deciphering", path, mark + "its name does not end in _c3"),
+                              mark + "Message:", wxICON_ERROR));
+}
+
 }  // namespace
 }  // namespace mites::gui_test
