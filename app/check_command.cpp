@@ -5,7 +5,6 @@
 #include "app/long_work.h"
 #include "app/ui_text.h"
 #include "common/files.h"
-#include "common/news.h"
 #include "common/outcome.h"
 #include "common/translate.h"
 #include "common/wipe.h"
@@ -17,18 +16,19 @@ namespace {
 
 constexpr std::string_view sig_suffix = ".sig";
 
-void say(const wxString& text) { showmessage(to_utf8(text), tr("Message:")); }
+void say(const wxString& text, Severity severity) { show_box(to_utf8(text), tr("Message:"), severity); }
 
 // The digest the ".sig" file holds; none after saying why it cannot be had.
 std::optional<SecretBytes> read_expected_digest(const std::string& sig) {
   SecretBytes digest;
   const Outcome read = read_sigfile(sig, digest);
   if (read.failure == Failure::malformed_sigfile) {
-    say(wxString::Format(ui_text("%s holds no hash of hashing mites"), from_utf8(sig)));
+    say(wxString::Format(ui_text("%s holds no hash of hashing mites"), from_utf8(sig)), Severity::failure);
     return std::nullopt;
   }
   if (!read.ok()) {
-    say(wxString::Format(ui_text("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(read))));
+    say(wxString::Format(ui_text("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(read))),
+        Severity::failure);
     return std::nullopt;
   }
   return digest;
@@ -51,14 +51,20 @@ void run_check(wxWindow* parent, const std::string& path) {
   const Outcome outcome = hash_file(path, work.progress(), digest);
   work.finish();
   if (outcome.failure == Failure::cancelled) {
-    say(ui_text("cacelled by user"));
+    say(ui_text("cacelled by user"), Severity::information);
   } else if (!outcome.ok()) {
+    // The hash's own message may not name the file; this box names it with the cause.
     say(wxString::Format(ui_text("%s could not be hashed, so it was not checked against %s"), from_utf8(path),
-                         from_utf8(sig)));
+                         from_utf8(sig)) +
+            "\n" + from_utf8(path + ": " + describe(outcome)),
+        Severity::failure);
   } else if (same_digest(digest, *expected)) {
-    say(wxString::Format(ui_text("OK: %s is unchanged since %s was written"), from_utf8(path), from_utf8(sig)));
+    say(wxString::Format(ui_text("OK: %s is unchanged since %s was written"), from_utf8(path), from_utf8(sig)),
+        Severity::information);
   } else {
-    say(wxString::Format(ui_text("FAILED: %s has changed since %s was written"), from_utf8(path), from_utf8(sig)));
+    // The check worked; what it found is the warning.
+    say(wxString::Format(ui_text("FAILED: %s has changed since %s was written"), from_utf8(path), from_utf8(sig)),
+        Severity::warning);
   }
 }
 

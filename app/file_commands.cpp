@@ -49,8 +49,7 @@ constexpr CipherCommand encipher_command{encipher_file, encfile_output,  true,
 constexpr CipherCommand decipher_command{decipher_file, decfile_output,  false,
                                          "deciphering", "deciphered",    "error deciphering"};
 
-// The hash command's words: the failure one when no ".sig" file was written
-// and the core's messages alone would not say so.
+// The hash command's words.
 constexpr const char* hash_success_text = "hash written";
 constexpr const char* hash_failure_text = "no hash written";
 
@@ -85,11 +84,26 @@ std::string choose_file() {
                                 wxFileSelectorDefaultWildcardStr, 0, nullptr));
 }
 
-void show_outcome(const char* text) { showmessage(tr(text), tr("Message:")); }
-
 // The outcome word, and on its own line the file that was written.
 void show_written(const char* text, const std::string& written) {
-  showmessage(tr(text) + "\n" + written, tr("Message:"));
+  show_box(tr(text) + "\n" + written, tr("Message:"), Severity::information);
+}
+
+// The user's own choice, not a failure.
+void show_cancelled() { show_box(tr("cacelled by user"), tr("Message:"), Severity::information); }
+
+// The failure word, and on its own line the file and the cause, as the
+// command-line tool words them.
+void show_failure(const char* failure_text, const std::string& named, const std::string& cause) {
+  show_box(tr(failure_text) + "\n" + named + ": " + cause, tr("Message:"), Severity::failure);
+}
+
+// The failure of the work on path, whose output is output: an output in the
+// way is named itself, any other cause comes with the file worked on.
+void show_failure(const char* failure_text, const std::string& path, const Outcome& outcome,
+                  const std::string& output) {
+  const std::string& named = outcome.failure == Failure::output_exists ? output : path;
+  show_failure(failure_text, named, describe(outcome, output));
 }
 
 // What holds the output's name: nothing, a folder (never replaced: the core
@@ -120,7 +134,7 @@ std::optional<Replace> consent_for(const std::string& output, const char* failur
     case AtOutput::nothing:
       return Replace::never;
     case AtOutput::folder:
-      show_outcome(failure_text);
+      show_failure(failure_text, output, describe(Outcome::failed(Failure::output_exists)));
       return std::nullopt;
     case AtOutput::file:
       if (user_allows_replacing(output)) return Replace::allowed;
@@ -129,15 +143,50 @@ std::optional<Replace> consent_for(const std::string& output, const char* failur
   return std::nullopt;
 }
 
-// The task for path, after the replace question where its output exists;
-// none when the file is left out. Checking writes nothing.
-std::optional<FileTask> prepare(Command command, const std::string& path) {
-  std::optional<Replace> replace = Replace::never;
+// What a command writes for a file, and the word its failure box starts with.
+struct Writing {
+  std::string output;
+  const char* failure_text;
+};
+
+// None for checking, which writes nothing.
+std::optional<Writing> writing_of(Command command, const std::string& path) {
   if (const CipherCommand* cipher = cipher_command_of(command)) {
-    replace = consent_for(cipher->output_name(path), cipher->failure_text);
-  } else if (command == Command::hash) {
-    replace = consent_for(sigfile_name(path), hash_failure_text);
+    return Writing{cipher->output_name(path), cipher->failure_text};
   }
+  if (command == Command::hash) return Writing{sigfile_name(path), hash_failure_text};
+  return std::nullopt;
+}
+
+Outcome check_readable(const std::string& path) {
+  InputFile input;
+  return input.open(path) ? Outcome::done() : input.failure();
+}
+
+// Why the work on path cannot succeed, as far as can be told without the key,
+// as the command-line tool checks it: an input that cannot be read, a name or
+// a length no enciphered file has, an output name the file system cannot
+// take. Empty when nothing speaks against it.
+std::string refusal_of(Command command, const std::string& path, const std::string& output) {
+  if (command == Command::decipher && !path.ends_with(enciphered_suffix)) {
+    return tr("its name does not end in _c3");
+  }
+  Outcome outcome = command == Command::decipher ? check_enciphered_length(path, half) : check_readable(path);
+  if (outcome.ok()) outcome = check_output_name(output);
+  return describe(outcome, output);
+}
+
+// The task for path, after the replace question where its output exists;
+// none when the file is left out: refused (with its failure box, before any
+// question or key) or not to be replaced. Checking writes nothing.
+std::optional<FileTask> prepare(Command command, const std::string& path) {
+  const std::optional<Writing> writing = writing_of(command, path);
+  if (!writing) return FileTask{command, path, Replace::never};
+  if (const std::string refusal = refusal_of(command, path, writing->output); !refusal.empty()) {
+    show_failure(writing->failure_text, path, refusal);
+    return std::nullopt;
+  }
+  const std::optional<Replace> replace = consent_for(writing->output, writing->failure_text);
   if (!replace) return std::nullopt;
   return FileTask{command, path, *replace};
 }
@@ -158,9 +207,10 @@ bool ask_key(wxWindow* frame, const std::vector<FileTask>& tasks) {
 
 void run_cipher(wxWindow* frame, const CipherCommand& command, const FileTask& task) {
   const std::string_view key = stored_key();
+  const std::string output = command.output_name(task.path);
   if (key.empty()) {
     shownews(tr("The key is empty: please enter a key."));
-    show_outcome(command.failure_text);
+    show_failure(command.failure_text, task.path, Outcome::failed(Failure::empty_key), output);
     return;
   }
 
@@ -170,35 +220,27 @@ void run_cipher(wxWindow* frame, const CipherCommand& command, const FileTask& t
                                             chained, FileJob{work.progress(), task.replace});
   work.finish();
   if (outcome.failure == Failure::cancelled) {
-    show_outcome("cacelled by user");
+    show_cancelled();
   } else if (outcome.ok()) {
-    show_written(command.success_text, command.output_name(task.path));
+    show_written(command.success_text, output);
   } else {
-    show_outcome(command.failure_text);
+    show_failure(command.failure_text, task.path, outcome, output);
   }
 }
 
-// The hash core reports most failures itself.
+// The hash core's own messages come first; they name no file, and an output
+// that appeared meanwhile gets none. The box names the file and the cause.
 void run_hash(wxWindow* frame, const FileTask& task) {
+  const std::string sig = sigfile_name(task.path);
   LongWork work(frame, ui_text("hashing"), file_name_of(task.path));
   const Outcome outcome = write_sigfile(task.path, work.progress(), task.replace);
   work.finish();
-  switch (outcome.failure) {
-    case Failure::none:
-      show_written(hash_success_text, sigfile_name(task.path));
-      break;
-    case Failure::cancelled:
-      show_outcome("cacelled by user");
-      break;
-    // The core's own message does not say that the older ".sig" file, if
-    // any, is still the one there; the file that appeared meanwhile gets no
-    // message of the core at all.
-    case Failure::read_error:
-    case Failure::output_exists:
-      show_outcome(hash_failure_text);
-      break;
-    default:
-      break;
+  if (outcome.failure == Failure::cancelled) {
+    show_cancelled();
+  } else if (outcome.ok()) {
+    show_written(hash_success_text, sig);
+  } else {
+    show_failure(hash_failure_text, task.path, outcome, sig);
   }
 }
 

@@ -9,12 +9,38 @@
 
 namespace mites {
 
+namespace {
+
+// The core says nothing of severity but through its captions, looked up
+// as the core looked them up.
+Severity severity_of(std::string_view caption) {
+  if (caption == tr("RED ALERT:") || caption == tr("Grave Problem:")) return Severity::failure;
+  if (caption == tr("News:")) return Severity::warning;
+  return Severity::information;
+}
+
+long icon_of(Severity severity) {
+  switch (severity) {
+    case Severity::warning:
+      return wxICON_WARNING;
+    case Severity::failure:
+      return wxICON_ERROR;
+    case Severity::information:
+      break;
+  }
+  return wxICON_INFORMATION;
+}
+
+}  // namespace
+
 void install_toolkit_hooks() {
   set_translator([](std::string_view text) { return to_utf8(wxGetTranslation(from_utf8(text))); });
-  // No parent window: every report stands on its own, centred.
-  set_news_sink([](std::string_view text, std::string_view caption) {
-    wxMessageBox(from_utf8(text), from_utf8(caption), wxOK | wxCENTRE);
-  });
+  set_news_sink([](std::string_view text, std::string_view caption) { show_box(text, caption, severity_of(caption)); });
+}
+
+// No parent window: every box stands on its own, centred.
+void show_box(std::string_view text, std::string_view caption, Severity severity) {
+  wxMessageBox(from_utf8(text), from_utf8(caption), wxOK | wxCENTRE | icon_of(severity));
 }
 
 wxString ui_text(std::string_view literal) { return from_utf8(tr(literal)); }

@@ -9,8 +9,17 @@
 namespace mites {
 
 // Installs the toolkit's message box as the sink of shownews and showmessage,
-// and the toolkit's translation lookup as the translator of tr().
+// and the toolkit's translation lookup as the translator of tr(). The core's
+// captions say how grave a message is: "RED ALERT:" and "Grave Problem:" are
+// failures, "News:" warnings, any other a report.
 void install_toolkit_hooks();
+
+// How grave a box is: it shows the toolkit's information, warning or error icon.
+enum class Severity { information, warning, failure };
+
+// A modal box with one OK button and the icon of severity, centred on the
+// screen; text and caption already translated.
+void show_box(std::string_view text, std::string_view caption, Severity severity);
 
 // A literal of the window, looked up for translation at the moment of use.
 wxString ui_text(std::string_view literal);

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -88,5 +90,7 @@ std::string TempDir::deep_path(std::size_t length, std::size_t name_length) cons
   }
   return path;
 }
+
+bool reads_everything() { return geteuid() == 0; }
 
 }  // namespace mites::test

@@ -52,4 +52,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Whether the test runs with the power to read any file, so that a file
+// without read permission cannot show a refusal.
+bool reads_everything();
+
 }  // namespace mites::test

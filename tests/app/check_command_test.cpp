@@ -66,7 +66,8 @@ TEST_F(CheckCommandTest, SaysOkForAnUnchangedFileAndFailedForAChangedOneChosenEi
       test::write_file(path, content);
     }
     wxTEST_DIALOG(run_command(ID_MENU_CHECK), ChooseFile(test.choose_sig ? path + ".sig" : path),
-                  ExpectMessage(test.change ? changed(path) : unchanged(path), message_caption));
+                  test.change ? ExpectMessage(changed(path), message_caption, wxICON_WARNING)
+                              : ExpectMessage(unchanged(path), message_caption, wxICON_INFORMATION));
     EXPECT_EQ(test::read_file(path + ".sig"), sig_before) << "checking writes nothing";
     EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"report.bin", "report.bin.sig"}));
   }
@@ -110,7 +111,8 @@ TEST_F(CheckCommandTest, ASigFileThatCannotBeReadOrHoldsNoHashIsNamedAndNothingI
     }
     test.spoil(path + ".sig");
     // No progress dialog and no warning of the hash: the file is never opened.
-    wxTEST_DIALOG(run_command(ID_MENU_CHECK), ChooseFile(path), ExpectMessage(path + ".sig" + test.reason, message_caption));
+    wxTEST_DIALOG(run_command(ID_MENU_CHECK), ChooseFile(path),
+                  ExpectMessage(path + ".sig" + test.reason, message_caption, wxICON_ERROR));
   }
 }
 
@@ -118,9 +120,10 @@ TEST_F(CheckCommandTest, AFileThatCannotBeHashedIsNotCalledChanged) {
   const std::string path = hashed_file("gone.bin");
   fs::remove(path);
   wxTEST_DIALOG(run_command(ID_MENU_CHECK), ChooseFile(path + ".sig"),
-                ExpectMessage("plaintext \n not opened error", "News:"),
-                ExpectMessage(path + " could not be hashed, so it was not checked against " + path + ".sig",
-                              message_caption));
+                ExpectMessage("plaintext \n not opened error", "News:", wxICON_WARNING),
+                ExpectMessage(path + " could not be hashed, so it was not checked against " + path + ".sig\n" +
+                                  path + ": No such file or directory",
+                              message_caption, wxICON_ERROR));
 }
 
 TEST_F(CheckCommandTest, CancelledLongCheckSaysSoAndNothingElse) {
@@ -133,7 +136,7 @@ TEST_F(CheckCommandTest, CancelledLongCheckSaysSoAndNothingElse) {
   }
   ProgressDialogWatcher progress(true);
   wxTEST_DIALOG(run_command(ID_MENU_CHECK), ChooseFile(path + ".sig"),
-                ExpectMessage("cacelled by user", message_caption));
+                ExpectMessage("cacelled by user", message_caption, wxICON_INFORMATION));
   EXPECT_TRUE(progress.cancel_pressed());
   EXPECT_EQ(progress.title(), "hashing");
 }

@@ -53,7 +53,7 @@ class FileCommandTest : public FrameTest {
   void encipher(const std::string& path, const std::optional<std::string>& typed_key) {
     wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path),
                   AnswerKeyDialog(KeyAction::ok_button, typed_key),
-                  ExpectMessage(written("enciphered", path + "_c3"), message_caption));
+                  ExpectMessage(written("enciphered", path + "_c3"), message_caption, wxICON_INFORMATION));
   }
 
   test::TempDir folder_;
@@ -66,7 +66,7 @@ TEST_F(FileCommandTest, EncipherThenDecipherThroughTheWindowGivesTheFileBack) {
 
   wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(plain_path),
                 AnswerKeyDialog(KeyAction::ok_button, "mite key"),
-                ExpectMessage(written("enciphered", plain_path + "_c3"), message_caption));
+                ExpectMessage(written("enciphered", plain_path + "_c3"), message_caption, wxICON_INFORMATION));
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"letter.txt", "letter.txt_c3"}));
   EXPECT_EQ(test::read_file(plain_path), plain_);
   EXPECT_EQ(decipher_copy(plain_path + "_c3", "mite key"), plain_);
@@ -74,7 +74,7 @@ TEST_F(FileCommandTest, EncipherThenDecipherThroughTheWindowGivesTheFileBack) {
   fs::remove(plain_path);
   wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(plain_path + "_c3"),
                 AnswerKeyDialog(KeyAction::enter_key_event, "mite key"),
-                ExpectMessage(written("deciphered", plain_path), message_caption));
+                ExpectMessage(written("deciphered", plain_path), message_caption, wxICON_INFORMATION));
   EXPECT_EQ(test::read_file(plain_path), plain_);
   EXPECT_FALSE(progress.seen()) << "a small file needs no progress dialog";
 }
@@ -181,14 +181,14 @@ TEST_F(FileCommandTest, OnlyEncipheringAsksForTheKeyTwice) {
     SCOPED_TRACE(test.command.name);
     const AnswerKeyDialog answer(KeyAction::ok_button, "twice");
     wxTEST_DIALOG(run_command(test.command.id), ChooseFile(folder_.file("plain_c3")), answer,
-                  ExpectMessage(written(test.outcome, folder_.file(test.output)), message_caption));
+                  ExpectMessage(written(test.outcome, folder_.file(test.output)), message_caption, wxICON_INFORMATION));
     EXPECT_EQ(answer.had_repeat_row(), test.repeat_row);
   }
   EXPECT_EQ(test::read_file(plain_path), plain_);
 }
 
 TEST_F(FileCommandTest, DifferingKeysAreTypedAgainAndNothingIsStoredMeanwhile) {
-  const ExpectMessage differ("The two keys differ: please type the key again.", news_caption);
+  const ExpectMessage differ("The two keys differ: please type the key again.", news_caption, wxICON_WARNING);
   struct Case {
     const char* name;
     KeyAttempt second;
@@ -205,7 +205,7 @@ TEST_F(FileCommandTest, DifferingKeysAreTypedAgainAndNothingIsStoredMeanwhile) {
     const AnswerKeyDialog answer({{KeyAction::ok_button, "agreed key", "agreed kye"}, test.second});
     if (test.enciphers) {
       wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), answer, differ,
-                    ExpectMessage(written("enciphered", path + "_c3"), message_caption));
+                    ExpectMessage(written("enciphered", path + "_c3"), message_caption, wxICON_INFORMATION));
       EXPECT_EQ(decipher_copy(path + "_c3", "agreed key"), plain_);
     } else {
       wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), answer, differ);
@@ -238,9 +238,10 @@ struct OutputCase {
   // Puts the input at its path.
   std::function<void(const std::string& input_path)> prepare;
   // The dialogs of a run after the replace question; meanwhile runs while
-  // the first of them is up. A successful run names the output it wrote.
+  // the first of them is up. A successful run names the output it wrote, a
+  // failing one (an output that appeared meanwhile) the output in the way.
   std::function<DialogSequence(std::function<void()> meanwhile, const std::string& output_path)> succeeding;
-  std::function<DialogSequence(std::function<void()> meanwhile)> failing;
+  std::function<DialogSequence(std::function<void()> meanwhile, const std::string& output_path)> failing;
   const char* failure_text;
   // What the output holds (for a "_c3" file: what it deciphers to), and what
   // it must hold after a successful run.
@@ -252,22 +253,22 @@ class OutputTest : public FileCommandTest {
  protected:
   std::vector<OutputCase> output_cases() const {
     const Bytes plain = plain_;
-    const auto key_then = [](const char* outcome) {
-      return [outcome](std::function<void()> meanwhile) {
+    const auto key_then_exists = [](const char* outcome) {
+      return [outcome](std::function<void()> meanwhile, const std::string& output) {
         return dialogs(AnswerKeyDialog(KeyAction::ok_button, new_key).meanwhile(std::move(meanwhile)),
-                       ExpectMessage(outcome, message_caption));
+                       ExpectMessage(failed(outcome, output, "exists already"), message_caption, wxICON_ERROR));
       };
     };
     const auto key_then_written = [](const char* outcome) {
       return [outcome](std::function<void()> meanwhile, const std::string& output) {
         return dialogs(AnswerKeyDialog(KeyAction::ok_button, new_key).meanwhile(std::move(meanwhile)),
-                       ExpectMessage(written(outcome, output), message_caption));
+                       ExpectMessage(written(outcome, output), message_caption, wxICON_INFORMATION));
       };
     };
     return {
         {"encipher", ID_MENU_ENCIPHER, "plain", "plain_c3",
          [plain](const std::string& input) { test::write_file(input, plain); }, key_then_written("enciphered"),
-         key_then("error enciphering"), "error enciphering",
+         key_then_exists("error enciphering"), "error enciphering",
          [](const std::string& output) { return decipher_copy(output, new_key); }, plain},
         {"decipher", ID_MENU_DECIPHER, "plain_c3", "plain",
          [plain](const std::string& input) {
@@ -276,17 +277,20 @@ class OutputTest : public FileCommandTest {
            encipher_with_core(plain_path, new_key);
            fs::remove(plain_path);
          },
-         key_then_written("deciphered"), key_then("error deciphering"), "error deciphering",
+         key_then_written("deciphered"), key_then_exists("error deciphering"), "error deciphering",
          [](const std::string& output) { return std::optional<Bytes>(test::read_file(output)); }, plain},
         {"hash", ID_MENU_HASH, "abc.txt", "abc.txt.sig",
          [](const std::string& input) { test::write_file(input, test::text_bytes("abc")); },
          [](std::function<void()> meanwhile, const std::string& output) {
-           return dialogs(ExpectMessage(too_small_warning, news_caption).meanwhile(std::move(meanwhile)),
-                          ExpectMessage(written("hash written", output), message_caption));
+           const ExpectMessage warning(too_small_warning, news_caption, wxICON_WARNING);
+           return dialogs(warning.meanwhile(std::move(meanwhile)),
+                          ExpectMessage(written("hash written", output), message_caption, wxICON_INFORMATION));
          },
-         [](std::function<void()> meanwhile) {
-           return dialogs(ExpectMessage(too_small_warning, news_caption).meanwhile(std::move(meanwhile)),
-                          ExpectMessage("no hash written", message_caption));
+         [](std::function<void()> meanwhile, const std::string& output) {
+           const ExpectMessage warning(too_small_warning, news_caption, wxICON_WARNING);
+           return dialogs(warning.meanwhile(std::move(meanwhile)),
+                          ExpectMessage(failed("no hash written", output, "exists already"), message_caption,
+                                        wxICON_ERROR));
          },
          "no hash written",
          [](const std::string& output) { return std::optional<Bytes>(test::read_file(output)); }, abc_sig},
@@ -348,7 +352,9 @@ TEST_F(OutputTest, AnOutputThatAppearsAfterTheQuestionIsKept) {
     const Bytes input_before = test::read_file(input);
 
     DialogSequence expected = dialogs(ChooseFile(input));
-    for (const auto& dialog : test.failing([&] { test::write_file(output, appeared); })) expected.push_back(dialog);
+    for (const auto& dialog : test.failing([&] { test::write_file(output, appeared); }, output)) {
+      expected.push_back(dialog);
+    }
     run_with_dialogs([&] { run_command(test.id); }, expected);
 
     EXPECT_EQ(test::read_file(output), appeared);
@@ -357,8 +363,8 @@ TEST_F(OutputTest, AnOutputThatAppearsAfterTheQuestionIsKept) {
   }
 }
 
-// A folder is never replaced: the command fails at once, without a question
-// and without asking for a key.
+// A folder is never replaced: the command fails at once, naming it, without
+// a question and without asking for a key.
 TEST_F(OutputTest, AFolderOfTheOutputsNameFailsTheCommandAtOnceAndStays) {
   for (const OutputCase& test : output_cases()) {
     SCOPED_TRACE(test.command);
@@ -370,7 +376,8 @@ TEST_F(OutputTest, AFolderOfTheOutputsNameFailsTheCommandAtOnceAndStays) {
     test::write_file(output + "/inside", older_output);
 
     run_with_dialogs([&] { run_command(test.id); },
-                     dialogs(ChooseFile(input), ExpectMessage(test.failure_text, message_caption)));
+                     dialogs(ChooseFile(input), ExpectMessage(failed(test.failure_text, output, "exists already"),
+                                                              message_caption, wxICON_ERROR)));
 
     EXPECT_TRUE(fs::is_directory(output));
     EXPECT_EQ(test::read_file(output + "/inside"), older_output);
@@ -381,11 +388,13 @@ TEST_F(FileCommandTest, EmptyKeyIsReportedAndTheCipherIsNotCalled) {
   const std::string path = make_file("plain", plain_);
   encipher(path, "good key");
   const Bytes enciphered = test::read_file(path + "_c3");
-  const ExpectMessage empty_key("The key is empty: please enter a key.", news_caption);
+  const ExpectMessage empty_key("The key is empty: please enter a key.", news_caption, wxICON_WARNING);
 
   fs::remove(path);
   wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path + "_c3"), AnswerKeyDialog(KeyAction::ok_button, ""),
-                empty_key, ExpectMessage("error deciphering", message_caption));
+                empty_key,
+                ExpectMessage(failed("error deciphering", path + "_c3", "the key is empty"), message_caption,
+                              wxICON_ERROR));
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"plain_c3"});
 
   // Enciphering anew would write fresh filler: an unchanged "_c3" file shows the cipher did not run.
@@ -393,25 +402,123 @@ TEST_F(FileCommandTest, EmptyKeyIsReportedAndTheCipherIsNotCalled) {
   wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path),
                 AnswerReplace("plain_c3 exists already. Replace it?", message_caption, true),
                 AnswerKeyDialog(KeyAction::ok_button, ""), empty_key,
-                ExpectMessage("error enciphering", message_caption));
+                ExpectMessage(failed("error enciphering", path, "the key is empty"), message_caption, wxICON_ERROR));
   EXPECT_EQ(test::read_file(path + "_c3"), enciphered);
 }
 
-TEST_F(FileCommandTest, DecipheringWithAWrongKeyShowsWhyThenTheFailure) {
-  const std::string path = make_file("plain", plain_);
-  encipher(path, "right key");
+// A failing command: the file that was chosen, whether the key is asked for
+// (none: refused before it), the core's own messages, then the failure box.
+struct FailureCase {
+  const char* name;
+  wxWindowID id;
+  // Puts the file to choose into the folder and returns its path.
+  std::function<std::string(const test::TempDir& folder)> make;
+  std::optional<std::string> typed_key;
+  std::vector<std::string> news;
+  const char* word;
+  // The cause, for the chosen path.
+  std::function<std::string(const std::string& path)> cause;
+};
+
+// plain enciphered with key into folder's "letter_c3", the plain file removed.
+std::string enciphered_letter(const test::TempDir& folder, const Bytes& plain, const std::string& key) {
+  const std::string path = folder.file("letter");
+  test::write_file(path, plain);
+  encipher_with_core(path, key);
   fs::remove(path);
-  wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path + "_c3"),
-                AnswerKeyDialog(KeyAction::ok_button, "wrong key"),
-                ExpectMessage("Could not decipher file", news_caption),
-                ExpectMessage("error deciphering", message_caption));
-  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"plain_c3"});
+  return path + "_c3";
 }
 
-// A path of exactly the given length in bytes, inside the test's folder.
-std::string path_of_length(const test::TempDir& folder, std::size_t length) {
+std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string name_too_long(const std::string& output) {
+  return "the name " + file_name(output) + " would be longer than the file system allows";
+}
+
+std::vector<FailureCase> failure_cases(const Bytes& plain) {
+  const auto fixed = [](std::string cause) { return [cause](const std::string&) { return cause; }; };
+  const auto file_of = [](std::string name, Bytes content) {
+    return [name, content](const test::TempDir& folder) {
+      test::write_file(folder.file(name), content);
+      return folder.file(name);
+    };
+  };
+  const std::string not_enciphered = "not an enciphered file (its length is not a whole number of 130-byte blocks)";
+  std::vector<FailureCase> cases = {
+      {"decipher with a wrong key", ID_MENU_DECIPHER,
+       [plain](const test::TempDir& folder) { return enciphered_letter(folder, plain, "right key"); }, "wrong key",
+       {"Could not decipher file"}, "error deciphering", fixed("wrong key, or not an enciphered file")},
+      {"decipher a file cut after whole blocks", ID_MENU_DECIPHER,
+       [](const test::TempDir& folder) {
+         // Enciphered, the letter takes several blocks; two are left.
+         const std::string path = enciphered_letter(folder, Bytes(1000, 'l'), "right key");
+         fs::resize_file(path, 2 * 130);
+         return path;
+       },
+       "right key", {"Could not decipher file: it is shorter than its header says (truncated?)"},
+       "error deciphering", fixed("the file is shorter than its header says (truncated?)")},
+      {"decipher a file of a length no enciphered file has", ID_MENU_DECIPHER, file_of("notes_c3", Bytes(131, 'n')),
+       std::nullopt, {}, "error deciphering", fixed(not_enciphered)},
+      {"decipher an empty file", ID_MENU_DECIPHER, file_of("empty_c3", {}), std::nullopt, {}, "error deciphering",
+       fixed(not_enciphered)},
+      {"decipher a file whose name does not end in _c3", ID_MENU_DECIPHER,
+       [plain](const test::TempDir& folder) {
+         const std::string path = enciphered_letter(folder, plain, "right key");
+         fs::rename(path, folder.file("letter.txt"));
+         return folder.file("letter.txt");
+       },
+       std::nullopt, {}, "error deciphering", fixed("its name does not end in _c3")},
+      {"encipher into a name too long for the file system", ID_MENU_ENCIPHER,
+       file_of(std::string(253, 'p'), plain), std::nullopt, {}, "error enciphering",
+       [](const std::string& path) { return name_too_long(path + "_c3"); }},
+      {"hash into a name too long for the file system", ID_MENU_HASH, file_of(std::string(253, 'h'), plain),
+       std::nullopt, {}, "no hash written", [](const std::string& path) { return name_too_long(path + ".sig"); }},
+  };
+  if (!test::reads_everything()) {
+    const auto unreadable = [](const std::string& name, const Bytes& content) {
+      return [name, content](const test::TempDir& folder) {
+        test::write_file(folder.file(name), content);
+        fs::permissions(folder.file(name), fs::perms::none);
+        return folder.file(name);
+      };
+    };
+    cases.push_back({"encipher a file that may not be read", ID_MENU_ENCIPHER, unreadable("secret", plain),
+                     std::nullopt, {}, "error enciphering", fixed("Permission denied")});
+    cases.push_back({"decipher a file that may not be read", ID_MENU_DECIPHER,
+                     unreadable("secret_c3", Bytes(260, 's')), std::nullopt, {}, "error deciphering",
+                     fixed("Permission denied")});
+    cases.push_back({"hash a file that may not be read", ID_MENU_HASH, unreadable("secret", plain), std::nullopt,
+                     {}, "no hash written", fixed("Permission denied")});
+  }
+  return cases;
+}
+
+TEST_F(FileCommandTest, AFailureBoxNamesTheFileAndTheCauseAndOnlyWhatTheKeyDecidesWaitsForTheKey) {
+  for (const FailureCase& test : failure_cases(plain_)) {
+    SCOPED_TRACE(test.name);
+    test::TempDir folder;
+    const std::string path = test.make(folder);
+    const std::vector<std::string> before = folder.entries();
+
+    // No key dialog where the file is refused before it: the guard of
+    // FrameTest fails the test on a dialog not expected here.
+    DialogSequence expected = dialogs(ChooseFile(path));
+    if (test.typed_key) expected.push_back(std::make_shared<AnswerKeyDialog>(KeyAction::ok_button, *test.typed_key));
+    for (const std::string& news : test.news) {
+      expected.push_back(std::make_shared<ExpectMessage>(news, news_caption, wxICON_WARNING));
+    }
+    expected.push_back(
+        std::make_shared<ExpectMessage>(failed(test.word, path, test.cause(path)), message_caption, wxICON_ERROR));
+    run_with_dialogs([&] { run_command(test.id); }, expected);
+
+    EXPECT_EQ(folder.entries(), before) << "a failing command leaves no file behind";
+  }
+}
+
+// A "_c3" path of exactly the given length in bytes, inside the test's folder.
+std::string enciphered_path_of_length(const test::TempDir& folder, std::size_t length) {
   const std::string prefix = folder.file("");
-  return prefix + std::string(length - prefix.size(), 'p');
+  return prefix + std::string(length - prefix.size() - 3, 'p') + "_c3";
 }
 
 // The window once took paths of at most 196 bytes; any path the system takes works.
@@ -422,10 +529,10 @@ TEST_F(FileCommandTest, EnciphersAndDeciphersPathsOfAnyLengthTheSystemTakes) {
     const std::string path = folder.deep_path(length);
     test::write_file(path, plain_);
     wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path), AnswerKeyDialog(KeyAction::ok_button, "k"),
-                  ExpectMessage(written("enciphered", path + "_c3"), message_caption));
+                  ExpectMessage(written("enciphered", path + "_c3"), message_caption, wxICON_INFORMATION));
     fs::remove(path);
     wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path + "_c3"), AnswerKeyDialog(KeyAction::ok_button, "k"),
-                  ExpectMessage(written("deciphered", path), message_caption));
+                  ExpectMessage(written("deciphered", path), message_caption, wxICON_INFORMATION));
     EXPECT_EQ(test::read_file(path), plain_);
   }
 }
@@ -433,10 +540,11 @@ TEST_F(FileCommandTest, EnciphersAndDeciphersPathsOfAnyLengthTheSystemTakes) {
 TEST_F(FileCommandTest, DecipherTakesAPathLongerThanTheOldPathBuffer) {
   const std::string short_path = make_file("p", plain_);
   encipher(short_path, "k");
-  const std::string long_path = path_of_length(folder_, 250);
+  const std::string long_path = enciphered_path_of_length(folder_, 250);
   fs::rename(short_path + "_c3", long_path);
   wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(long_path), AnswerKeyDialog(KeyAction::ok_button, "k"),
-                ExpectMessage(written("deciphered", long_path.substr(0, long_path.size() - 3)), message_caption));
+                ExpectMessage(written("deciphered", long_path.substr(0, long_path.size() - 3)), message_caption,
+                              wxICON_INFORMATION));
   EXPECT_EQ(test::read_file(long_path.substr(0, long_path.size() - 3)), plain_);
 }
 
@@ -468,7 +576,7 @@ TEST_F(LongWorkTest, EncipherShowsProgressAndDecipherCanBeCancelled) {
     ProgressDialogWatcher progress(true);
     wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path_ + "_c3"),
                   AnswerKeyDialog(KeyAction::ok_button, "long key"),
-                  ExpectMessage("cacelled by user", message_caption));
+                  ExpectMessage("cacelled by user", message_caption, wxICON_INFORMATION));
     EXPECT_TRUE(progress.cancel_pressed());
     EXPECT_EQ(progress.title(), "deciphering");
   }
@@ -478,7 +586,7 @@ TEST_F(LongWorkTest, EncipherShowsProgressAndDecipherCanBeCancelled) {
 TEST_F(LongWorkTest, CancelledEncipherLeavesNoOutput) {
   ProgressDialogWatcher progress(true);
   wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path_), AnswerKeyDialog(KeyAction::ok_button, "k"),
-                ExpectMessage("cacelled by user", message_caption));
+                ExpectMessage("cacelled by user", message_caption, wxICON_INFORMATION));
   EXPECT_TRUE(progress.cancel_pressed());
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"big.bin"});
   EXPECT_EQ(test::read_file(path_), big_);

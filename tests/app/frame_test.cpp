@@ -12,6 +12,7 @@
 
 #include "app/ids.h"
 #include "app/ui_text.h"
+#include "common/news.h"
 #include "common/settings.h"
 #include "gui_test_support.h"
 
@@ -129,7 +130,23 @@ TEST_F(FrameTest, StatusBarHasOneFieldThatShowsTheHighlightedItemsHelp) {
 }
 
 TEST_F(FrameTest, AboutShowsTheBuildInfoThenTheAboutTextOnANewLine) {
-  wxTEST_DIALOG(run_command(ID_MENU_ABOUT), ExpectMessage(expected_about_text(), about_caption));
+  wxTEST_DIALOG(run_command(ID_MENU_ABOUT), ExpectMessage(expected_about_text(), about_caption, wxICON_INFORMATION));
+}
+
+// The core's messages come through its hook; their caption says how grave they are.
+TEST(CoreMessages, TheCaptionChoosesTheIcon) {
+  struct Case {
+    const char* caption;
+    long icon;
+  };
+  for (const Case& test : {Case{"News:", wxICON_WARNING}, Case{"RED ALERT:", wxICON_ERROR},
+                           Case{"Grave Problem:", wxICON_ERROR}, Case{"Message:", wxICON_INFORMATION},
+                           Case{"about program:", wxICON_INFORMATION}}) {
+    SCOPED_TRACE(test.caption);
+    wxTEST_DIALOG(showmessage("a word from the core", test.caption),
+                  ExpectMessage("a word from the core", test.caption, test.icon));
+  }
+  wxTEST_DIALOG(shownews("news of the core"), ExpectMessage("news of the core", "News:", wxICON_WARNING));
 }
 
 TEST_F(FrameTest, QuitClosesTheFrame) {
@@ -154,7 +171,7 @@ class KeyboardTest : public FrameTest {
 };
 
 TEST_F(KeyboardTest, F1OpensAbout) {
-  ExpectMessage about(expected_about_text(), about_caption);
+  ExpectMessage about(expected_about_text(), about_caption, wxICON_INFORMATION);
   const auto press_f1 = [&] {
     simulator_.Char(WXK_F1);
     EXPECT_TRUE(pump_until([&] { return about.was_shown(); }, std::chrono::seconds(5)));

@@ -84,18 +84,42 @@ int CancelChooser::OnInvoked(wxFileDialog* dialog) const {
   return wxID_CANCEL;
 }
 
+namespace {
+
+// An icon style as a word, for readable failures.
+std::string icon_name(long icon) {
+  switch (icon) {
+    case wxICON_INFORMATION:
+      return "information";
+    case wxICON_WARNING:
+      return "warning";
+    case wxICON_ERROR:
+      return "error";
+    case wxICON_QUESTION:
+      return "question";
+    case 0:
+      return "no";
+    default:
+      return "style " + std::to_string(icon);
+  }
+}
+
+}  // namespace
+
 int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const {
   EXPECT_EQ(to_utf8(dialog->GetMessage()), text_);
   EXPECT_EQ(to_utf8(dialog->GetCaption()), caption_) << "message: " << text_;
   const long buttons = dialog->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxHELP);
   EXPECT_EQ(buttons, wxOK) << "message: " << text_;
+  EXPECT_EQ(icon_name(dialog->GetMessageDialogStyle() & wxICON_MASK), icon_name(icon_)) << "message: " << text_;
   *shown_ = true;
   if (meanwhile_) meanwhile_();
   return wxID_OK;
 }
 
 wxString ExpectMessage::GetDefaultDescription() const {
-  return wxString::Format("message box \"%s\" captioned \"%s\"", from_utf8(text_), from_utf8(caption_));
+  return wxString::Format("message box \"%s\" captioned \"%s\" with the %s icon", from_utf8(text_),
+                          from_utf8(caption_), icon_name(icon_));
 }
 
 void run_with_dialogs(const std::function<void()>& code, const DialogSequence& expected) {
@@ -254,5 +278,9 @@ wxString AnswerEncipherOrHash::GetDefaultDescription() const {
 }
 
 std::string written(const std::string& word, const std::string& path) { return word + "\n" + path; }
+
+std::string failed(const std::string& word, const std::string& path, const std::string& cause) {
+  return word + "\n" + path + ": " + cause;
+}
 
 }  // namespace mites::gui_test

@@ -70,10 +70,12 @@ class CancelChooser : public wxExpectModalBase<wxFileDialog, CancelChooser> {
   wxString GetDefaultDescription() const override { return "the file chooser, to be cancelled"; }
 };
 
-// A message box with exactly this text and caption and one OK button.
+// A message box with exactly this text, caption and icon (wxICON_INFORMATION,
+// wxICON_WARNING or wxICON_ERROR) and one OK button.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
  public:
-  ExpectMessage(std::string text, std::string caption) : text_(std::move(text)), caption_(std::move(caption)) {}
+  ExpectMessage(std::string text, std::string caption, long icon)
+      : text_(std::move(text)), caption_(std::move(caption)), icon_(icon) {}
   bool was_shown() const { return *shown_; }
   // The same expectation, doing action while the box is up (as another
   // program could, while the user reads it).
@@ -90,6 +92,7 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
  private:
   std::string text_;
   std::string caption_;
+  long icon_;
   std::shared_ptr<bool> shown_ = std::make_shared<bool>(false);
   std::function<void()> meanwhile_;
 };
@@ -172,6 +175,8 @@ class AnswerEncipherOrHash : public wxExpectModalBase<wxMessageDialog, AnswerEnc
 
 // An outcome box's text: the outcome word, then on its own line the file written.
 std::string written(const std::string& word, const std::string& path);
+// A failure box's text: the failure word, then on its own line the file and the cause.
+std::string failed(const std::string& word, const std::string& path, const std::string& cause);
 
 // Dialogs expected in order, for a sequence that a table of cases decides.
 using DialogSequence = std::vector<std::shared_ptr<const wxModalExpectation>>;

@@ -24,8 +24,9 @@ class HashCommandTest : public FrameTest {
 TEST_F(HashCommandTest, HashOfAbcWritesTheReferenceSigFile) {
   const std::string path = folder_.file("abc.txt");
   test::write_file(path, test::text_bytes("abc"));
-  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path), ExpectMessage(too_small_warning, "News:"),
-                ExpectMessage(written("hash written", path + ".sig"), "Message:"));
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path),
+                ExpectMessage(too_small_warning, "News:", wxICON_WARNING),
+                ExpectMessage(written("hash written", path + ".sig"), "Message:", wxICON_INFORMATION));
   EXPECT_EQ(test::read_file(path + ".sig"),
             test::text_bytes("hashing_mites_65: 2087279131650863650686823965202634764627353411023974000954664372599"
                              "816499665980945808099037874145685101718301616200681102819802307424745878024168380898"
@@ -40,7 +41,7 @@ TEST_F(HashCommandTest, HashOfA66ByteFileTakesTheBlockPathWithoutWarning) {
   test::write_file(path + ".sig", Bytes(500, 'x'));
   wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path),
                 AnswerReplace("counting.bin.sig exists already. Replace it?", "Message:", true),
-                ExpectMessage(written("hash written", path + ".sig"), "Message:"));
+                ExpectMessage(written("hash written", path + ".sig"), "Message:", wxICON_INFORMATION));
   EXPECT_EQ(test::read_file(path + ".sig"),
             test::text_bytes("hashing_mites_65: 1943336618506810332006556677497832565843305125600055917917424399749"
                              "082775139303183707403934156569506876379809493119199386757475192174794301320263587384"
@@ -51,7 +52,9 @@ TEST_F(HashCommandTest, EmptyFileIsReportedAndGetsNoSigFile) {
   const std::string path = folder_.file("empty");
   test::write_file(path, {});
   wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path),
-                ExpectMessage("File is empty: \n nothing to hash, no hashtext written", "News:"));
+                ExpectMessage("File is empty: \n nothing to hash, no hashtext written", "News:", wxICON_WARNING),
+                ExpectMessage(failed("no hash written", path, "the file is empty: nothing to hash"), "Message:",
+                              wxICON_ERROR));
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"empty"});
 }
 
@@ -65,7 +68,7 @@ TEST_F(HashCommandTest, CancelledLongHashLeavesAnOlderSigFileAsItWas) {
   ProgressDialogWatcher progress(true);
   wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path),
                 AnswerReplace("big.bin.sig exists already. Replace it?", "Message:", true),
-                ExpectMessage("cacelled by user", "Message:"));
+                ExpectMessage("cacelled by user", "Message:", wxICON_INFORMATION));
   EXPECT_TRUE(progress.cancel_pressed());
   EXPECT_EQ(progress.title(), "hashing");
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"big.bin", "big.bin.sig"}));
@@ -84,15 +87,17 @@ TEST_F(HashCommandTest, AReadErrorWritesNoSigFileAndKeepsAnOlderOne) {
     if (with_older) test::write_file(path + ".sig", older);
 
     // The warning comes after the file has been opened and measured, before anything is read.
-    const ExpectMessage warning =
-        ExpectMessage(too_small_warning, "News:").meanwhile([&] { std::filesystem::resize_file(path, 1); });
+    const ExpectMessage warning = ExpectMessage(too_small_warning, "News:", wxICON_WARNING).meanwhile([&] {
+      std::filesystem::resize_file(path, 1);
+    });
     DialogSequence expected = dialogs(ChooseFile(path));
     if (with_older) {
       expected.push_back(
           std::make_shared<AnswerReplace>("shrinking.txt.sig exists already. Replace it?", "Message:", true));
     }
-    for (const auto& dialog : dialogs(warning, ExpectMessage("Error reading File 8-O", "News:"),
-                                      ExpectMessage("no hash written", "Message:"))) {
+    for (const auto& dialog :
+         dialogs(warning, ExpectMessage("Error reading File 8-O", "News:", wxICON_WARNING),
+                 ExpectMessage(failed("no hash written", path, "read error"), "Message:", wxICON_ERROR))) {
       expected.push_back(dialog);
     }
     run_with_dialogs([&] { run_command(ID_MENU_HASH); }, expected);

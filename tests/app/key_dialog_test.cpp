@@ -308,7 +308,7 @@ TEST_F(KeyDialogTest, DifferingKeysAreRefusedAndBothFieldsAreTypedAgain) {
     CiDet dialog(frame_, wxID_ANY, true);
     dialog.Show();
     wxTEST_DIALOG(answer_key_dialog(dialog, {test.action, test.typed, test.repeat}),
-                  ExpectMessage(differ_message, "News:"));
+                  ExpectMessage(differ_message, "News:", wxICON_WARNING));
     pump_events(std::chrono::milliseconds(50));
     EXPECT_TRUE(dialog.IsShown());
     EXPECT_EQ(keybuf, before);
@@ -334,7 +334,8 @@ TEST_F(KeyDialogTest, KeyTooLongForTheKeyBufferIsRefusedAndTheDialogStaysOpen) {
       dialog.Show();
       const std::string message = "The key is too long: it needs " + std::to_string(key.size()) +
                                   " bytes in UTF-8, but at most 199 fit. Please type a shorter key.";
-      wxTEST_DIALOG(answer_key_dialog(dialog, KeyAction::ok_button, key), ExpectMessage(message, "News:"));
+      wxTEST_DIALOG(answer_key_dialog(dialog, KeyAction::ok_button, key),
+                    ExpectMessage(message, "News:", wxICON_WARNING));
       pump_events(std::chrono::milliseconds(50));
       EXPECT_TRUE(dialog.IsShown());
       EXPECT_EQ(keybuf, before);

@@ -81,17 +81,17 @@ TEST_F(OpenFilesTest, DroppedFilesRunTheCommandTheirNamesFitWithOneKey) {
   const AnswerKeyDialog answer(KeyAction::ok_button, key);
   wxTEST_DIALOG(drop({letter, notes + "_c3", report + ".sig"}),
                 AnswerEncipherOrHash(letter, EncipherOrHash::encipher), answer,
-                ExpectMessage(written("enciphered", letter + "_c3"), message_caption),
-                ExpectMessage(written("deciphered", notes), message_caption),
+                ExpectMessage(written("enciphered", letter + "_c3"), message_caption, wxICON_INFORMATION),
+                ExpectMessage(written("deciphered", notes), message_caption, wxICON_INFORMATION),
                 ExpectMessage("OK: " + report + " is unchanged since " + report + ".sig was written",
-                              message_caption));
+                              message_caption, wxICON_INFORMATION));
   EXPECT_TRUE(answer.had_repeat_row()) << "a key that enciphers is typed twice";
   EXPECT_EQ(test::read_file(notes), plain_);
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"letter.txt", "letter.txt_c3", "notes", "notes_c3",
                                                          "report.bin", "report.bin.sig"}));
   fs::remove(letter);
   wxTEST_DIALOG(drop({letter + "_c3"}), AnswerKeyDialog(KeyAction::ok_button, key),
-                ExpectMessage(written("deciphered", letter), message_caption));
+                ExpectMessage(written("deciphered", letter), message_caption, wxICON_INFORMATION));
   EXPECT_EQ(test::read_file(letter), plain_);
 }
 
@@ -100,8 +100,9 @@ TEST_F(OpenFilesTest, TheQuestionDecidesEachFileWhoseNameDoesNotSay) {
   const std::string hashed = make_file("abc", test::text_bytes("abc"));
   // Hashing needs no key: no key dialog follows.
   wxTEST_DIALOG(drop({left_out, hashed}), AnswerEncipherOrHash(left_out, EncipherOrHash::cancel),
-                AnswerEncipherOrHash(hashed, EncipherOrHash::hash), ExpectMessage(too_small_warning, "News:"),
-                ExpectMessage(written("hash written", hashed + ".sig"), message_caption));
+                AnswerEncipherOrHash(hashed, EncipherOrHash::hash),
+                ExpectMessage(too_small_warning, "News:", wxICON_WARNING),
+                ExpectMessage(written("hash written", hashed + ".sig"), message_caption, wxICON_INFORMATION));
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"abc", "abc.sig", "left-out.txt"}));
 }
 
@@ -121,6 +122,46 @@ TEST_F(OpenFilesTest, EveryQuestionComesBeforeTheKeyAndLeavingTheKeyDialogTouche
   }
 }
 
+// Each refusal comes with the questions, before the key; the files that
+// remain run after it.
+TEST_F(OpenFilesTest, ARefusedFileLeavesTheOthersToRun) {
+  const std::string missing = folder_.file("missing_c3");
+  const std::string short_file = make_file("short_c3", Bytes(100, 's'));
+  const std::string notes = make_file("notes", plain_);
+  const std::string key = "one key for all";
+  {
+    RecordingSink quiet;
+    ASSERT_TRUE(encfile(notes, reinterpret_cast<const byte*>(key.data()), static_cast<std::int32_t>(key.size()),
+                        rounds, mixcount, half, chained));
+  }
+  fs::remove(notes);
+  wxTEST_DIALOG(
+      drop({missing, short_file, notes + "_c3"}),
+      ExpectMessage(failed("error deciphering", missing, "No such file or directory"), message_caption, wxICON_ERROR),
+      ExpectMessage(failed("error deciphering", short_file,
+                           "not an enciphered file (its length is not a whole number of 130-byte blocks)"),
+                    message_caption, wxICON_ERROR),
+      AnswerKeyDialog(KeyAction::ok_button, key),
+      ExpectMessage(written("deciphered", notes), message_caption, wxICON_INFORMATION));
+  EXPECT_EQ(test::read_file(notes), plain_);
+  EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"notes", "notes_c3", "short_c3"}));
+}
+
+// No key is asked for when every file is refused.
+TEST_F(OpenFilesTest, WhenEveryFileIsRefusedNoKeyIsAskedFor) {
+  const std::string long_name = make_file(std::string(253, 'p'), plain_);
+  const std::string empty = make_file("empty_c3", {});
+  wxTEST_DIALOG(drop({long_name, empty}), AnswerEncipherOrHash(long_name, EncipherOrHash::encipher),
+                ExpectMessage(failed("error enciphering", long_name,
+                                     "the name " + std::string(253, 'p') +
+                                         "_c3 would be longer than the file system allows"),
+                              message_caption, wxICON_ERROR),
+                ExpectMessage(failed("error deciphering", empty,
+                                     "not an enciphered file (its length is not a whole number of 130-byte blocks)"),
+                              message_caption, wxICON_ERROR));
+  EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"empty_c3", std::string(253, 'p')}));
+}
+
 TEST_F(OpenFilesTest, ANoToTheReplaceQuestionLeavesOnlyThatFileOut) {
   const std::string kept = make_file("kept.bin", counting_bytes(100));
   const Bytes older_sig = test::text_bytes("hashing_mites_65: 42");
@@ -129,7 +170,7 @@ TEST_F(OpenFilesTest, ANoToTheReplaceQuestionLeavesOnlyThatFileOut) {
   wxTEST_DIALOG(drop({kept, fresh}), AnswerEncipherOrHash(kept, EncipherOrHash::hash),
                 AnswerReplace("kept.bin.sig exists already. Replace it?", message_caption, false),
                 AnswerEncipherOrHash(fresh, EncipherOrHash::hash),
-                ExpectMessage(written("hash written", fresh + ".sig"), message_caption));
+                ExpectMessage(written("hash written", fresh + ".sig"), message_caption, wxICON_INFORMATION));
   EXPECT_EQ(test::read_file(kept + ".sig"), older_sig);
   EXPECT_TRUE(fs::exists(fresh + ".sig"));
 }
@@ -191,8 +232,8 @@ TEST(WindowCommandLine, StartUpWorksOnTheFilesOfTheCommandLine) {
   EXPECT_NE(frame, first_frame);
   EXPECT_FALSE(fs::exists(path + ".sig")) << "nothing runs before the event loop";
   wxTEST_DIALOG(pump_events(std::chrono::milliseconds(200)), AnswerEncipherOrHash(path, EncipherOrHash::hash),
-                ExpectMessage(too_small_warning, "News:"),
-                ExpectMessage(written("hash written", path + ".sig"), message_caption));
+                ExpectMessage(too_small_warning, "News:", wxICON_WARNING),
+                ExpectMessage(written("hash written", path + ".sig"), message_caption, wxICON_INFORMATION));
   EXPECT_TRUE(fs::exists(path + ".sig"));
 
   // The files are handed over once: a second frame opens empty.

@@ -120,8 +120,8 @@ TEST_F(TranslationTest, CommandTextsAndCaptionsAreLookedUp) {
   wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path),
                 AnswerReplace(mark + "plain_c3 exists already. Replace it?", mark + "Message:", true),
                 AnswerKeyDialog({{KeyAction::ok_button, "one key", "another key"}, {KeyAction::ok_button, "key"}}),
-                ExpectMessage(mark + "The two keys differ: please type the key again.", mark + "News:"),
-                ExpectMessage(mark + "enciphered\n" + path + "_c3", mark + "Message:"));
+                ExpectMessage(mark + "The two keys differ: please type the key again.", mark + "News:", wxICON_WARNING),
+                ExpectMessage(mark + "enciphered\n" + path + "_c3", mark + "Message:", wxICON_INFORMATION));
 }
 
 TEST_F(TranslationTest, TitleHintAndCheckTextsAreLookedUp) {
@@ -132,7 +132,16 @@ TEST_F(TranslationTest, TitleHintAndCheckTextsAreLookedUp) {
   test::write_file(path, test::text_bytes("plain text"));
   wxTEST_DIALOG(run_command(ID_MENU_CHECK), ChooseFile(path),
                 ExpectMessage(mark + sigfile_name(path) + " cannot be read: No such file or directory",
-                              mark + "Message:"));
+                              mark + "Message:", wxICON_ERROR));
+}
+
+TEST_F(TranslationTest, RefusalTextsAreLookedUp) {
+  test::TempDir folder;
+  const std::string path = folder.file("plain");
+  test::write_file(path, test::text_bytes("plain text"));
+  wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path),
+                ExpectMessage(failed(mark + "error deciphering", path, mark + "its name does not end in _c3"),
+                              mark + "Message:", wxICON_ERROR));
 }
 
 }  // namespace

@@ -96,6 +96,4 @@ void write_random_file(const std::string& path, std::size_t size, unsigned seed)
   write_file(path, random_bytes(generator, size));
 }
 
-bool reads_everything() { return geteuid() == 0; }
-
 }  // namespace mites::test

@@ -55,8 +55,4 @@ void PrintTo(const ModeAndTime& stamp, std::ostream* out);
 // A file of size random bytes.
 void write_random_file(const std::string& path, std::size_t size, unsigned seed);
 
-// Whether the test runs with the power to read any file, so that a file
-// without read permission cannot show a refusal.
-bool reads_everything();
-
 }  // namespace mites::test
