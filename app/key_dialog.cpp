@@ -9,6 +9,7 @@
 #include "app/keybuf.h"
 #include "app/ui_text.h"
 #include "common/news.h"
+#include "common/secrets.h"
 #include "common/settings.h"
 #include "common/translate.h"
 #include "common/wipe.h"
@@ -27,6 +28,9 @@ void add_cell(wxFlexGridSizer* grid, wxWindow* control) { grid->Add(control, 1, 
 
 CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
     : wxDialog(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id") {
+  // From the first key on, the window holds a key until it ends.
+  keep_process_secret();
+  lock_secret_memory(keybuf.data(), keybuf.size());
   auto* grid = new wxFlexGridSizer(0, 3, 0, 0);
 
   label_ = new wxStaticText(this, ID_STATICTEXT1, ui_text("Key:"), wxDefaultPosition, wxDefaultSize, 0,

@@ -81,10 +81,11 @@ std::string TempDir::deep_path(std::size_t length, std::size_t name_length) cons
   // the file's name, since no folder has an empty name.
   while (folder.size() + 1 + name_length + 1 < length) {
     const std::size_t room = length - name_length - folder.size() - 2;
-    folder += "/" + std::string(room > 200 ? 200 : room, 'd');
+    folder.append(1, '/').append(room > 200 ? 200 : room, 'd');
     std::filesystem::create_directory(folder);
   }
-  const std::string path = folder + "/" + std::string(length - folder.size() - 1, 'f');
+  std::string path = folder;
+  path.append(1, '/').append(length - folder.size() - 1, 'f');
   if (path.size() != length || length - folder.size() - 1 > 255) {
     throw std::logic_error("deep_path cannot make a path of that length here");
   }

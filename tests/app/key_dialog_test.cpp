@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -135,6 +137,17 @@ TEST_F(KeyDialogTest, ControlsCarryTheirIdentifiersNamesTextsSizesAndColours) {
   EXPECT_EQ(dialog.abort_button()->GetMinSize(), wxSize(50, 24));
   EXPECT_EQ(dialog.ok_button()->GetBackgroundColour(), wxColour(178, 244, 178));
   EXPECT_EQ(dialog.abort_button()->GetBackgroundColour(), wxColour(247, 164, 164));
+}
+
+// From the key dialog on, the window holds a key: it may no longer be
+// dumped or read by other processes of its user, and its core limit is zero.
+TEST_F(KeyDialogTest, FromTheKeyDialogOnTheProcessMakesNoCoreDump) {
+  CiDet dialog(frame_, wxID_ANY, false);
+  EXPECT_EQ(prctl(PR_GET_DUMPABLE), 0);
+  rlimit core{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  EXPECT_EQ(core.rlim_cur, 0u);
+  EXPECT_EQ(core.rlim_max, 0u);
 }
 
 TEST_F(KeyDialogTest, EveryKeyFieldIsMasked) {
