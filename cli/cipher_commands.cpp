@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 
 #include "cipher/file_cipher.h"
@@ -10,6 +11,7 @@
 #include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/secrets.h"
+#include "hash/file_hash.h"
 
 namespace mites::cli {
 
@@ -25,7 +27,7 @@ int check_files_given(const Options& options) {
   return exit_usage;
 }
 
-using Engine = Outcome (*)(const std::string& path, const SecretBytes& key, const FileJob& job);
+using Engine = std::function<Outcome(const std::string& path, const SecretBytes& key, const FileJob& job)>;
 
 Outcome encipher(const std::string& path, const SecretBytes& key, const FileJob& job) {
   return encipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained,
@@ -46,9 +48,43 @@ Outcome decipher_removing(const std::string& path, const SecretBytes& key, const
   return decipher_and_remove(path, key.data(), static_cast<std::int32_t>(key.size()), job);
 }
 
+// engine, and then the seal of its output: FILE_c3.sig, the hash of the
+// enciphered file, which decipher checks before it writes anything.
+Engine sealing(Engine engine) {
+  return [engine](const std::string& path, const SecretBytes& key, const FileJob& job) {
+    Outcome enciphered = engine(path, key, job);
+    if (!enciphered.ok()) return enciphered;
+    return write_sigfile(encfile_output(path), {}, job.replace);
+  };
+}
+
+// engine, after the input's seal (a ".sig" of ours beside it) has been checked.
+Engine checking_seal(Engine engine) {
+  return [engine](const std::string& path, const SecretBytes& key, const FileJob& job) {
+    if (Outcome seal = check_seal(path, {}); !seal.ok()) return seal;
+    return engine(path, key, job);
+  };
+}
+
+// Whether the seal encipher --seal would write for path may be written,
+// checked as the outputs are: one that exists is kept unless --force, and
+// its name must fit. Says why not.
+bool seal_may_be_written(const Options& options, const std::string& path) {
+  const std::string seal = sigfile_name(encfile_output(path));
+  if (Outcome name = check_output_name(seal); !name.ok()) {
+    report_failure(path, name, seal);
+    return false;
+  }
+  if (!options.force && path_exists(seal)) {
+    say_output_exists(seal);
+    return false;
+  }
+  return true;
+}
+
 // Checks every file, asks for the key only when some work can go on, and
 // runs engine on the files side by side, reporting in the order given.
-int run_all(const Options& options, std::vector<FileWork> all, bool failed, bool confirm, Engine engine,
+int run_all(const Options& options, std::vector<FileWork> all, bool failed, bool confirm, const Engine& engine,
             const std::string& doing) {
   std::vector<FileWork> work = checked_work(all, options.force, options.remove_source, failed);
   if (work.empty()) return exit_failed;
@@ -85,8 +121,17 @@ std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
 int run_encipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
   std::vector<FileWork> all;
-  for (const std::string& path : options.files) all.push_back({path, encfile_output(path)});
-  return run_all(options, all, false, true, options.remove_source ? encipher_removing : encipher, "enciphering");
+  bool refused = false;
+  for (const std::string& path : options.files) {
+    if (options.seal && !seal_may_be_written(options, path)) {
+      refused = true;
+    } else {
+      all.push_back({path, encfile_output(path)});
+    }
+  }
+  Engine engine = options.remove_source ? encipher_removing : encipher;
+  if (options.seal) engine = sealing(engine);
+  return run_all(options, all, refused, true, engine, "enciphering");
 }
 
 int run_decipher(const Options& options) {
@@ -99,7 +144,9 @@ int run_decipher(const Options& options) {
     }
     all.push_back({path, decfile_output(path), true});
   }
-  return run_all(options, all, false, false, options.remove_source ? decipher_removing : decipher, "deciphering");
+  Engine engine = options.remove_source ? decipher_removing : decipher;
+  if (!options.ignore_seal) engine = checking_seal(engine);
+  return run_all(options, all, false, false, engine, "deciphering");
 }
 
 }  // namespace mites::cli

@@ -99,6 +99,10 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
       options.quiet = true;
     } else if (argument == "--remove") {
       options.remove_source = true;
+    } else if (argument == "--seal") {
+      options.seal = true;
+    } else if (argument == "--ignore-seal") {
+      options.ignore_seal = true;
     } else if (argument == "--help" || argument == "-h") {
       options.command = "help";
     } else if (argument == "--version") {

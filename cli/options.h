@@ -14,6 +14,8 @@ struct Options {
   bool force = false;
   bool quiet = false;
   bool remove_source = false;
+  bool seal = false;         // encipher: also write FILE_c3.sig, the hash of the enciphered file
+  bool ignore_seal = false;  // decipher: go on when the input does not match its seal
   // How many files encipher, decipher, hash and check work on at a time; 0
   // for one a processor core.
   unsigned jobs = 0;

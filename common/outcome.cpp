@@ -35,6 +35,9 @@ const char* fixed_reason(Failure failure) {
     case Failure::empty_file: return "the file is empty: nothing to hash";
     case Failure::cancelled: return "cancelled";
     case Failure::readback_mismatch: return "the written output did not read back; the source was kept";
+    case Failure::seal_mismatch:
+      return "it does not match its seal (its .sig file): it changed or was damaged since it was sealed; "
+             "nothing deciphered";
     case Failure::malformed_sigfile: return "malformed .sig file";
     case Failure::out_of_memory: return "out of memory";
     case Failure::other: return "failed";

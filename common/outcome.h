@@ -29,6 +29,7 @@ enum class Failure : std::uint8_t {
   empty_file,            // nothing to hash
   cancelled,             // the progress callback said stop
   readback_mismatch,     // the output, read back from the disk, does not give the source again
+  seal_mismatch,         // the file's digest is not the one its ".sig" seal holds
   malformed_sigfile,     // a ".sig" file that holds no digest
   out_of_memory,
   other,                 // shown through the messages, nothing more known

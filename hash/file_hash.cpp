@@ -62,6 +62,18 @@ std::optional<SecretBytes> hashmites(const std::string& path, const ProgressFn& 
   return digest;
 }
 
+Outcome check_seal(const std::string& path, const ProgressFn& progress) {
+  const std::string seal = sigfile_name(path);
+  if (!path_exists(seal)) return Outcome::done();
+  SecretBytes expected;
+  const Outcome read = read_sigfile(seal, expected);
+  if (read.failure == Failure::malformed_sigfile) return Outcome::done();
+  if (!read.ok()) return read;
+  SecretBytes digest;
+  if (Outcome hashed = hash_file(path, progress, digest); !hashed.ok()) return hashed;
+  return same_digest(digest, expected) ? Outcome::done() : Outcome::failed(Failure::seal_mismatch);
+}
+
 bool writesigfile(const std::string& path, const ProgressFn& progress) {
   return write_sigfile(path, progress, Replace::allowed).ok();
 }

@@ -51,6 +51,13 @@ std::optional<SecretBytes> parse_sigfile_text(std::string_view text);
 // the system's reason, not_regular_file, or malformed_sigfile.
 Outcome read_sigfile(const std::string& sig, SecretBytes& digest);
 
+// Checks the seal of the file at path: its ".sig" file, when one lies beside
+// it and holds a hash of ours (any other ".sig", a signature of another
+// program, say, is no seal and is left alone). done when there is no seal or
+// the file's digest matches it; seal_mismatch when it does not; the failure
+// of reading the seal or hashing the file otherwise.
+Outcome check_seal(const std::string& path, const ProgressFn& progress);
+
 // Whether two digests are the same bytes.
 bool same_digest(const SecretBytes& a, const SecretBytes& b);
 

@@ -297,6 +297,57 @@ TEST(CliCipher, LongNamesAndDeepPathsRoundTrip) {
   EXPECT_FALSE(std::filesystem::exists(deep + "_c3"));
 }
 
+// encipher --seal writes FILE_c3.sig beside FILE_c3; decipher checks it
+// before it writes anything. A ".sig" that is not ours is no seal.
+TEST(CliCipher, ASealedFileIsCheckedBeforeItIsDeciphered) {
+  TempDir dir;
+  write_file(dir.file("k"), test::text_bytes("key"));
+  write_file(dir.file("a"), Bytes(1000, 0x61));
+  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--seal", "--key-file", "k", "a"}).status, 0);
+  ASSERT_TRUE(std::filesystem::exists(dir.file("a_c3.sig")));
+  auto again = run_mites(dir.path(), {"encipher", "--seal", "--force", "--key-file", "k", "a"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  std::filesystem::remove(dir.file("a_c3"));
+  auto kept = run_mites(dir.path(), {"encipher", "--seal", "--key-file", "k", "a"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "mites: a_c3.sig exists already; use --force to replace it\n");
+  ASSERT_EQ(run_mites(dir.path(), {"encipher", "--seal", "--force", "--key-file", "k", "a"}).status, 0);
+  std::filesystem::remove(dir.file("a"));
+
+  const Bytes sealed = read_file(dir.file("a_c3"));
+  Bytes changed = sealed;
+  changed[500] ^= 1;  // inside the data: only the seal tells
+  struct Case {
+    const char* name;
+    Bytes cipher;
+    std::optional<Bytes> sig;  // none: leave the seal as it is
+    std::vector<std::string> options;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"the sealed file", sealed, {}, {}, 0},
+      {"a changed byte", changed, {}, {}, 1},
+      {"a changed byte, seal ignored", changed, {}, {"--ignore-seal"}, 0},
+      {"another program's .sig", changed, test::text_bytes("-----BEGIN SIGNATURE-----\n"), {}, 0},
+  };
+  const Bytes seal = read_file(dir.file("a_c3.sig"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file("a_c3"), c.cipher);
+    write_file(dir.file("a_c3.sig"), c.sig ? *c.sig : seal);
+    std::vector<std::string> arguments = {"decipher", "--force", "--key-file", "k", "a_c3"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    std::filesystem::remove(dir.file("a"));
+    auto result = run_mites(dir.path(), arguments);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(std::filesystem::exists(dir.file("a")), c.status == 0);
+    if (c.status != 0) {
+      EXPECT_EQ(result.err, "mites: a_c3: it does not match its seal (its .sig file): it changed or was damaged since "
+                            "it was sealed; nothing deciphered\n");
+    }
+  }
+}
+
 // A round trip gives back each file's mode and modification time: the
 // enciphered file takes them from the plain file, the deciphered file from
 // the enciphered one, with --remove as without.
