@@ -205,6 +205,16 @@ std::string mode_text(unsigned mode) {
   return text;
 }
 
+// The private key file of text, refused when others may read it; checked
+// before the text is parsed: a damaged file open to others is still open to them.
+std::optional<PrivateKeyFile> private_from(const FileText& text, std::string& error) {
+  if ((text.mode & 077) != 0) {
+    error = "others can read this private key (mode " + mode_text(text.mode) + "); chmod 600 it";
+    return std::nullopt;
+  }
+  return parse_private_key_file(text.view(), error);
+}
+
 }  // namespace
 
 std::optional<PrivateKeyFile> parse_private_key_file(std::string_view text, std::string& error) {
@@ -223,12 +233,20 @@ std::optional<PrivateKeyFile> read_private_key_file(const std::string& path, std
             std::string(private_key_extension) + ")";
     return std::nullopt;
   }
-  // Checked before the text is parsed: a damaged file open to others is still open to them.
-  if ((text->mode & 077) != 0) {
-    error = "others can read this private key (mode " + mode_text(text->mode) + "); chmod 600 it";
-    return std::nullopt;
+  return private_from(*text, error);
+}
+
+std::optional<KeyFileSummary> summarize_key_file(const std::string& path, std::string& error) {
+  std::optional<FileText> text = read_key_text(path, error);
+  if (!text) return std::nullopt;
+  if (text->view().substr(0, private_format_stem.size()) != private_format_stem) {
+    std::optional<keyset> key = parse_public_key(text->view(), error);
+    if (!key) return std::nullopt;
+    return KeyFileSummary{*key, false, false};
   }
-  return parse_private_key_file(text->view(), error);
+  std::optional<PrivateKeyFile> file = private_from(*text, error);
+  if (!file) return std::nullopt;
+  return KeyFileSummary{file->key, true, file->is_protected()};
 }
 
 std::optional<keyset> open_private_key(const PrivateKeyFile& file, const SecretBytes& passphrase,

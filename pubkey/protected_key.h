@@ -85,6 +85,19 @@ std::optional<PrivateKeyFile> parse_private_key_file(std::string_view text, std:
 // 0644); chmod 600 it".
 std::optional<PrivateKeyFile> read_private_key_file(const std::string& path, std::string& error);
 
+// What a key file of either kind tells without a passphrase, for showing
+// and listing it.
+struct KeyFileSummary {
+  keyset key;  // of a private key file as PrivateKeyFile::key has it
+  bool is_private = false;
+  bool is_protected = false;
+};
+
+// The key file at path, told apart by its first bytes: a public key file as
+// load_public_key reads it, a private one as read_private_key_file does
+// (refused when others can read it). None, with error set, where those refuse.
+std::optional<KeyFileSummary> summarize_key_file(const std::string& path, std::string& error);
+
 // The whole key set of a private key file: an unprotected file's as it is
 // (passphrase unused), a protected one's under passphrase. None, with error
 // set, when it cannot be had; wrong_passphrase is then set when the

@@ -1,6 +1,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -41,14 +42,30 @@ Bytes random_file(std::size_t size, std::uint64_t seed) {
   return test::random_bytes(generator, size);
 }
 
+// What key show and key list print for the public key file at path: the
+// first 16 bytes of its BLAKE2b-256 digest in groups of four hex digits.
+std::string fingerprint_of(const std::string& path) {
+  const Bytes bytes = read_file(path);
+  unsigned char digest[32];
+  crypto_generichash(digest, sizeof digest, bytes.data(), bytes.size(), nullptr, 0);
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    text += (i > 0 && i % 2 == 0 ? " " : "") + std::string(pair);
+  }
+  return text;
+}
+
 // The folder of one test, with the key sets it works with.
 class CliPubkey : public testing::Test {
  protected:
   std::string file(const std::string& name) const { return dir_.file(name); }
 
-  // key new in the folder; the run's result.
+  // key new in the folder, without a passphrase; the run's result.
   CliResult make_key(const std::string& id, const std::string& name, const std::string& bits = "512") {
-    return run_mites(dir_.path(), {"key", "new", "--id", id, "--name", name, "--bits", bits});
+    return run_mites(dir_.path(),
+                     {"key", "new", "--out-dir", ".", "--no-passphrase", "--id", id, "--name", name, "--bits", bits});
   }
   // The key files of a checked-in fixture, written as key new writes them.
   void write_fixture_keys(const std::string& fixture) {
@@ -68,10 +85,14 @@ class CliPubkey : public testing::Test {
 TEST_F(CliPubkey, KeyNewWritesThePublicExportAndAnOwnerOnlyPrivateKeyFile) {
   test::RunOptions open_umask;
   open_umask.umask = 0;
-  CliResult made = run_mites(dir_.path(), {"key", "new", "--id", "alice", "--name", "Alice Ærø", "--bits", "512"},
+  CliResult made = run_mites(dir_.path(),
+                             {"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "alice", "--name",
+                              "Alice Ærø", "--bits", "512"},
                              open_umask);
   ASSERT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(made.err,
+            "mites: a key of 512 bits is weak: use 2048 bits or more for real secrets\n"
+            "mites: alice.r_key is not protected by a passphrase: whoever can read it can use your key\n");
   EXPECT_EQ(made.out,
             "alice.r_exp: public key set of alice (Alice Ærø), 512 bits\n"
             "alice.r_key: private key set; keep it to yourself\n");
@@ -98,10 +119,11 @@ TEST_F(CliPubkey, KeyShowTellsWhatAFileHoldsAndNeverShowsThePrivateNumbers) {
   ASSERT_EQ(make_key("bob", "Bob B").status, 0);
   CliResult secret = run_mites(dir_.path(), {"key", "show", "bob.r_key"});
   ASSERT_EQ(secret.status, 0) << secret.err;
-  EXPECT_EQ(secret.out, "id: bob\nname: Bob B\nbits: 512\nholds: private key set\n");
+  const std::string bob_print = "fingerprint: " + fingerprint_of(file("bob.r_exp")) + "\n";
+  EXPECT_EQ(secret.out, "id: bob\nname: Bob B\nbits: 512\nholds: private key set\npassphrase: none\n" + bob_print);
   CliResult open = run_mites(dir_.path(), {"key", "show", "bob.r_exp"});
   ASSERT_EQ(open.status, 0) << open.err;
-  EXPECT_EQ(open.out, "id: bob\nname: Bob B\nbits: 512\nholds: public key set\n");
+  EXPECT_EQ(open.out, "id: bob\nname: Bob B\nbits: 512\nholds: public key set\n" + bob_print);
 
   std::string error;
   std::optional<keyset> key = load_private_key(file("bob.r_key"), error);
@@ -114,7 +136,8 @@ TEST_F(CliPubkey, KeyShowTellsWhatAFileHoldsAndNeverShowsThePrivateNumbers) {
 
   write_fixture_keys("rsa2048");
   CliResult fixture = run_mites(dir_.path(), {"key", "show", "rsa2048.r_key"});
-  EXPECT_EQ(fixture.out, "id: rsa2048\nname: Fixture rsa2048\nbits: 2048\nholds: private key set\n");
+  EXPECT_EQ(fixture.out, "id: rsa2048\nname: Fixture rsa2048\nbits: 2048\nholds: private key set\npassphrase: none\n"
+                         "fingerprint: " + fingerprint_of(file("rsa2048.r_exp")) + "\n");
 }
 
 TEST_F(CliPubkey, KeyNewNeverReplacesKeyFilesWithoutForce) {
@@ -135,8 +158,8 @@ TEST_F(CliPubkey, KeyNewNeverReplacesKeyFilesWithoutForce) {
 
   write_file(file("carol.r_key"), test::text_bytes("older secret"));
   ASSERT_EQ(chmod(file("carol.r_key").c_str(), 0644), 0);
-  CliResult forced = run_mites(dir_.path(), {"key", "new", "--force", "--id", "carol", "--name", "Carol", "--bits",
-                                             "256"});
+  CliResult forced = run_mites(dir_.path(), {"key", "new", "--force", "--out-dir", ".", "--no-passphrase", "--id",
+                                             "carol", "--name", "Carol", "--bits", "256"});
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(mode_of(file("carol.r_key")), 0600u) << "the replaced file's mode is not taken";
   std::string error;
@@ -189,6 +212,8 @@ TEST_F(CliPubkey, DamagedKeyFilesAreRefusedWithTheirReason) {
   write_file(file("wrong_d.r_key"), test::text_bytes(wrong_d));
   write_file(file("cut.r_key"), test::text_bytes(text.substr(0, text.size() - 10)));
   write_file(file("huge.r_key"), Bytes(key_file_limit + 1, '7'));
+  // Owner-only, as private key files must be: what is refused here is the text.
+  for (const char* name : {"wrong_d.r_key", "cut.r_key", "huge.r_key"}) ASSERT_EQ(chmod(file(name).c_str(), 0600), 0);
   write_file(file("plain"), test::text_bytes("plain text"));
   const std::string open = text_of(file("dave.r_exp"));
   write_file(file("cut.r_exp"), test::text_bytes(open.substr(0, open.size() - 30)));

@@ -33,6 +33,12 @@ struct RunOptions {
   std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE of the child, in bytes
   std::optional<mode_t> umask;
   std::optional<Faults> faults;
+  // The child's XDG_DATA_HOME, where its key folder lies. When none is
+  // given, a fresh folder that goes with the run: no run ever touches the
+  // key folder of the user who runs the tests.
+  std::optional<std::string> data_home;
+  // Bytes the child can read on file descriptor 3 (for --key-fd 3).
+  std::optional<std::string> descriptor_3_text;
 };
 
 // A run of mites in the background, so that a test can act while it works.
@@ -72,7 +78,9 @@ CliResult run_mites(const std::string& folder, const std::vector<std::string>& a
 // read after mites has ended.
 class TerminalSession {
  public:
-  TerminalSession(const std::string& folder, const std::vector<std::string>& arguments);
+  // data_home as in RunOptions.
+  TerminalSession(const std::string& folder, const std::vector<std::string>& arguments,
+                  const std::optional<std::string>& data_home = std::nullopt);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -94,6 +102,7 @@ class TerminalSession {
  private:
   bool read_some(int timeout_ms);
 
+  std::string io_;  // a private folder for the default XDG_DATA_HOME
   int master_ = -1;
   int slave_ = -1;
   pid_t child_ = -1;
