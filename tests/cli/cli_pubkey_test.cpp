@@ -53,7 +53,8 @@ std::string fingerprint_of(const std::string& path) {
   for (int i = 0; i < 16; ++i) {
     char pair[3];
     std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    text += (i > 0 && i % 2 == 0 ? " " : "") + std::string(pair);
+    if (i > 0 && i % 2 == 0) text += ' ';
+    text += pair;
   }
   return text;
 }

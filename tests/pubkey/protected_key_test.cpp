@@ -260,7 +260,8 @@ TEST(KeyFingerprint, IsTheDigestOfThePublicKeyFileInGroupsOfFour) {
     for (int i = 0; i < 16; ++i) {
       char pair[3];
       std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-      expected += (i > 0 && i % 2 == 0 ? " " : "") + std::string(pair);
+      if (i > 0 && i % 2 == 0) expected += ' ';
+      expected += pair;
     }
     EXPECT_EQ(key_fingerprint(key), expected) << fixture;
     EXPECT_EQ(expected.size(), 39u);
