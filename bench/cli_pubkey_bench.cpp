@@ -51,7 +51,10 @@ const std::string& work_folder() {
     std::mt19937_64 generator(42);
     for (char& b : bytes) b = static_cast<char>(generator());
     std::ofstream(made + "/plain.bin", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (run_mites(made, {"key", "new", "--id", "bench", "--name", "Bench", "--bits", "2048"}) != 0) std::abort();
+    if (run_mites(made, {"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "bench", "--name", "Bench",
+                         "--bits", "2048"}) != 0) {
+      std::abort();
+    }
     return made;
   }();
   return folder;
@@ -61,7 +64,8 @@ void BM_CliKeyNew(benchmark::State& state) {
   const std::string& folder = work_folder();
   const std::string bits = std::to_string(state.range(0));
   for (auto _ : state) {
-    if (run_mites(folder, {"key", "new", "--force", "--id", "fresh", "--name", "Fresh", "--bits", bits}) != 0) {
+    if (run_mites(folder, {"key", "new", "--force", "--out-dir", ".", "--no-passphrase", "--id", "fresh", "--name",
+                           "Fresh", "--bits", bits}) != 0) {
       state.SkipWithError("key new failed");
     }
   }

@@ -34,18 +34,20 @@ void drop_line_end(std::vector<std::uint8_t>& bytes) {
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
 }
 
+std::string too_long(const std::string& noun) { return "the " + noun + " is longer than 199 bytes"; }
+
 // Why the key cannot be used, or empty when it can.
-std::string refusal(const std::vector<std::uint8_t>& key) {
-  if (key.empty()) return "the key is empty";
-  if (key.size() > max_key_length) return "the key is longer than 199 bytes";
-  if (std::find(key.begin(), key.end(), 0) != key.end()) return "a key cannot contain a zero byte";
+std::string refusal(const std::vector<std::uint8_t>& key, const std::string& noun) {
+  if (key.empty()) return "the " + noun + " is empty";
+  if (key.size() > max_key_length) return too_long(noun);
+  if (std::find(key.begin(), key.end(), 0) != key.end()) return "a " + noun + " cannot contain a zero byte";
   return "";
 }
 
 // The key from bytes that were read, or none with error set.
-std::optional<SecretBytes> accepted(KeyBytes& read, std::string& error) {
+std::optional<SecretBytes> accepted(KeyBytes& read, const std::string& noun, std::string& error) {
   drop_line_end(read.bytes);
-  error = refusal(read.bytes);
+  error = refusal(read.bytes, noun);
   if (!error.empty()) return std::nullopt;
   return SecretBytes(read.bytes.data(), read.bytes.size());
 }
@@ -98,34 +100,55 @@ class EchoOff {
 
 // The key of a line read up to end, or none with error set: missing when
 // nothing came (a read error, or the input ended before any byte).
-std::optional<SecretBytes> key_from_line(LineEnd end, KeyBytes& line, const char* missing,
-                                         std::string& error) {
+std::optional<SecretBytes> key_from_line(LineEnd end, KeyBytes& line, const std::string& noun,
+                                         const std::string& missing, std::string& error) {
   if (end == LineEnd::too_long) {
-    error = "the key is longer than 199 bytes";
+    error = too_long(noun);
     return std::nullopt;
   }
   if (end == LineEnd::read_error || (end == LineEnd::end_of_input && line.bytes.empty())) {
     error = missing;
     return std::nullopt;
   }
-  return accepted(line, error);
+  return accepted(line, noun, error);
 }
 
-std::optional<SecretBytes> prompt_without_echo(int tty, const char* prompt, std::string& error) {
+std::optional<SecretBytes> prompt_without_echo(int tty, const std::string& prompt, const std::string& noun,
+                                               std::string& error) {
   KeyBytes typed;
   LineEnd end;
   {
     EchoOff quiet(tty);
-    (void)!write(tty, prompt, std::strlen(prompt));
+    (void)!write(tty, prompt.data(), prompt.size());
     end = read_line(tty, typed.bytes);
   }
-  return key_from_line(end, typed, "no key given", error);
+  return key_from_line(end, typed, noun, "no " + noun + " given", error);
 }
 
-std::optional<SecretBytes> key_from_standard_input(std::string& error) {
+std::optional<SecretBytes> key_from_standard_input(const std::string& noun, std::string& error) {
   KeyBytes line;
   LineEnd end = read_line(STDIN_FILENO, line.bytes);
-  return key_from_line(end, line, "no key on standard input", error);
+  return key_from_line(end, line, noun, "no " + noun + " on standard input", error);
+}
+
+bool same_bytes(const SecretBytes& a, const SecretBytes& b) {
+  return a.size() == b.size() && std::equal(a.data(), a.data() + a.size(), b.data());
+}
+
+// The descriptor --key-fd names: a whole number of an open descriptor.
+std::optional<int> open_descriptor(const std::string& number, std::string& error) {
+  const bool digits = !number.empty() && number.size() <= 9 &&
+                      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    error = "--key-fd takes the number of an open file descriptor, not \"" + number + "\"";
+    return std::nullopt;
+  }
+  const int fd = std::stoi(number);
+  if (fcntl(fd, F_GETFD) < 0) {
+    error = "--key-fd " + number + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return fd;
 }
 
 bool readable_kind(mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode); }
@@ -134,7 +157,7 @@ std::string system_reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
-std::optional<SecretBytes> read_key_file(const std::string& path, std::string& error) {
+std::optional<SecretBytes> read_key_file(const std::string& path, std::string& error, const std::string& noun) {
   const std::string name = "key file " + path + ": ";
   struct stat info {};
   // Checked before opening: opening a folder or a device must not be what fails.
@@ -168,20 +191,46 @@ std::optional<SecretBytes> read_key_file(const std::string& path, std::string& e
     return std::nullopt;
   }
   read_bytes.bytes.resize(got);
-  return accepted(read_bytes, error);
+  return accepted(read_bytes, noun, error);
 }
 
-std::optional<SecretBytes> ask_key(bool confirm, std::string& error) {
-  if (!isatty(STDIN_FILENO)) return key_from_standard_input(error);
-  std::optional<SecretBytes> key = prompt_without_echo(STDIN_FILENO, "Key: ", error);
-  if (!key || !confirm) return key;
-  std::optional<SecretBytes> again = prompt_without_echo(STDIN_FILENO, "Key again: ", error);
+std::optional<SecretBytes> read_key_line(const std::string& descriptor, std::string& error, const std::string& noun) {
+  std::optional<int> fd = open_descriptor(descriptor, error);
+  if (!fd) return std::nullopt;
+  KeyBytes line;
+  LineEnd end = read_line(*fd, line.bytes);
+  return key_from_line(end, line, noun, "no " + noun + " on file descriptor " + descriptor, error);
+}
+
+std::optional<SecretBytes> ask_secret(const Question& question, std::string& error) {
+  if (!isatty(STDIN_FILENO)) return key_from_standard_input(question.noun, error);
+  std::optional<SecretBytes> key = prompt_without_echo(STDIN_FILENO, question.prompt, question.noun, error);
+  if (!key || question.again.empty()) return key;
+  std::optional<SecretBytes> again = prompt_without_echo(STDIN_FILENO, question.again, question.noun, error);
   if (!again) return std::nullopt;
-  if (again->size() != key->size() || !std::equal(key->data(), key->data() + key->size(), again->data())) {
-    error = "the two keys differ";
+  if (!same_bytes(*key, *again)) {
+    error = "the two " + question.noun + "s differ";
     return std::nullopt;
   }
   return key;
+}
+
+std::optional<SecretBytes> ask_key(bool confirm, std::string& error) {
+  return ask_secret({"key", "Key: ", confirm ? "Key again: " : ""}, error);
+}
+
+std::optional<SecretBytes> PassphraseSource::current(const std::string& name, std::string& error) {
+  asked_current_ = true;
+  if (sources_.file) return read_key_file(*sources_.file, error, passphrase_noun);
+  if (sources_.descriptor) return read_key_line(*sources_.descriptor, error, passphrase_noun);
+  return ask_secret({passphrase_noun, "Passphrase for " + name + ": ", ""}, error);
+}
+
+std::optional<SecretBytes> PassphraseSource::fresh(const std::string& name, std::string& error) {
+  if (sources_.new_file) return read_key_file(*sources_.new_file, error, passphrase_noun);
+  if (sources_.file && !asked_current_) return read_key_file(*sources_.file, error, passphrase_noun);
+  if (sources_.descriptor) return read_key_line(*sources_.descriptor, error, passphrase_noun);
+  return ask_secret({passphrase_noun, "New passphrase for " + name + ": ", "New passphrase again: "}, error);
 }
 
 }  // namespace mites::cli

@@ -1,5 +1,6 @@
-// Where `mites` gets its key: a key file, a prompt on the terminal without
-// echo, or one line of standard input. Never the command line.
+// Where `mites` gets its key, and the passphrase of a private key file: a
+// key file, an open file descriptor, a prompt on the terminal without echo,
+// or one line of standard input. Never the command line.
 //
 // Every source is read with a bound, and every key is checked before any file
 // is touched: it is not empty, holds no zero byte and is at most
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/wipe.h"
 
@@ -20,14 +22,63 @@ inline constexpr std::size_t max_key_length = 199;
 // The key file's bytes, one trailing line end removed. The file may be a
 // regular file, a FIFO or a character device such as /dev/stdin; at most
 // max_key_length bytes and a line end are read. None, with error set to one
-// line saying why, when it cannot be read or the key is refused.
-std::optional<SecretBytes> read_key_file(const std::string& path, std::string& error);
+// line saying why, when it cannot be read or the key is refused. noun names
+// the secret in the refusals ("the passphrase is empty").
+std::optional<SecretBytes> read_key_file(const std::string& path, std::string& error,
+                                         const std::string& noun = "key");
 
-// Asks on the terminal with echo off; asked twice when confirm is set, and
+// One line of the open file descriptor whose number --key-fd gave, read
+// byte by byte so that the next line stays for the next question, and never
+// more than a key and its line end. None, with error set, when descriptor is
+// no open descriptor, nothing comes, or the line is refused.
+std::optional<SecretBytes> read_key_line(const std::string& descriptor, std::string& error,
+                                         const std::string& noun);
+
+// What to ask for on the terminal: again, when not empty, asks a second
+// time for the same answer.
+struct Question {
+  std::string noun;
+  std::string prompt;
+  std::string again;
+};
+
+// Asks on the terminal with echo off, twice when question.again is set, and
 // none when the two answers differ. The terminal's settings come back on
 // every way out, a signal included. Without a terminal on standard input, one
-// line of standard input is the key. None, with error set, when there is no
-// key or it is refused.
+// line of standard input is the answer. None, with error set, when there is
+// none or it is refused.
+std::optional<SecretBytes> ask_secret(const Question& question, std::string& error);
+
+// ask_secret for a key: "Key: " and, with confirm, "Key again: ".
 std::optional<SecretBytes> ask_key(bool confirm, std::string& error);
+
+inline constexpr char passphrase_noun[] = "passphrase";
+
+// Where a command's passphrases come from, as given on the command line.
+struct PassphraseSources {
+  std::optional<std::string> file;        // --key-file: the one passphrase a command asks for
+  std::optional<std::string> new_file;    // --new-key-file: the new passphrase of key passwd
+  std::optional<std::string> descriptor;  // --key-fd: a line for each question, in order
+};
+
+// The passphrases of one private key file, asked for in the order the
+// command needs them: from the files given, from the descriptor one line
+// each, else on the terminal (a new one typed twice) or, without a terminal,
+// one line of standard input each. --key-file answers the first question
+// only; a new passphrase after the current one comes from --new-key-file,
+// the descriptor or the terminal.
+class PassphraseSource {
+ public:
+  explicit PassphraseSource(PassphraseSources sources) : sources_(std::move(sources)) {}
+
+  // The passphrase the file at name has now ("Passphrase for NAME: ").
+  std::optional<SecretBytes> current(const std::string& name, std::string& error);
+  // A new passphrase for it ("New passphrase for NAME: ", then "New passphrase again: ").
+  std::optional<SecretBytes> fresh(const std::string& name, std::string& error);
+
+ private:
+  PassphraseSources sources_;
+  bool asked_current_ = false;
+};
 
 }  // namespace mites::cli

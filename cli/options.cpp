@@ -11,6 +11,8 @@ bool value_option(const std::vector<std::string>& arguments, std::size_t& i, Opt
   const std::pair<const char*, std::optional<std::string> Options::*> known[] = {
       {"--to", &Options::recipient_key}, {"--from", &Options::signer_key}, {"--key", &Options::private_key},
       {"--id", &Options::id},         {"--name", &Options::name},       {"--bits", &Options::bits},
+      {"--key-fd", &Options::key_fd}, {"--new-key-file", &Options::new_key_file},
+      {"--out-dir", &Options::out_dir},
   };
   const std::string& argument = arguments[i];
   for (const auto& [flag, field] : known) {
@@ -73,6 +75,25 @@ bool takes_private_key_file(const std::string& command) {
   return command == "rsa-decipher" || command == "sign" || command == "help" || command == "version";
 }
 
+// The public-key commands, which check the options meant for them one by one.
+bool public_key_command(const std::string& command) {
+  return command == "key" || command == "rsa-encipher" || command == "rsa-decipher" || command == "sign" ||
+         command == "verify" || command == "help" || command == "version";
+}
+
+// The first option only the public-key commands take, when another command was given one.
+std::optional<std::string> misplaced_key_option(const Options& options) {
+  if (public_key_command(options.command)) return std::nullopt;
+  const std::pair<const char*, bool> given[] = {{"--key-fd", options.key_fd.has_value()},
+                                                {"--new-key-file", options.new_key_file.has_value()},
+                                                {"--no-passphrase", options.no_passphrase},
+                                                {"--out-dir", options.out_dir.has_value()}};
+  for (const auto& [flag, present] : given) {
+    if (present) return std::string(flag) + " is an option of the public-key commands only";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParseResult parse_options(const std::vector<std::string>& arguments) {
@@ -97,6 +118,8 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
       options.force = true;
     } else if (argument == "--quiet" || argument == "-q") {
       options.quiet = true;
+    } else if (argument == "--no-passphrase") {
+      options.no_passphrase = true;
     } else if (argument == "--remove") {
       options.remove_source = true;
     } else if (argument == "--seal") {
@@ -119,6 +142,7 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
   if (options.private_key && !takes_private_key_file(options.command)) {
     return {std::nullopt, "a key is never taken from the command line: use --key-file, the prompt or standard input"};
   }
+  if (std::optional<std::string> misplaced = misplaced_key_option(options)) return {std::nullopt, *misplaced};
   return {options, ""};
 }
 

@@ -28,6 +28,14 @@ struct Options {
   std::optional<std::string> id;
   std::optional<std::string> name;
   std::optional<std::string> bits;
+  // The passphrases of private key files: --key-fd (a descriptor's number,
+  // as given), --new-key-file (key passwd's new passphrase) and
+  // --no-passphrase (key new writes the private key file unprotected); and
+  // --out-dir, the folder key new writes to in place of the key folder.
+  std::optional<std::string> key_fd;
+  std::optional<std::string> new_key_file;
+  bool no_passphrase = false;
+  std::optional<std::string> out_dir;
 };
 
 // The parsed command line, or the reason it is not one.

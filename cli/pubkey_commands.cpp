@@ -9,12 +9,15 @@
 
 #include "cli/commands.h"
 #include "cli/file_checks.h"
+#include "cli/key_input.h"
 #include "cli/terminal.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
 #include "pubkey/hybrid_file.h"
 #include "pubkey/key_files.h"
+#include "pubkey/key_folder.h"
 #include "pubkey/key_generation.h"
+#include "pubkey/protected_key.h"
 #include "pubkey/signature.h"
 
 namespace mites::cli {
@@ -32,10 +35,12 @@ bool ends_with(std::string_view text, std::string_view tail) {
 // does not take: silently ignored, a misplaced --to or --bits would hide a mistake.
 bool foreign_options(const Options& options, const std::string& command, const std::vector<std::string_view>& allowed) {
   const std::pair<std::string_view, bool> given[] = {
-      {"--to", options.recipient_key.has_value()}, {"--from", options.signer_key.has_value()},
-      {"--key", options.private_key.has_value()},  {"--id", options.id.has_value()},
-      {"--name", options.name.has_value()},        {"--bits", options.bits.has_value()},
-      {"--remove", options.remove_source},
+      {"--to", options.recipient_key.has_value()},   {"--from", options.signer_key.has_value()},
+      {"--key", options.private_key.has_value()},    {"--id", options.id.has_value()},
+      {"--name", options.name.has_value()},          {"--bits", options.bits.has_value()},
+      {"--remove", options.remove_source},           {"--key-file", options.key_file.has_value()},
+      {"--key-fd", options.key_fd.has_value()},      {"--new-key-file", options.new_key_file.has_value()},
+      {"--no-passphrase", options.no_passphrase},    {"--out-dir", options.out_dir.has_value()},
   };
   for (const auto& [flag, present] : given) {
     if (present && std::find(allowed.begin(), allowed.end(), flag) == allowed.end()) {
@@ -80,7 +85,85 @@ std::string printable_name(const std::string& name) {
   return any ? "\\" + escaped : escaped;
 }
 
-// ---- key new, key show ---------------------------------------------------------
+// ---- the key folder and passphrases ------------------------------------------------
+
+// The key folder; none after saying why.
+std::optional<std::string> folder_or_say() {
+  std::string error;
+  std::optional<std::string> folder = key_folder(error);
+  if (!folder) say(error);
+  return folder;
+}
+
+// The key folder, made when it is missing; none after saying why.
+std::optional<std::string> made_folder_or_say() {
+  std::optional<std::string> folder = folder_or_say();
+  std::string error;
+  if (folder && !make_key_folder(*folder, error)) {
+    say(error);
+    return std::nullopt;
+  }
+  return folder;
+}
+
+// The file a --to, --from or --key value (or a key command's argument)
+// names: the value itself when it names a path, else ID + extension in the
+// key folder. None after saying why the folder is unknown.
+std::optional<std::string> key_path(const std::string& value, const char* extension) {
+  if (names_a_path(value)) return value;
+  std::optional<std::string> folder = folder_or_say();
+  if (!folder) return std::nullopt;
+  return path_in(*folder, value + extension);
+}
+
+PassphraseSource passphrases(const Options& options) {
+  return PassphraseSource({options.key_file, options.new_key_file, options.key_fd});
+}
+
+// The private key file at path, refused (after a line) when others can read it or it is damaged.
+std::optional<PrivateKeyFile> private_file_or_say(const std::string& path) {
+  std::string error;
+  std::optional<PrivateKeyFile> file = read_private_key_file(path, error);
+  if (!file) say(path + ": " + error);
+  return file;
+}
+
+// The whole key set of a private key file, its passphrase asked for when it
+// is protected; none after saying why.
+std::optional<keyset> open_or_say(const PrivateKeyFile& file, const std::string& path, PassphraseSource& source) {
+  std::string error;
+  SecretBytes passphrase;
+  if (file.is_protected()) {
+    std::optional<SecretBytes> given = source.current(path, error);
+    if (!given) {
+      say(error);
+      return std::nullopt;
+    }
+    passphrase = std::move(*given);
+  }
+  bool wrong_passphrase = false;
+  std::optional<keyset> key = open_private_key(file, passphrase, wrong_passphrase, error);
+  if (!key) say(wrong_passphrase ? "wrong passphrase for " + path : path + ": " + error);
+  return key;
+}
+
+// Writes key to path, under passphrase when there is one, else unprotected;
+// false after saying why.
+bool write_private_or_say(const std::string& path, const keyset& key, const SecretBytes* passphrase,
+                          Replace replace) {
+  std::string error;
+  const Outcome written = passphrase ? write_protected_key_file(path, key, *passphrase, replace, error)
+                                     : write_private_key_file(path, key, replace);
+  if (written.ok()) return true;
+  if (written.failure == Failure::other && !error.empty()) {
+    say(path + ": " + error);
+  } else {
+    report_failure(path, written, path);
+  }
+  return false;
+}
+
+// ---- key new, key show, key list, key import ---------------------------------------------
 
 // The modulus size of --bits; none after a usage line.
 std::optional<std::uint32_t> key_bits(const Options& options) {
@@ -97,10 +180,18 @@ std::optional<std::uint32_t> key_bits(const Options& options) {
   return bits;
 }
 
-int key_new(const Options& options) {
-  if (foreign_options(options, "key new", {"--id", "--name", "--bits"})) return exit_usage;
+// The usage checks of key new; exit_ok when it may go on.
+int check_key_new_usage(const Options& options) {
+  if (foreign_options(options, "key new",
+                      {"--id", "--name", "--bits", "--out-dir", "--no-passphrase", "--key-file", "--key-fd"})) {
+    return exit_usage;
+  }
   if (options.files.size() != 1 || !options.id || !options.name) {
     say("key new takes --id ID --name NAME [--bits N] and no file (see mites --help)");
+    return exit_usage;
+  }
+  if (options.no_passphrase && (options.key_file || options.key_fd)) {
+    say("--no-passphrase takes no passphrase: leave out --key-file and --key-fd (see mites --help)");
     return exit_usage;
   }
   if (!valid_key_id(*options.id)) {
@@ -112,11 +203,17 @@ int key_new(const Options& options) {
     say("--name takes 1 to " + std::to_string(key_text_limit) + " bytes of UTF-8 text without control characters");
     return exit_usage;
   }
+  return exit_ok;
+}
+
+int key_new(const Options& options) {
+  if (int status = check_key_new_usage(options); status != exit_ok) return status;
   std::optional<std::uint32_t> bits = key_bits(options);
   if (!bits) return exit_usage;
-
-  const std::string private_path = *options.id + private_key_extension;
-  const std::string public_path = *options.id + public_key_extension;
+  std::optional<std::string> folder = options.out_dir ? options.out_dir : made_folder_or_say();
+  if (!folder) return exit_failed;
+  const std::string private_path = path_in(*folder, *options.id + private_key_extension);
+  const std::string public_path = path_in(*folder, *options.id + public_key_extension);
   bool in_the_way = false;
   for (const std::string& path : {private_path, public_path}) {
     if (!options.force && path_exists(path)) {
@@ -125,14 +222,27 @@ int key_new(const Options& options) {
     }
   }
   if (in_the_way) return exit_failed;
+  if (*bits < default_key_bits) {
+    say("a key of " + std::to_string(*bits) + " bits is weak: use " + std::to_string(default_key_bits) +
+        " bits or more for real secrets");
+  }
+  std::optional<SecretBytes> passphrase;
+  if (!options.no_passphrase) {
+    std::string error;
+    PassphraseSource source = passphrases(options);
+    passphrase = source.fresh(private_path, error);
+    if (!passphrase) {
+      say(error);
+      return exit_failed;
+    }
+  }
 
   std::optional<keyset> key = make_keyset(*options.id, *options.name, *bits);
   if (!key) {
     say("no key set made: the operating system gave no random bytes");
     return exit_failed;
   }
-  if (Outcome written = write_private_key_file(private_path, *key, replace_rule(options)); !written.ok()) {
-    report_failure(private_path, written, private_path);
+  if (!write_private_or_say(private_path, *key, passphrase ? &*passphrase : nullptr, replace_rule(options))) {
     return exit_failed;
   }
   if (Outcome written = write_public_key_file(public_path, *key, replace_rule(options)); !written.ok()) {
@@ -141,47 +251,190 @@ int key_new(const Options& options) {
     report_failure(public_path, written, public_path);
     return exit_failed;
   }
-  std::printf("%s: public key set of %s (%s), %u bits\n%s: private key set; keep it to yourself\n",
+  if (!passphrase) say(private_path + " is not protected by a passphrase: whoever can read it can use your key");
+  std::printf("%s: public key set of %s (%s), %u bits\n%s: private key set%s; keep it to yourself\n",
               public_path.c_str(), key->id.c_str(), key->name.c_str(), static_cast<unsigned>(*bits),
-              private_path.c_str());
+              private_path.c_str(), passphrase ? " under your passphrase" : "");
   return exit_ok;
+}
+
+// The key file key show means by value: a path, or the id's private key
+// file in the key folder where there is one, else its public key file.
+std::optional<std::string> shown_path(const std::string& value) {
+  std::optional<std::string> private_path = key_path(value, private_key_extension);
+  if (!private_path || *private_path == value || path_exists(*private_path)) return private_path;
+  return key_path(value, public_key_extension);
 }
 
 int key_show(const Options& options) {
   if (foreign_options(options, "key show", {})) return exit_usage;
   if (options.files.size() != 2) {
-    say("key show takes one key file (see mites --help)");
+    say("key show takes one key file or id (see mites --help)");
     return exit_usage;
   }
-  const std::string& path = options.files[1];
+  std::optional<std::string> path = shown_path(options.files[1]);
+  if (!path) return exit_failed;
   std::string error;
-  std::optional<LoadedKey> loaded = load_key_file(path, error);
-  if (!loaded) {
-    say(path + ": " + error);
+  std::optional<KeyFileSummary> summary = summarize_key_file(*path, error);
+  if (!summary) {
+    say(*path + ": " + error);
     return exit_failed;
   }
-  const int bits = loaded->key.n.highbit() + 1;
-  std::printf("id: %s\nname: %s\nbits: %d\nholds: %s\n", loaded->key.id.c_str(), loaded->key.name.c_str(), bits,
-              loaded->is_private ? "private key set" : "public key set");
+  const int bits = summary->key.n.highbit() + 1;
+  std::printf("id: %s\nname: %s\nbits: %d\nholds: %s\n", summary->key.id.c_str(), summary->key.name.c_str(), bits,
+              summary->is_private ? "private key set" : "public key set");
+  if (summary->is_private) std::printf("passphrase: %s\n", summary->is_protected ? "yes" : "none");
+  std::printf("fingerprint: %s\n", key_fingerprint(summary->key).c_str());
+  return exit_ok;
+}
+
+// One line of key list: "ID (NAME): BITS bits, what, fingerprint F".
+std::string listed_line(const KeyFileSummary& summary) {
+  keyset key = summary.key;
+  std::string holds = "public key";
+  if (summary.is_private) holds = summary.is_protected ? "private key set, protected" : "private key set, not protected";
+  return key.id + " (" + key.name + "): " + std::to_string(key.n.highbit() + 1) + " bits, " + holds +
+         ", fingerprint " + key_fingerprint(key);
+}
+
+int key_list(const Options& options) {
+  if (foreign_options(options, "key list", {})) return exit_usage;
+  if (options.files.size() != 1) {
+    say("key list takes no file: it lists the key folder (see mites --help)");
+    return exit_usage;
+  }
+  std::optional<std::string> folder = folder_or_say();
+  if (!folder) return exit_failed;
+  std::string error;
+  std::optional<std::vector<FolderKey>> keys = keys_in_folder(*folder, error);
+  if (!keys) {
+    say(error);
+    return exit_failed;
+  }
+  if (keys->empty()) say("no key sets in " + *folder);
+  bool failed = false;
+  for (const FolderKey& entry : *keys) {
+    const std::string path =
+        path_in(*folder, entry.id + (entry.has_private ? private_key_extension : public_key_extension));
+    std::optional<KeyFileSummary> summary = summarize_key_file(path, error);
+    if (summary) {
+      print_line(listed_line(*summary));
+    } else {
+      say(path + ": " + error);
+      failed = true;
+    }
+  }
+  return failed ? exit_failed : exit_ok;
+}
+
+// Whether the key folder's file at path holds key's public part (an
+// unreadable or damaged file does not).
+bool holds_the_same_key(const std::string& path, const keyset& key) {
+  std::string error;
+  std::optional<KeyFileSummary> there = summarize_key_file(path, error);
+  return there && public_key_text(there->key) == public_key_text(key);
+}
+
+int key_import(const Options& options) {
+  if (foreign_options(options, "key import", {})) return exit_usage;
+  if (options.files.size() != 2) {
+    say("key import takes one public key file (see mites --help)");
+    return exit_usage;
+  }
+  const std::string& source = options.files[1];
+  std::string error;
+  std::optional<keyset> key = load_public_key(source, error);
+  if (!key) {
+    say(source + ": " + error);
+    return exit_failed;
+  }
+  std::optional<std::string> folder = made_folder_or_say();
+  if (!folder) return exit_failed;
+  const std::string target = path_in(*folder, key->id + public_key_extension);
+  const std::string own = path_in(*folder, key->id + private_key_extension);
+  for (const std::string& path : {target, own}) {
+    if (!path_exists(path)) continue;
+    if (!holds_the_same_key(path, *key)) {
+      say(path + " holds another key with the id " + key->id + "; nothing imported");
+      return exit_failed;
+    }
+  }
+  const std::string fingerprint = key_fingerprint(*key);
+  if (path_exists(target)) {
+    std::printf("%s: the same key is there already (%s, fingerprint %s)\n", target.c_str(), key->name.c_str(),
+                fingerprint.c_str());
+    return exit_ok;
+  }
+  if (Outcome written = write_public_key_file(target, *key, Replace::never); !written.ok()) {
+    report_failure(target, written, target);
+    return exit_failed;
+  }
+  std::printf("%s: public key of %s (%s), fingerprint %s\n", target.c_str(), key->id.c_str(), key->name.c_str(),
+              fingerprint.c_str());
+  return exit_ok;
+}
+
+// ---- key passwd, key protect, key unprotect --------------------------------------------
+
+enum class Protection { passwd, protect, unprotect };
+
+// Gives the private key file named on the command line a new passphrase, a
+// first one, or none. The new file is made whole in memory and takes the old
+// one's place atomically, 0600.
+int change_protection(const Options& options, const std::string& command, Protection change) {
+  const std::vector<std::string_view> allowed = change == Protection::passwd
+                                                    ? std::vector<std::string_view>{"--key-file", "--new-key-file",
+                                                                                    "--key-fd"}
+                                                    : std::vector<std::string_view>{"--key-file", "--key-fd"};
+  if (foreign_options(options, command, allowed)) return exit_usage;
+  if (options.files.size() != 2) {
+    say(command + " takes one private key file or id (see mites --help)");
+    return exit_usage;
+  }
+  std::optional<std::string> path = key_path(options.files[1], private_key_extension);
+  if (!path) return exit_failed;
+  std::optional<PrivateKeyFile> file = private_file_or_say(*path);
+  if (!file) return exit_failed;
+  if (change == Protection::protect && file->is_protected()) {
+    say(*path + " has a passphrase already; key passwd changes it");
+    return exit_failed;
+  }
+  if (change != Protection::protect && !file->is_protected()) {
+    say(*path + " has no passphrase; key protect gives it one");
+    return exit_failed;
+  }
+  PassphraseSource source = passphrases(options);
+  std::optional<keyset> key = open_or_say(*file, *path, source);
+  if (!key) return exit_failed;
+  std::optional<SecretBytes> passphrase;
+  if (change != Protection::unprotect) {
+    std::string error;
+    passphrase = source.fresh(*path, error);
+    if (!passphrase) {
+      say(error);
+      return exit_failed;
+    }
+  }
+  if (!write_private_or_say(*path, *key, passphrase ? &*passphrase : nullptr, Replace::allowed)) return exit_failed;
+  const char* done = change == Protection::passwd    ? "passphrase changed"
+                     : change == Protection::protect ? "private key set now under your passphrase"
+                                                     : "private key set without a passphrase now; keep it to yourself";
+  std::printf("%s: %s\n", path->c_str(), done);
   return exit_ok;
 }
 
 // ---- hybrid files -----------------------------------------------------------------
 
-// Checks every file, reads the key only when some work can go on, and runs
-// engine on each file in the order given.
+// Checks every file, reads the key only when some work can go on (load says
+// why it cannot), and runs engine on each file in the order given.
 template <typename LoadKey, typename Engine>
 int run_files(const Options& options, const std::vector<FileWork>& all, const std::string& key_path, LoadKey load,
               Engine engine, const std::string& doing) {
   bool failed = false;
   std::vector<FileWork> work = checked_work(all, options.force, false, failed);
   if (work.empty()) return exit_failed;
-  std::string error;
-  std::optional<keyset> key = load(key_path, error);
-  if (!key) {
-    say(key_path + ": " + error);
-    return exit_failed;
-  }
+  std::optional<keyset> key = load(key_path);
+  if (!key) return exit_failed;
   for (const FileWork& file : work) {
     ProgressLine progress(!options.quiet, doing + " " + file.input);
     forget_news();
@@ -201,13 +454,39 @@ std::string hybrid_plain_name(const std::string& path) {
   return rsadecfile_output(path);
 }
 
+// The public key of a --to or --from value; none after saying why.
+std::optional<keyset> public_key_or_say(const std::string& value) {
+  std::optional<std::string> path = key_path(value, public_key_extension);
+  if (!path) return std::nullopt;
+  std::string error;
+  std::optional<keyset> key = load_public_key(*path, error);
+  if (!key) say(*path + ": " + error);
+  return key;
+}
+
+// The whole key set of a --key value, its passphrase asked for once when it
+// is protected; none after saying why.
+std::optional<keyset> private_key_or_say(const Options& options, const std::string& value) {
+  std::optional<std::string> path = key_path(value, private_key_extension);
+  if (!path) return std::nullopt;
+  std::optional<PrivateKeyFile> file = private_file_or_say(*path);
+  if (!file) return std::nullopt;
+  PassphraseSource source = passphrases(options);
+  return open_or_say(*file, *path, source);
+}
+
 }  // namespace
 
 int run_key(const Options& options) {
   const std::string subcommand = options.files.empty() ? "" : options.files[0];
   if (subcommand == "new") return key_new(options);
   if (subcommand == "show") return key_show(options);
-  say("key takes new or show (see mites --help)");
+  if (subcommand == "list") return key_list(options);
+  if (subcommand == "import") return key_import(options);
+  if (subcommand == "passwd") return change_protection(options, "key passwd", Protection::passwd);
+  if (subcommand == "protect") return change_protection(options, "key protect", Protection::protect);
+  if (subcommand == "unprotect") return change_protection(options, "key unprotect", Protection::unprotect);
+  say("key takes new, show, list, import, passwd, protect or unprotect (see mites --help)");
   return exit_usage;
 }
 
@@ -218,7 +497,7 @@ int run_rsa_encipher(const Options& options) {
   }
   std::vector<FileWork> all;
   for (const std::string& path : options.files) all.push_back({path, rsaencfile_output(path)});
-  return run_files(options, all, *options.recipient_key, load_public_key,
+  return run_files(options, all, *options.recipient_key, public_key_or_say,
                    [](const FileWork& file, keyset& key, const FileJob& job) {
                      return rsa_encipher_file(file.input, file.output, key, rounds, mixcount, half, job);
                    },
@@ -226,7 +505,7 @@ int run_rsa_encipher(const Options& options) {
 }
 
 int run_rsa_decipher(const Options& options) {
-  if (int status = check_usage(options, "rsa-decipher", options.private_key, "--key ID.r_key", {"--key"});
+  if (int status = check_usage(options, "rsa-decipher", options.private_key, "--key ID.r_key", {"--key", "--key-file", "--key-fd"});
       status != exit_ok) {
     return status;
   }
@@ -243,7 +522,8 @@ int run_rsa_decipher(const Options& options) {
     }
     all.push_back({path, output});
   }
-  return run_files(options, all, *options.private_key, load_private_key,
+  return run_files(options, all, *options.private_key,
+                   [&](const std::string& value) { return private_key_or_say(options, value); },
                    [](const FileWork& file, keyset& key, const FileJob& job) {
                      return rsa_decipher_file(file.input, file.output, key, -rounds, mixcount, half, job);
                    },
@@ -251,12 +531,14 @@ int run_rsa_decipher(const Options& options) {
 }
 
 int run_sign(const Options& options) {
-  if (int status = check_usage(options, "sign", options.private_key, "--key ID.r_key", {"--key"}); status != exit_ok) {
+  if (int status = check_usage(options, "sign", options.private_key, "--key ID.r_key", {"--key", "--key-file", "--key-fd"});
+      status != exit_ok) {
     return status;
   }
   std::vector<FileWork> all;
   for (const std::string& path : options.files) all.push_back({path, signature_file_name(path)});
-  return run_files(options, all, *options.private_key, load_private_key,
+  return run_files(options, all, *options.private_key,
+                   [&](const std::string& value) { return private_key_or_say(options, value); },
                    [](const FileWork& file, keyset& key, const FileJob& job) {
                      return sign_file(file.input, file.output, key, job);
                    },
@@ -274,12 +556,8 @@ int run_verify(const Options& options) {
       return exit_usage;
     }
   }
-  std::string error;
-  std::optional<keyset> key = load_public_key(*options.signer_key, error);
-  if (!key) {
-    say(*options.signer_key + ": " + error);
-    return exit_failed;
-  }
+  std::optional<keyset> key = public_key_or_say(*options.signer_key);
+  if (!key) return exit_failed;
   bool failed = false;
   for (const std::string& sig : options.files) {
     const std::string path = sig.substr(0, sig.size() - signature_suffix.size());

@@ -7,9 +7,16 @@
 
 namespace mites::cli {
 
-// key new --id ID --name NAME [--bits N]: writes ID.r_exp and ID.r_key.
-// key show KEYFILE: prints id, name, bits and what the file holds.
+// key new --id ID --name NAME [--bits N] [--out-dir DIR] [--no-passphrase]:
+//   writes ID.r_exp and ID.r_key (under a passphrase) into the key folder or DIR.
+// key show KEYFILE|ID: prints id, name, bits, what the file holds, whether it
+//   has a passphrase, and the fingerprint.
+// key list: one line for each key set of the key folder.
+// key import FILE.r_exp: copies a public key into the key folder.
+// key passwd|protect|unprotect KEYFILE|ID: changes, gives or takes away the
+//   passphrase of a private key file.
 Command run_key;
+// Each --to, --from and --key takes a key file's path or an id of the key folder.
 // rsa-encipher --to ID.r_exp FILE...: writes FILE_rsa.
 Command run_rsa_encipher;
 // rsa-decipher --key ID.r_key FILE_rsa...: writes FILE.

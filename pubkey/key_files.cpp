@@ -1,5 +1,7 @@
 #include "pubkey/key_files.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -7,14 +9,14 @@
 #include "common/wipe.h"
 #include "longnum/numtheory.h"
 #include "pubkey/key_generation.h"
+#include "pubkey/key_text_internal.h"
 
 namespace mites {
 
-namespace {
+namespace key_text {
 
 // 10^4933 > 2^16384: no number of a usable key set has more digits.
 constexpr std::size_t longest_number = 4933;
-constexpr std::string_view private_format_stem = "mites private key set ";
 constexpr unsigned private_file_mode = 0600;
 // Miller-Rabin rounds for the primes of a private key file: they were tested
 // when the key set was made; this only tells damage.
@@ -69,37 +71,6 @@ std::string decimal(const longnumber& number) {
   copy.todecimal(digits);
   return digits;
 }
-
-// A cursor over a key text.
-class Scanner {
- public:
-  explicit Scanner(std::string_view text) : text_(text) {}
-
-  // Takes literal when the text goes on with it.
-  bool take(std::string_view literal) {
-    if (text_.substr(at_, literal.size()) != literal) return false;
-    at_ += literal.size();
-    return true;
-  }
-  // The text up to the first end, both taken; none when end never comes.
-  std::optional<std::string_view> until(std::string_view end) {
-    const std::size_t found = text_.find(end, at_);
-    if (found == std::string_view::npos) return std::nullopt;
-    std::string_view part = text_.substr(at_, found - at_);
-    at_ = found + end.size();
-    return part;
-  }
-  std::string_view digits() {
-    const std::size_t start = at_;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
-    return text_.substr(start, at_ - start);
-  }
-  bool at_end() const { return at_ == text_.size(); }
-
- private:
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
 
 // number := the decimal digits, or false with error set. The digits are
 // copied only into memory that is wiped afterwards.
@@ -212,11 +183,6 @@ std::optional<std::string_view> private_line(Scanner& scanner, std::string_view 
   return value;
 }
 
-struct FileText {
-  SecretBytes bytes;
-  std::string_view view() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-};
-
 // The whole file at path, at most key_file_limit bytes; none with error set.
 std::optional<FileText> read_key_text(const std::string& path, std::string& error) {
   InputFile input;
@@ -241,7 +207,8 @@ std::optional<FileText> read_key_text(const std::string& path, std::string& erro
     error = too_large;
     return std::nullopt;
   }
-  FileText text{SecretBytes(buffer.data(), got)};
+  std::optional<SourceAttributes> attributes = input.attributes();
+  FileText text{SecretBytes(buffer.data(), got), attributes ? attributes->mode : 0};
   return text;
 }
 
@@ -257,7 +224,9 @@ Outcome write_text(const std::string& path, const std::string& text, Replace rep
   return Outcome::done();
 }
 
-}  // namespace
+}  // namespace key_text
+
+using namespace key_text;
 
 bool valid_key_id(std::string_view id) {
   if (id.empty() || id.size() > key_text_limit || id[0] == '.' || id[0] == '-') return false;
@@ -287,6 +256,23 @@ std::string private_key_text(const keyset& key) {
     secure_wipe(digits.data(), digits.size());
   }
   return text;
+}
+
+std::string key_fingerprint(const keyset& key) {
+  const std::string text = public_key_text(key);
+  // It only picks the fastest code for this processor: the digest is the same without it.
+  [[maybe_unused]] const int started = sodium_init();
+  unsigned char digest[32];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                     nullptr, 0);
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string fingerprint;
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i > 0 && i % 2 == 0) fingerprint.push_back(' ');
+    fingerprint.push_back(digits[digest[i] >> 4]);
+    fingerprint.push_back(digits[digest[i] & 15]);
+  }
+  return fingerprint;
 }
 
 std::optional<keyset> parse_public_key(std::string_view text, std::string& error) {
@@ -331,6 +317,10 @@ std::optional<keyset> parse_private_key(std::string_view text, std::string& erro
   std::optional<std::string_view> version = scanner.until("\n");
   if (!version) {
     error = "damaged private key file: it ends inside its first line (truncated?)";
+    return std::nullopt;
+  }
+  if (*version == std::string_view(protected_key_format).substr(private_format_stem.size())) {
+    error = "protected by a passphrase: it opens only with the passphrase";
     return std::nullopt;
   }
   if (*version != std::string_view(private_key_format).substr(private_format_stem.size())) {

@@ -33,6 +33,9 @@ namespace mites {
 inline constexpr char public_key_extension[] = ".r_exp";
 inline constexpr char private_key_extension[] = ".r_key";
 inline constexpr char private_key_format[] = "mites private key set 1";
+// The first line of a private key file whose private numbers are enciphered
+// under a passphrase (pubkey/protected_key.h).
+inline constexpr char protected_key_format[] = "mites private key set 2 protected";
 
 // A larger file is refused before it is read: the largest key set's private
 // file takes about 25 KiB.
@@ -53,6 +56,12 @@ bool valid_key_name(std::string_view name);
 std::string public_key_text(const keyset& key);
 std::string private_key_text(const keyset& key);
 
+// The fingerprint people compare to tell that a public key is the one they
+// mean: the first 16 bytes of the BLAKE2b-256 digest of public_key_text, in
+// 8 groups of 4 lowercase hexadecimal digits ("1a2b 3c4d ... 7e8f"). A
+// vetted digest rather than the file hash, since trust in a key rests on it.
+std::string key_fingerprint(const keyset& key);
+
 // The key set a public key text describes: state 1, blosiz the largest the
 // modulus allows. None, with error set to one line saying why, for any other
 // text, an id or name with control characters, an even or too small e, or a
@@ -62,8 +71,9 @@ std::optional<keyset> parse_public_key(std::string_view text, std::string& error
 
 // The key set a private key text describes, built from e, p, q and d and
 // tested through p and q (state 3), blosiz the largest the modulus allows.
-// None, with error set, for any other text, when n is not p * q, p or q is
-// not a (probable) prime, or the key set fails its test (a wrong d).
+// None, with error set, for any other text (a protected file among them:
+// see pubkey/protected_key.h), when n is not p * q, p or q is not a
+// (probable) prime, or the key set fails its test (a wrong d).
 std::optional<keyset> parse_private_key(std::string_view text, std::string& error);
 
 // What load_key_file found.

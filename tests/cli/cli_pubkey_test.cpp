@@ -1,6 +1,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "cli/cli_runner.h"
 #include "longnum/support.h"
 #include "pubkey/key_files.h"
+#include "pubkey/protected_key.h"
 #include "pubkey/openssl_keys.h"
 #include "test_support.h"
 
@@ -41,14 +43,31 @@ Bytes random_file(std::size_t size, std::uint64_t seed) {
   return test::random_bytes(generator, size);
 }
 
+// What key show and key list print for the public key file at path: the
+// first 16 bytes of its BLAKE2b-256 digest in groups of four hex digits.
+std::string fingerprint_of(const std::string& path) {
+  const Bytes bytes = read_file(path);
+  unsigned char digest[32];
+  crypto_generichash(digest, sizeof digest, bytes.data(), bytes.size(), nullptr, 0);
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    if (i > 0 && i % 2 == 0) text += ' ';
+    text += pair;
+  }
+  return text;
+}
+
 // The folder of one test, with the key sets it works with.
 class CliPubkey : public testing::Test {
  protected:
   std::string file(const std::string& name) const { return dir_.file(name); }
 
-  // key new in the folder; the run's result.
+  // key new in the folder, without a passphrase; the run's result.
   CliResult make_key(const std::string& id, const std::string& name, const std::string& bits = "512") {
-    return run_mites(dir_.path(), {"key", "new", "--id", id, "--name", name, "--bits", bits});
+    return run_mites(dir_.path(),
+                     {"key", "new", "--out-dir", ".", "--no-passphrase", "--id", id, "--name", name, "--bits", bits});
   }
   // The key files of a checked-in fixture, written as key new writes them.
   void write_fixture_keys(const std::string& fixture) {
@@ -68,10 +87,14 @@ class CliPubkey : public testing::Test {
 TEST_F(CliPubkey, KeyNewWritesThePublicExportAndAnOwnerOnlyPrivateKeyFile) {
   test::RunOptions open_umask;
   open_umask.umask = 0;
-  CliResult made = run_mites(dir_.path(), {"key", "new", "--id", "alice", "--name", "Alice Ærø", "--bits", "512"},
+  CliResult made = run_mites(dir_.path(),
+                             {"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "alice", "--name",
+                              "Alice Ærø", "--bits", "512"},
                              open_umask);
   ASSERT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(made.err,
+            "mites: a key of 512 bits is weak: use 2048 bits or more for real secrets\n"
+            "mites: alice.r_key is not protected by a passphrase: whoever can read it can use your key\n");
   EXPECT_EQ(made.out,
             "alice.r_exp: public key set of alice (Alice Ærø), 512 bits\n"
             "alice.r_key: private key set; keep it to yourself\n");
@@ -98,10 +121,11 @@ TEST_F(CliPubkey, KeyShowTellsWhatAFileHoldsAndNeverShowsThePrivateNumbers) {
   ASSERT_EQ(make_key("bob", "Bob B").status, 0);
   CliResult secret = run_mites(dir_.path(), {"key", "show", "bob.r_key"});
   ASSERT_EQ(secret.status, 0) << secret.err;
-  EXPECT_EQ(secret.out, "id: bob\nname: Bob B\nbits: 512\nholds: private key set\n");
+  const std::string bob_print = "fingerprint: " + fingerprint_of(file("bob.r_exp")) + "\n";
+  EXPECT_EQ(secret.out, "id: bob\nname: Bob B\nbits: 512\nholds: private key set\npassphrase: none\n" + bob_print);
   CliResult open = run_mites(dir_.path(), {"key", "show", "bob.r_exp"});
   ASSERT_EQ(open.status, 0) << open.err;
-  EXPECT_EQ(open.out, "id: bob\nname: Bob B\nbits: 512\nholds: public key set\n");
+  EXPECT_EQ(open.out, "id: bob\nname: Bob B\nbits: 512\nholds: public key set\n" + bob_print);
 
   std::string error;
   std::optional<keyset> key = load_private_key(file("bob.r_key"), error);
@@ -114,7 +138,8 @@ TEST_F(CliPubkey, KeyShowTellsWhatAFileHoldsAndNeverShowsThePrivateNumbers) {
 
   write_fixture_keys("rsa2048");
   CliResult fixture = run_mites(dir_.path(), {"key", "show", "rsa2048.r_key"});
-  EXPECT_EQ(fixture.out, "id: rsa2048\nname: Fixture rsa2048\nbits: 2048\nholds: private key set\n");
+  EXPECT_EQ(fixture.out, "id: rsa2048\nname: Fixture rsa2048\nbits: 2048\nholds: private key set\npassphrase: none\n"
+                         "fingerprint: " + fingerprint_of(file("rsa2048.r_exp")) + "\n");
 }
 
 TEST_F(CliPubkey, KeyNewNeverReplacesKeyFilesWithoutForce) {
@@ -135,8 +160,8 @@ TEST_F(CliPubkey, KeyNewNeverReplacesKeyFilesWithoutForce) {
 
   write_file(file("carol.r_key"), test::text_bytes("older secret"));
   ASSERT_EQ(chmod(file("carol.r_key").c_str(), 0644), 0);
-  CliResult forced = run_mites(dir_.path(), {"key", "new", "--force", "--id", "carol", "--name", "Carol", "--bits",
-                                             "256"});
+  CliResult forced = run_mites(dir_.path(), {"key", "new", "--force", "--out-dir", ".", "--no-passphrase", "--id",
+                                             "carol", "--name", "Carol", "--bits", "256"});
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(mode_of(file("carol.r_key")), 0600u) << "the replaced file's mode is not taken";
   std::string error;
@@ -189,6 +214,8 @@ TEST_F(CliPubkey, DamagedKeyFilesAreRefusedWithTheirReason) {
   write_file(file("wrong_d.r_key"), test::text_bytes(wrong_d));
   write_file(file("cut.r_key"), test::text_bytes(text.substr(0, text.size() - 10)));
   write_file(file("huge.r_key"), Bytes(key_file_limit + 1, '7'));
+  // Owner-only, as private key files must be: what is refused here is the text.
+  for (const char* name : {"wrong_d.r_key", "cut.r_key", "huge.r_key"}) ASSERT_EQ(chmod(file(name).c_str(), 0600), 0);
   write_file(file("plain"), test::text_bytes("plain text"));
   const std::string open = text_of(file("dave.r_exp"));
   write_file(file("cut.r_exp"), test::text_bytes(open.substr(0, open.size() - 30)));
@@ -520,6 +547,380 @@ TEST_F(CliPubkey, SignNeverReplacesASignatureWithoutForce) {
   EXPECT_EQ(empty.status, 1);
   EXPECT_EQ(empty.err, "mites: empty: the file is empty: nothing to hash\n");
   EXPECT_FALSE(std::filesystem::exists(file("empty.rsg")));
+}
+
+// ---- passphrases and the key folder ---------------------------------------------------------
+
+// A test folder, and a key folder of the test's own (XDG_DATA_HOME).
+class CliKeys : public testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  std::string folder() const { return data_.file("mites/keys"); }
+  std::string in_folder(const std::string& name) const { return folder() + "/" + name; }
+
+  // A run in the test folder; descriptor_3 is what --key-fd 3 reads.
+  CliResult run(const std::vector<std::string>& arguments, const std::string& stdin_text = "",
+                const std::optional<std::string>& descriptor_3 = std::nullopt) {
+    test::RunOptions options;
+    options.stdin_text = stdin_text;
+    options.data_home = data_.path().string();
+    options.descriptor_3_text = descriptor_3;
+    return run_mites(dir_.path(), arguments, options);
+  }
+  // key new of 512 bits under passphrase into the test folder (--out-dir .).
+  void make_protected(const std::string& id, const std::string& passphrase) {
+    write_file(file("new-pass"), test::text_bytes(passphrase + "\n"));
+    CliResult made = run({"key", "new", "--out-dir", ".", "--key-file", "new-pass", "--id", id, "--name",
+                          "Name of " + id, "--bits", "512"});
+    std::filesystem::remove(file("new-pass"));
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  // The whole key set of a private key file, opened here to learn its private numbers.
+  keyset opened(const std::string& path, const std::string& passphrase) {
+    std::string error;
+    std::optional<PrivateKeyFile> key_file = read_private_key_file(path, error);
+    EXPECT_TRUE(key_file) << error;
+    bool wrong = false;
+    const SecretBytes secret(reinterpret_cast<const std::uint8_t*>(passphrase.data()), passphrase.size());
+    std::optional<keyset> key = key_file ? open_private_key(*key_file, secret, wrong, error) : std::nullopt;
+    EXPECT_TRUE(key) << error;
+    return key.value_or(keyset());
+  }
+
+  TempDir dir_;
+  TempDir data_;
+};
+
+TEST_F(CliKeys, AKeySetMadeWithAPassphraseSignsAndDeciphersWithItFromEverySource) {
+  write_file(file("pw"), test::text_bytes("open sesame\n"));
+  test::RunOptions open_umask;
+  open_umask.umask = 0;
+  open_umask.data_home = data_.path().string();
+  CliResult made = run_mites(dir_.path(),
+                             {"key", "new", "--out-dir", ".", "--key-file", "pw", "--id", "ann", "--name", "Ann",
+                              "--bits", "512"},
+                             open_umask);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "mites: a key of 512 bits is weak: use 2048 bits or more for real secrets\n");
+  EXPECT_EQ(made.out,
+            "ann.r_exp: public key set of ann (Ann), 512 bits\n"
+            "ann.r_key: private key set under your passphrase; keep it to yourself\n");
+  EXPECT_EQ(mode_of(file("ann.r_key")), 0600u);
+  EXPECT_EQ(text_of(file("ann.r_key")).rfind("mites private key set 2 protected\nid: ann\n", 0), 0u);
+
+  write_file(file("doc"), random_file(5000, 1));
+  struct Case {
+    std::string source;
+    std::vector<std::string> options;
+    std::string stdin_text;
+    std::optional<std::string> descriptor_3;
+  };
+  const std::vector<Case> cases = {
+      {"key file", {"--key-file", "pw"}, "", std::nullopt},
+      {"descriptor", {"--key-fd", "3"}, "", "open sesame\nmore lines are not read\n"},
+      {"standard input", {}, "open sesame\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<std::string> sign = {"sign", "--force", "--key", "ann.r_key", "doc"};
+    sign.insert(sign.end(), c.options.begin(), c.options.end());
+    CliResult signed_file = run(sign, c.stdin_text, c.descriptor_3);
+    ASSERT_EQ(signed_file.status, 0) << signed_file.err;
+    EXPECT_EQ(run({"verify", "--from", "ann.r_exp", "doc.rsg"}).out, "doc: signature OK (ann, Ann)\n");
+
+    ASSERT_EQ(run({"rsa-encipher", "--force", "--to", "ann.r_exp", "doc"}).status, 0);
+    std::filesystem::rename(file("doc"), file("doc.orig"));
+    std::vector<std::string> decipher = {"rsa-decipher", "--key", "ann.r_key", "doc_rsa"};
+    decipher.insert(decipher.end(), c.options.begin(), c.options.end());
+    CliResult deciphered = run(decipher, c.stdin_text, c.descriptor_3);
+    ASSERT_EQ(deciphered.status, 0) << deciphered.err;
+    EXPECT_EQ(read_file(file("doc")), read_file(file("doc.orig")));
+    std::filesystem::remove(file("doc.orig"));
+  }
+}
+
+TEST_F(CliKeys, AWrongPassphraseIsRefusedBeforeAnythingIsWritten) {
+  make_protected("ben", "right one");
+  write_file(file("doc"), test::text_bytes("the text"));
+  ASSERT_EQ(run({"rsa-encipher", "--to", "ben.r_exp", "doc"}).status, 0);
+  std::filesystem::remove(file("doc"));
+  write_file(file("pw"), test::text_bytes("wrong one\n"));
+  write_file(file("plain"), test::text_bytes("to sign"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string stdin_text;
+    std::optional<std::string> descriptor_3;
+  };
+  const std::vector<Case> cases = {
+      {{"sign", "--key", "ben.r_key", "--key-file", "pw", "plain"}, "", std::nullopt},
+      {{"sign", "--key", "ben.r_key", "plain"}, "right one \n", std::nullopt},
+      {{"rsa-decipher", "--key", "ben.r_key", "--key-fd", "3", "doc_rsa"}, "", "Right one\n"},
+      {{"rsa-decipher", "--key", "ben.r_key", "doc_rsa"}, "right on\n", std::nullopt},
+      {{"key", "passwd", "ben.r_key", "--key-fd", "3"}, "", "wrong\nnew one\n"},
+      {{"key", "unprotect", "ben.r_key"}, "wrong\n", std::nullopt},
+  };
+  const test::FolderState before = test::folder_state(dir_);
+  for (const Case& c : cases) {
+    CliResult result = run(c.arguments, c.stdin_text, c.descriptor_3);
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.err, "mites: wrong passphrase for ben.r_key\n") << testing::PrintToString(c.arguments);
+    EXPECT_EQ(test::folder_state(dir_), before) << testing::PrintToString(c.arguments);
+  }
+}
+
+// After key new with a passphrase, no file of the key folder holds d: not
+// the private key file, and no temporary either.
+TEST_F(CliKeys, NoFileOfTheKeyFolderHoldsThePrivateExponent) {
+  CliResult made = run({"key", "new", "--key-fd", "3", "--id", "cy", "--name", "Cy", "--bits", "512"}, "",
+                       "a passphrase\n");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, in_folder("cy.r_exp") + ": public key set of cy (Cy), 512 bits\n" + in_folder("cy.r_key") +
+                          ": private key set under your passphrase; keep it to yourself\n");
+  EXPECT_EQ(mode_of(folder()) & 077, 0u);
+  EXPECT_EQ(mode_of(data_.file("mites")) & 077, 0u);
+  const keyset key = opened(in_folder("cy.r_key"), "a passphrase");
+  ASSERT_EQ(key.state, 3);
+  const std::string d = test::to_mpz(key.d).str();
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data_.path())) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    EXPECT_EQ(text_of(entry.path().string()).find(d.substr(0, 40)), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(files, 2u);
+}
+
+TEST_F(CliKeys, PasswdChangesThePassphraseAndKeepsTheKeyOwnerOnly) {
+  make_protected("dee", "first");
+  const keyset before = opened(file("dee.r_key"), "first");
+  CliResult changed = run({"key", "passwd", "dee.r_key", "--key-fd", "3"}, "", "first\nsecond\n");
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_EQ(changed.out, "dee.r_key: passphrase changed\n");
+  EXPECT_EQ(mode_of(file("dee.r_key")), 0600u);
+  write_file(file("doc"), test::text_bytes("text"));
+  CliResult old = run({"sign", "--key", "dee.r_key", "doc"}, "first\n");
+  EXPECT_EQ(old.status, 1);
+  EXPECT_EQ(old.err, "mites: wrong passphrase for dee.r_key\n");
+  ASSERT_EQ(run({"sign", "--key", "dee.r_key", "doc"}, "second\n").status, 0);
+
+  // --key-file gives the current passphrase and --new-key-file the new one.
+  write_file(file("old-pw"), test::text_bytes("second"));
+  write_file(file("new-pw"), test::text_bytes("third\n"));
+  ASSERT_EQ(chmod(file("dee.r_key").c_str(), 0400), 0);
+  CliResult again = run({"key", "passwd", "dee.r_key", "--key-file", "old-pw", "--new-key-file", "new-pw"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(mode_of(file("dee.r_key")), 0600u);
+  const keyset after = opened(file("dee.r_key"), "third");
+  EXPECT_EQ(test::to_mpz(after.d), test::to_mpz(before.d));
+  EXPECT_EQ(text_of(file("dee.r_exp")), public_key_text(before));
+}
+
+TEST_F(CliKeys, ProtectAndUnprotectGoBothWays) {
+  ASSERT_EQ(run({"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "eve", "--name", "Eve", "--bits", "512"})
+                .status,
+            0);
+  const std::string unprotected = text_of(file("eve.r_key"));
+  const keyset key = opened(file("eve.r_key"), "");
+  write_file(file("pw"), test::text_bytes("guard"));
+
+  CliResult protected_now = run({"key", "protect", "eve.r_key", "--key-file", "pw"});
+  ASSERT_EQ(protected_now.status, 0) << protected_now.err;
+  EXPECT_EQ(protected_now.out, "eve.r_key: private key set now under your passphrase\n");
+  const std::string sealed = text_of(file("eve.r_key"));
+  EXPECT_EQ(sealed.rfind("mites private key set 2 protected\n", 0), 0u);
+  EXPECT_EQ(sealed.find(test::to_mpz(key.d).str().substr(0, 40)), std::string::npos);
+  EXPECT_EQ(mode_of(file("eve.r_key")), 0600u);
+
+  CliResult twice = run({"key", "protect", "eve.r_key", "--key-file", "pw"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, "mites: eve.r_key has a passphrase already; key passwd changes it\n");
+
+  CliResult unprotected_now = run({"key", "unprotect", "eve.r_key"}, "guard\n");
+  ASSERT_EQ(unprotected_now.status, 0) << unprotected_now.err;
+  EXPECT_EQ(unprotected_now.out, "eve.r_key: private key set without a passphrase now; keep it to yourself\n");
+  EXPECT_EQ(text_of(file("eve.r_key")), unprotected) << "version 1, byte for byte as key new wrote it";
+  EXPECT_EQ(mode_of(file("eve.r_key")), 0600u);
+
+  for (const std::string command : {"unprotect", "passwd"}) {
+    CliResult refused = run({"key", command, "eve.r_key"}, "guard\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "mites: eve.r_key has no passphrase; key protect gives it one\n");
+  }
+}
+
+TEST_F(CliKeys, APrivateKeyFileOthersCanReadIsRefused) {
+  make_protected("fin", "pass");
+  ASSERT_EQ(run({"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "gil", "--name", "Gil", "--bits", "512"})
+                .status,
+            0);
+  write_file(file("doc"), test::text_bytes("text"));
+  write_file(file("pw"), test::text_bytes("pass"));
+  for (const std::string id : {"fin", "gil"}) {
+    for (const mode_t mode : {0640, 0604, 0644, 0660}) {
+      ASSERT_EQ(chmod(file(id + ".r_key").c_str(), mode), 0);
+      char shown[8];
+      std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(mode));
+      const std::string refusal = "mites: " + id + ".r_key: others can read this private key (mode " + shown +
+                                  "); chmod 600 it\n";
+      for (const std::vector<std::string>& arguments :
+           {std::vector<std::string>{"sign", "--key", id + ".r_key", "--key-file", "pw", "doc"},
+            std::vector<std::string>{"key", "show", id + ".r_key"},
+            std::vector<std::string>{"key", "protect", id + ".r_key", "--key-file", "pw"}}) {
+        CliResult result = run(arguments);
+        EXPECT_EQ(result.status, 1) << testing::PrintToString(arguments);
+        EXPECT_EQ(result.err, refusal) << testing::PrintToString(arguments);
+      }
+    }
+    ASSERT_EQ(chmod(file(id + ".r_key").c_str(), 0600), 0);
+  }
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"doc", "fin.r_exp", "fin.r_key", "gil.r_exp", "gil.r_key", "pw"}));
+}
+
+TEST_F(CliKeys, KeyListAndShowTellIdNameBitsKindProtectionAndFingerprint) {
+  CliResult empty = run({"key", "list"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "mites: no key sets in " + folder() + "\n");
+
+  ASSERT_EQ(run({"key", "new", "--key-fd", "3", "--id", "hal", "--name", "Hal H", "--bits", "512"}, "", "pw\n").status,
+            0);
+  ASSERT_EQ(run({"key", "new", "--no-passphrase", "--id", "ivy", "--name", "Ivy", "--bits", "256"}).status, 0);
+  ASSERT_EQ(run({"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "jon", "--name", "Jon", "--bits", "512"})
+                .status,
+            0);
+  ASSERT_EQ(run({"key", "import", "jon.r_exp"}).status, 0);
+  CliResult listed = run({"key", "list"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "hal (Hal H): 512 bits, private key set, protected, fingerprint " + fingerprint_of(in_folder("hal.r_exp")) +
+                "\n"
+                "ivy (Ivy): 256 bits, private key set, not protected, fingerprint " +
+                fingerprint_of(in_folder("ivy.r_exp")) +
+                "\n"
+                "jon (Jon): 512 bits, public key, fingerprint " + fingerprint_of(file("jon.r_exp")) + "\n");
+
+  CliResult shown = run({"key", "show", "hal"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "id: hal\nname: Hal H\nbits: 512\nholds: private key set\npassphrase: yes\nfingerprint: " +
+                           fingerprint_of(in_folder("hal.r_exp")) + "\n");
+  EXPECT_EQ(run({"key", "show", "jon"}).out, "id: jon\nname: Jon\nbits: 512\nholds: public key set\nfingerprint: " +
+                                                 fingerprint_of(file("jon.r_exp")) + "\n");
+}
+
+TEST_F(CliKeys, ToFromAndKeyTakeAnIdOfTheKeyFolder) {
+  ASSERT_EQ(run({"key", "new", "--key-fd", "3", "--id", "kit", "--name", "Kit", "--bits", "512"}, "", "pw\n").status,
+            0);
+  write_file(file("doc"), random_file(3000, 9));
+  const Bytes plain = read_file(file("doc"));
+  ASSERT_EQ(run({"rsa-encipher", "--to", "kit", "doc"}).status, 0);
+  std::filesystem::remove(file("doc"));
+  CliResult deciphered = run({"rsa-decipher", "--key", "kit", "doc_rsa"}, "pw\n");
+  ASSERT_EQ(deciphered.status, 0) << deciphered.err;
+  EXPECT_EQ(read_file(file("doc")), plain);
+  ASSERT_EQ(run({"sign", "--key", "kit", "doc"}, "pw\n").status, 0);
+  EXPECT_EQ(run({"verify", "--from", "kit", "doc.rsg"}).out, "doc: signature OK (kit, Kit)\n");
+
+  CliResult wrong = run({"sign", "--force", "--key", "kit", "doc"}, "pw?\n");
+  EXPECT_EQ(wrong.err, "mites: wrong passphrase for " + in_folder("kit.r_key") + "\n");
+  CliResult missing = run({"verify", "--from", "zed", "doc.rsg"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "mites: " + in_folder("zed.r_exp") + ": No such file or directory\n");
+
+  // A file of the id's name in the current folder is what the value means.
+  ASSERT_EQ(run({"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "kat", "--name", "Kat", "--bits", "512"})
+                .status,
+            0);
+  std::filesystem::rename(file("kat.r_exp"), file("kit"));
+  CliResult local = run({"verify", "--from", "kit", "doc.rsg"});
+  EXPECT_EQ(local.out, "doc: BAD signature\n");
+}
+
+TEST_F(CliKeys, ImportTakesAPublicKeyOnceAndNeverReplacesAnotherOfTheSameId) {
+  ASSERT_EQ(run({"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "lou", "--name", "Lou", "--bits", "512"})
+                .status,
+            0);
+  const std::string fingerprint = fingerprint_of(file("lou.r_exp"));
+  CliResult imported = run({"key", "import", "lou.r_exp"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, in_folder("lou.r_exp") + ": public key of lou (Lou), fingerprint " + fingerprint + "\n");
+  EXPECT_EQ(read_file(in_folder("lou.r_exp")), read_file(file("lou.r_exp")));
+
+  // An editor's line end does not make it another key.
+  write_file(file("edited.r_exp"), test::text_bytes(text_of(file("lou.r_exp")) + "\n"));
+  CliResult again = run({"key", "import", "edited.r_exp"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, in_folder("lou.r_exp") + ": the same key is there already (Lou, fingerprint " + fingerprint +
+                           ")\n");
+
+  std::filesystem::create_directory(file("other"));
+  ASSERT_EQ(run({"key", "new", "--out-dir", "other", "--no-passphrase", "--id", "lou", "--name", "Lou", "--bits",
+                 "512"})
+                .status,
+            0);
+  CliResult refused = run({"key", "import", "other/lou.r_exp"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "mites: " + in_folder("lou.r_exp") + " holds another key with the id lou; nothing imported\n");
+  EXPECT_EQ(read_file(in_folder("lou.r_exp")), read_file(file("lou.r_exp")));
+
+  CliResult secret = run({"key", "import", "lou.r_key"});
+  EXPECT_EQ(secret.status, 1);
+  EXPECT_EQ(secret.err, "mites: lou.r_key: holds a private key set: give its public key file (.r_exp)\n");
+}
+
+TEST_F(CliKeys, TheTerminalAsksForANewPassphraseTwice) {
+  for (const bool same : {true, false}) {
+    test::TerminalSession session(dir_.path(), {"key", "new", "--out-dir", ".", "--id", "mo", "--name", "Mo",
+                                                "--bits", "512"},
+                                  data_.path().string());
+    ASSERT_TRUE(session.wait_for("New passphrase for mo.r_key: "));
+    session.type("typed secret\n");
+    ASSERT_TRUE(session.wait_for("New passphrase again: "));
+    session.type(same ? "typed secret\n" : "typed secret!\n");
+    CliResult result = session.finish();
+    EXPECT_EQ(result.out.find("typed secret"), std::string::npos) << "no echo";
+    if (same) {
+      ASSERT_EQ(result.status, 0) << result.out;
+      EXPECT_EQ(opened(file("mo.r_key"), "typed secret").state, 3);
+      std::filesystem::remove(file("mo.r_key"));
+      std::filesystem::remove(file("mo.r_exp"));
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.out.find("mites: the two passphrases differ"), std::string::npos) << result.out;
+      EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(CliKeys, PassphraseUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"key", "new", "--no-passphrase", "--key-file", "pw", "--id", "a", "--name", "A"},
+       2,
+       "mites: --no-passphrase takes no passphrase: leave out --key-file and --key-fd (see mites --help)\n"},
+      {{"encipher", "--key-fd", "3", "doc"}, 2,
+       "mites: --key-fd is an option of the public-key commands only (see mites --help)\n"},
+      {{"key", "show", "--out-dir", ".", "x.r_exp"}, 2,
+       "mites: --out-dir is not an option of key show (see mites --help)\n"},
+      {{"key", "protect", "--new-key-file", "pw", "x.r_key"}, 2,
+       "mites: --new-key-file is not an option of key protect (see mites --help)\n"},
+      {{"key", "new", "--key-fd", "7", "--out-dir", ".", "--id", "a", "--name", "A", "--bits", "512"}, 1,
+       "mites: a key of 512 bits is weak: use 2048 bits or more for real secrets\n"
+       "mites: --key-fd 7: Bad file descriptor\n"},
+      {{"key", "new", "--key-fd", "x", "--out-dir", ".", "--id", "a", "--name", "A"}, 1,
+       "mites: --key-fd takes the number of an open file descriptor, not \"x\"\n"},
+      {{"key", "new", "--out-dir", ".", "--id", "a", "--name", "A"}, 1, "mites: no passphrase on standard input\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult result = run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.err, c.err) << testing::PrintToString(c.arguments);
+  }
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(folder()));
 }
 
 }  // namespace

@@ -136,13 +136,17 @@ MitesProcess::MitesProcess(const std::string& folder, const std::vector<std::str
                            const RunOptions& options)
     : io_(make_private_folder()) {
   write_file(io_ + "/in", Bytes(options.stdin_text.begin(), options.stdin_text.end()));
+  const std::string descriptor_3_text = options.descriptor_3_text.value_or("");
+  write_file(io_ + "/fd3", Bytes(descriptor_3_text.begin(), descriptor_3_text.end()));
+  const bool with_descriptor_3 = options.descriptor_3_text.has_value();
   std::vector<std::string> argv_texts = command_line(arguments);
   std::vector<std::pair<std::string, std::string>> settings;
   if (options.faults) settings = fault_settings(*options.faults, io_ + "/held");
+  settings.emplace_back("XDG_DATA_HOME", options.data_home.value_or(io_ + "/data"));
   std::vector<std::string> env_texts = environment_with(settings);
   std::vector<char*> argv = pointers_to(argv_texts);
   std::vector<char*> envp = pointers_to(env_texts);
-  std::string in = io_ + "/in", out = io_ + "/out", err = io_ + "/err";
+  std::string in = io_ + "/in", out = io_ + "/out", err = io_ + "/err", fd3 = io_ + "/fd3";
   child_ = fork();
   if (child_ < 0) throw std::runtime_error("fork failed");
   if (child_ == 0) {
@@ -154,6 +158,10 @@ MitesProcess::MitesProcess(const std::string& folder, const std::vector<std::str
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    if (with_descriptor_3) {
+      int extra_fd = open(fd3.c_str(), O_RDONLY);
+      if (extra_fd < 0 || (extra_fd != 3 && dup2(extra_fd, 3) != 3)) _exit(127);
+    }
     if (chdir(folder.c_str()) != 0) _exit(127);
     if (options.file_size_limit) {
       rlimit limit{*options.file_size_limit, *options.file_size_limit};
@@ -221,10 +229,13 @@ CliResult run_mites(const std::string& folder, const std::vector<std::string>& a
 }
 
 TerminalSession::TerminalSession(const std::string& folder, const std::vector<std::string>& arguments,
-                                 bool as_ordinary_user) {
+                                 const std::optional<std::string>& data_home, bool as_ordinary_user)
+    : io_(make_private_folder()) {
   const bool drop_to_nobody = as_ordinary_user && geteuid() == 0;
   std::vector<std::string> argv_texts = command_line(arguments);
   std::vector<char*> argv = pointers_to(argv_texts);
+  std::vector<std::string> env_texts = environment_with({{"XDG_DATA_HOME", data_home.value_or(io_ + "/data")}});
+  std::vector<char*> envp = pointers_to(env_texts);
   if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   // A terminal as a shell leaves it: lines, echo, and the interrupt character on.
@@ -240,7 +251,7 @@ TerminalSession::TerminalSession(const std::string& folder, const std::vector<st
     if (login_tty(slave_) != 0) _exit(127);
     if (chdir(folder.c_str()) != 0) _exit(127);
     if (drop_to_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
 }
@@ -253,6 +264,8 @@ TerminalSession::~TerminalSession() {
   }
   close(master_);
   close(slave_);
+  std::error_code ignored;
+  std::filesystem::remove_all(io_, ignored);
 }
 
 bool TerminalSession::read_some(int timeout_ms) {

@@ -35,6 +35,12 @@ struct RunOptions {
   std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE of the child, in bytes
   std::optional<mode_t> umask;
   std::optional<Faults> faults;
+  // The child's XDG_DATA_HOME, where its key folder lies. When none is
+  // given, a fresh folder that goes with the run: no run ever touches the
+  // key folder of the user who runs the tests.
+  std::optional<std::string> data_home;
+  // Bytes the child can read on file descriptor 3 (for --key-fd 3).
+  std::optional<std::string> descriptor_3_text;
 };
 
 // A run of mites in the background, so that a test can act while it works.
@@ -74,12 +80,12 @@ CliResult run_mites(const std::string& folder, const std::vector<std::string>& a
 // read after mites has ended.
 class TerminalSession {
  public:
-  // With as_ordinary_user, a child of a test that runs as the superuser
-  // drops to the unprivileged user nobody (65534) before it starts mites,
-  // so that what the system does for ordinary users can be seen; the folder
-  // must then let that user in.
+  // data_home as in RunOptions. With as_ordinary_user, a child of a test
+  // that runs as the superuser drops to the unprivileged user nobody (65534)
+  // before it starts mites, so that what the system does for ordinary users
+  // can be seen; the folder must then let that user in.
   TerminalSession(const std::string& folder, const std::vector<std::string>& arguments,
-                  bool as_ordinary_user = false);
+                  const std::optional<std::string>& data_home = std::nullopt, bool as_ordinary_user = false);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -101,6 +107,7 @@ class TerminalSession {
  private:
   bool read_some(int timeout_ms);
 
+  std::string io_;  // a private folder for the default XDG_DATA_HOME
   int master_ = -1;
   int slave_ = -1;
   pid_t child_ = -1;

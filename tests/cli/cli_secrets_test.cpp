@@ -72,7 +72,7 @@ TEST(CliSecrets, AProcessWaitingForItsKeyCannotBeDumpedOrRead) {
       std::filesystem::permissions(dir.file(name), std::filesystem::perms::all);
     }
     CoreFilesAllowed allowed;
-    test::TerminalSession session(dir.path(), command, true);
+    test::TerminalSession session(dir.path(), command, std::nullopt, true);
     ASSERT_TRUE(session.wait_for("Key")) << session.finish().out;
     EXPECT_EQ(proc_owner(session.pid(), "status"), 0u);
     EXPECT_EQ(proc_owner(session.pid(), "mem"), 0u);

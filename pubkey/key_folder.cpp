@@ -1,0 +1,99 @@
+#include "pubkey/key_folder.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "common/files.h"
+#include "pubkey/key_files.h"
+
+namespace mites {
+
+namespace {
+
+constexpr unsigned folder_mode = 0700;
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The variable's value when it is set to an absolute path; the XDG rules
+// ignore a relative one.
+std::optional<std::string> absolute_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+std::optional<std::string> key_folder(std::string& error) {
+  if (std::optional<std::string> data = absolute_variable("XDG_DATA_HOME")) return *data + "/mites/keys";
+  if (std::optional<std::string> home = absolute_variable("HOME")) return *home + "/.local/share/mites/keys";
+  error = "no key folder: neither XDG_DATA_HOME nor HOME is set";
+  return std::nullopt;
+}
+
+bool make_key_folder(const std::string& folder, std::string& error) {
+  std::string path;
+  std::size_t at = 0;
+  while (at != std::string::npos) {
+    const std::size_t next = folder.find('/', at + 1);
+    path = folder.substr(0, next);
+    at = next;
+    if (path.empty() || path == "/" || ends_with(path, "/")) continue;
+    if (mkdir(path.c_str(), folder_mode) != 0 && errno != EEXIST) {
+      error = path + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    error = folder + ": not a folder";
+    return false;
+  }
+  return true;
+}
+
+std::string path_in(const std::string& folder, const std::string& name) {
+  if (folder == ".") return name;
+  return ends_with(folder, "/") ? folder + name : folder + "/" + name;
+}
+
+bool names_a_path(const std::string& value) {
+  return value.find('/') != std::string::npos || ends_with(value, public_key_extension) ||
+         ends_with(value, private_key_extension) || !valid_key_id(value) || path_exists(value);
+}
+
+std::optional<std::vector<FolderKey>> keys_in_folder(const std::string& folder, std::string& error) {
+  std::error_code failure;
+  if (!std::filesystem::exists(folder, failure)) return std::vector<FolderKey>{};
+  std::map<std::string, FolderKey> found;
+  std::filesystem::directory_iterator entries(folder, failure);
+  for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
+    const std::string name = entries->path().filename().string();
+    for (const std::string extension : {public_key_extension, private_key_extension}) {
+      if (!ends_with(name, extension)) continue;
+      const std::string id = name.substr(0, name.size() - extension.size());
+      if (!valid_key_id(id)) continue;
+      FolderKey& key = found[id];
+      key.id = id;
+      (extension == public_key_extension ? key.has_public : key.has_private) = true;
+    }
+  }
+  if (failure) {
+    error = folder + ": " + failure.message();
+    return std::nullopt;
+  }
+  std::vector<FolderKey> keys;
+  for (auto& [id, key] : found) keys.push_back(key);
+  return keys;
+}
+
+}  // namespace mites
