@@ -1,4 +1,5 @@
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "cipher/file_cipher.h"
@@ -7,11 +8,13 @@
 #include "cli/commands.h"
 #include "cli/file_checks.h"
 #include "cli/key_input.h"
+#include "cli/pubkey_commands.h"
 #include "cli/terminal.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/secrets.h"
 #include "hash/file_hash.h"
+#include "pubkey/signature.h"
 
 namespace mites::cli {
 
@@ -66,27 +69,57 @@ Engine checking_seal(Engine engine) {
   };
 }
 
-// Whether the seal encipher --seal would write for path may be written,
-// checked as the outputs are: one that exists is kept unless --force, and
-// its name must fit. Says why not.
-bool seal_may_be_written(const Options& options, const std::string& path) {
-  const std::string seal = sigfile_name(encfile_output(path));
-  if (Outcome name = check_output_name(seal); !name.ok()) {
-    report_failure(path, name, seal);
+// Whether an extra output encipher would write for path (its seal or its
+// signature) may be written, checked as the outputs are: one that exists is
+// kept unless --force, and its name must fit. Says why not.
+bool extra_output_may_be_written(const Options& options, const std::string& path, const std::string& extra) {
+  if (Outcome name = check_output_name(extra); !name.ok()) {
+    report_failure(path, name, extra);
     return false;
   }
-  if (!options.force && path_exists(seal)) {
-    say_output_exists(seal);
+  if (!options.force && path_exists(extra)) {
+    say_output_exists(extra);
     return false;
   }
   return true;
 }
 
+// Whether the signature FILE_c3.rsg beside path holds under key; says why
+// not, and that nothing was deciphered.
+bool signature_holds(const std::string& path, keyset& key, bool quiet) {
+  const std::string signature = signature_file_name(path);
+  ProgressLine progress(!quiet, "checking the signature of " + path);
+  const Verification result = verify_file(path, signature, key, progress.callback());
+  switch (result.verdict) {
+    case SignatureVerdict::good:
+      return true;
+    case SignatureVerdict::bad:
+      say(path + ": BAD signature; nothing deciphered");
+      return false;
+    case SignatureVerdict::malformed_signature:
+      say(path + ": " + signature + " is no signature; nothing deciphered");
+      return false;
+    case SignatureVerdict::unreadable_signature:
+      say(path + ": no signature to check (" + signature + ": " + describe(result.cause) + "); nothing deciphered");
+      return false;
+    case SignatureVerdict::unreadable_file:
+      report_failure(path, result.cause, "");
+      return false;
+  }
+  return false;
+}
+
+// What a command does after every file has been checked and before the key
+// is asked for: it may load other keys and drop files from the work. False
+// when nothing can go on.
+using BeforeKey = std::function<bool(std::vector<FileWork>& work, bool& failed)>;
+
 // Checks every file, asks for the key only when some work can go on, and
 // runs engine on the files side by side, reporting in the order given.
 int run_all(const Options& options, std::vector<FileWork> all, bool failed, bool confirm, const Engine& engine,
-            const std::string& doing) {
+            const std::string& doing, const BeforeKey& before_key = {}) {
   std::vector<FileWork> work = checked_work(all, options.force, options.remove_source, failed);
+  if (!work.empty() && before_key && !before_key(work, failed)) return exit_failed;
   if (work.empty()) return exit_failed;
   std::optional<SecretBytes> key = obtain_key(options, confirm);
   if (!key) return exit_failed;
@@ -123,15 +156,36 @@ int run_encipher(const Options& options) {
   std::vector<FileWork> all;
   bool refused = false;
   for (const std::string& path : options.files) {
-    if (options.seal && !seal_may_be_written(options, path)) {
+    const std::string output = encfile_output(path);
+    if ((options.seal && !extra_output_may_be_written(options, path, sigfile_name(output))) ||
+        (options.signing_key && !extra_output_may_be_written(options, path, signature_file_name(output)))) {
       refused = true;
     } else {
-      all.push_back({path, encfile_output(path)});
+      all.push_back({path, output});
     }
   }
   Engine engine = options.remove_source ? encipher_removing : encipher;
   if (options.seal) engine = sealing(engine);
-  return run_all(options, all, refused, true, engine, "enciphering");
+  if (!options.signing_key) return run_all(options, all, refused, true, engine, "enciphering");
+  // The passphrase of the signing key comes from --key-fd or the terminal:
+  // --key-file and standard input give the cipher's key.
+  std::optional<keyset> signer;
+  const BeforeKey load_signer = [&](std::vector<FileWork>&, bool&) {
+    PassphraseSource source({std::nullopt, std::nullopt, options.key_fd});
+    signer = private_key_or_say(*options.signing_key, source);
+    return signer.has_value();
+  };
+  // Then each enciphered file is signed: FILE_c3.rsg. The key set is not
+  // made for two threads at once, so one file signs at a time.
+  std::mutex turn;
+  const Engine signing = [&](const std::string& path, const SecretBytes& key, const FileJob& job) {
+    Outcome enciphered = engine(path, key, job);
+    if (!enciphered.ok()) return enciphered;
+    const std::string output = encfile_output(path);
+    std::lock_guard lock(turn);
+    return sign_file(output, signature_file_name(output), *signer, FileJob{{}, job.replace});
+  };
+  return run_all(options, all, refused, true, signing, "enciphering", load_signer);
 }
 
 int run_decipher(const Options& options) {
@@ -146,7 +200,24 @@ int run_decipher(const Options& options) {
   }
   Engine engine = options.remove_source ? decipher_removing : decipher;
   if (!options.ignore_seal) engine = checking_seal(engine);
-  return run_all(options, all, false, false, engine, "deciphering");
+  if (!options.signer_key) return run_all(options, all, false, false, engine, "deciphering");
+  // Every signature is checked before the key is asked for: a file whose
+  // signature does not hold is not deciphered at all.
+  const BeforeKey check_signatures = [&](std::vector<FileWork>& work, bool& failed) {
+    std::optional<keyset> signer = public_key_or_say(*options.signer_key);
+    if (!signer) return false;
+    std::vector<FileWork> signed_work;
+    for (const FileWork& file : work) {
+      if (signature_holds(file.input, *signer, options.quiet)) {
+        signed_work.push_back(file);
+      } else {
+        failed = true;
+      }
+    }
+    work = std::move(signed_work);
+    return true;
+  };
+  return run_all(options, all, false, false, engine, "deciphering", check_signatures);
 }
 
 }  // namespace mites::cli

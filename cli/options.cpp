@@ -12,7 +12,7 @@ bool value_option(const std::vector<std::string>& arguments, std::size_t& i, Opt
       {"--to", &Options::recipient_key}, {"--from", &Options::signer_key}, {"--key", &Options::private_key},
       {"--id", &Options::id},         {"--name", &Options::name},       {"--bits", &Options::bits},
       {"--key-fd", &Options::key_fd}, {"--new-key-file", &Options::new_key_file},
-      {"--out-dir", &Options::out_dir},
+      {"--out-dir", &Options::out_dir}, {"--sign", &Options::signing_key},
   };
   const std::string& argument = arguments[i];
   for (const auto& [flag, field] : known) {
@@ -84,6 +84,11 @@ bool public_key_command(const std::string& command) {
 // The first option only the public-key commands take, when another command was given one.
 std::optional<std::string> misplaced_key_option(const Options& options) {
   if (public_key_command(options.command)) return std::nullopt;
+  // The passphrase of the key that signs enciphered files.
+  if (options.command == "encipher" && options.signing_key && !options.new_key_file && !options.no_passphrase &&
+      !options.out_dir) {
+    return std::nullopt;
+  }
   const std::pair<const char*, bool> given[] = {{"--key-fd", options.key_fd.has_value()},
                                                 {"--new-key-file", options.new_key_file.has_value()},
                                                 {"--no-passphrase", options.no_passphrase},

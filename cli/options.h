@@ -25,6 +25,8 @@ struct Options {
   std::optional<std::string> recipient_key;
   std::optional<std::string> signer_key;
   std::optional<std::string> private_key;
+  // encipher --sign: the private key that signs each enciphered file.
+  std::optional<std::string> signing_key;
   std::optional<std::string> id;
   std::optional<std::string> name;
   std::optional<std::string> bits;

@@ -454,7 +454,15 @@ std::string hybrid_plain_name(const std::string& path) {
   return rsadecfile_output(path);
 }
 
-// The public key of a --to or --from value; none after saying why.
+// The whole key set of a --key value, its passphrase asked for once when it
+// is protected; none after saying why.
+std::optional<keyset> private_key_or_say(const Options& options, const std::string& value) {
+  PassphraseSource source = passphrases(options);
+  return private_key_or_say(value, source);
+}
+
+}  // namespace
+
 std::optional<keyset> public_key_or_say(const std::string& value) {
   std::optional<std::string> path = key_path(value, public_key_extension);
   if (!path) return std::nullopt;
@@ -464,18 +472,13 @@ std::optional<keyset> public_key_or_say(const std::string& value) {
   return key;
 }
 
-// The whole key set of a --key value, its passphrase asked for once when it
-// is protected; none after saying why.
-std::optional<keyset> private_key_or_say(const Options& options, const std::string& value) {
+std::optional<keyset> private_key_or_say(const std::string& value, PassphraseSource& source) {
   std::optional<std::string> path = key_path(value, private_key_extension);
   if (!path) return std::nullopt;
   std::optional<PrivateKeyFile> file = private_file_or_say(*path);
   if (!file) return std::nullopt;
-  PassphraseSource source = passphrases(options);
   return open_or_say(*file, *path, source);
 }
-
-}  // namespace
 
 int run_key(const Options& options) {
   const std::string subcommand = options.files.empty() ? "" : options.files[0];

@@ -3,7 +3,12 @@
 // 2 a usage error.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "cli/command.h"
+#include "cli/key_input.h"
+#include "pubkey/keyset.h"
 
 namespace mites::cli {
 
@@ -25,5 +30,14 @@ Command run_rsa_decipher;
 Command run_sign;
 // verify --from ID.r_exp FILE.rsg...: prints whether each signature holds.
 Command run_verify;
+
+// The public key a --to or --from value names (a path, or an id of the key
+// folder); none after saying why.
+std::optional<keyset> public_key_or_say(const std::string& value);
+
+// The whole key set a --key or --sign value names, its passphrase taken from
+// source when it is protected; none after saying why (a wrong passphrase,
+// a file others can read).
+std::optional<keyset> private_key_or_say(const std::string& value, PassphraseSource& source);
 
 }  // namespace mites::cli

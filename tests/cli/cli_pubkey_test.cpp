@@ -313,6 +313,62 @@ TEST_F(CliPubkey, HybridRoundTripsGiveBackModeAndTime) {
   }
 }
 
+// encipher --sign writes FILE_c3.rsg, made under a key protected by a
+// passphrase (from --key-fd, the cipher's key from --key-file); decipher
+// --from checks it before the key is asked and deciphers nothing whose
+// signature does not hold.
+TEST_F(CliPubkey, SignedCiphertextIsCheckedBeforeAnythingIsDeciphered) {
+  test::RunOptions made;
+  made.descriptor_3_text = "signing passphrase\n";
+  ASSERT_EQ(run_mites(dir_.path(),
+                      {"key", "new", "--out-dir", ".", "--key-fd", "3", "--id", "kim", "--name", "Kim", "--bits", "512"},
+                      made)
+                .status,
+            0);
+  write_file(file("k"), test::text_bytes("cipher key"));
+  write_file(file("doc"), random_file(5000, 9));
+  test::RunOptions signing;
+  signing.descriptor_3_text = "signing passphrase\n";
+  CliResult enciphered =
+      run_mites(dir_.path(), {"encipher", "--sign", "kim.r_key", "--key-fd", "3", "--key-file", "k", "doc"}, signing);
+  ASSERT_EQ(enciphered.status, 0) << enciphered.err;
+  ASSERT_TRUE(std::filesystem::exists(file("doc_c3.rsg")));
+  signing.descriptor_3_text = "another passphrase\n";
+  CliResult wrong = run_mites(dir_.path(), {"encipher", "--force", "--sign", "kim.r_key", "--key-fd", "3",
+                                            "--key-file", "k", "doc"}, signing);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "mites: wrong passphrase for kim.r_key\n");
+
+  const Bytes cipher = read_file(file("doc_c3"));
+  Bytes changed = cipher;
+  changed[4000] ^= 1;
+  struct Case {
+    const char* name;
+    Bytes cipher;
+    bool signature_kept;
+    std::string err;  // empty when it deciphers
+  };
+  const std::vector<Case> cases = {
+      {"as signed", cipher, true, ""},
+      {"one byte changed", changed, true, "mites: doc_c3: BAD signature; nothing deciphered\n"},
+      {"no signature", cipher, false,
+       "mites: doc_c3: no signature to check (doc_c3.rsg: No such file or directory); nothing deciphered\n"},
+  };
+  const Bytes signature = read_file(file("doc_c3.rsg"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(file("doc_c3"), c.cipher);
+    std::filesystem::remove(file("doc_c3.rsg"));
+    if (c.signature_kept) write_file(file("doc_c3.rsg"), signature);
+    std::filesystem::remove(file("doc"));
+    CliResult result = run_mites(dir_.path(), {"decipher", "--from", "kim.r_exp", "--key-file", "k", "doc_c3"});
+    EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(std::filesystem::exists(file("doc")), c.err.empty());
+    if (c.err.empty()) EXPECT_EQ(read_file(file("doc")), random_file(5000, 9));
+  }
+}
+
 TEST_F(CliPubkey, HybridFailuresSayWhyAndLeaveNothing) {
   ASSERT_EQ(make_key("fay", "Fay").status, 0);
   ASSERT_EQ(make_key("gus", "Gus").status, 0);
