@@ -263,6 +263,40 @@ class OutputSink : public PlainSink {
 
 }  // namespace
 
+ComparingSink::ComparingSink(InputFile& expected) : expected_(expected), buffer_(file_chunk_size) {}
+
+bool ComparingSink::put(const byte* data, std::size_t size) {
+  while (size > 0) {
+    const std::size_t take = std::min(size, buffer_.size());
+    if (expected_.read(buffer_.data(), take) != take || std::memcmp(buffer_.data(), data, take) != 0) return fail();
+    data += take;
+    size -= take;
+  }
+  return true;
+}
+
+Outcome ComparingSink::finish() {
+  byte extra = 0;
+  if (expected_.read(&extra, 1) != 0 || expected_.failed()) fail();
+  return failure_;
+}
+
+bool ComparingSink::fail() {
+  failure_ = expected_.failed() ? expected_.failure() : Outcome::failed(Failure::readback_mismatch);
+  return false;
+}
+
+Outcome StreamDecipher::compare_plain(std::uint64_t file_size, std::uint64_t head, InputFile& expected) {
+  const Outcome header = read_header(file_size, head);
+  if (header.failure == Failure::wrong_key || header.failure == Failure::truncated) {
+    return Outcome::failed(Failure::readback_mismatch);
+  }
+  if (!header.ok()) return header;
+  ComparingSink comparison(expected);
+  if (Outcome compared = put_plain(comparison, {}); !compared.ok()) return compared;
+  return comparison.finish();
+}
+
 Outcome StreamDecipher::write_plain(AtomicOutput& output, const ProgressFn& progress) {
   OutputSink sink(output);
   return put_plain(sink, progress);

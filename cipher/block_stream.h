@@ -103,6 +103,25 @@ class PlainSink {
   virtual Outcome failure() const = 0;
 };
 
+// Compares deciphered bytes with a file as they come, without keeping
+// either: put fails (readback_mismatch, or the file's read error) at the
+// first byte that differs or is missing.
+class ComparingSink : public PlainSink {
+ public:
+  explicit ComparingSink(InputFile& expected);
+  bool put(const byte* data, std::size_t size) override;
+  Outcome failure() const override { return failure_; }
+  // After the last put: the file must end where the deciphered bytes did.
+  Outcome finish();
+
+ private:
+  bool fail();
+
+  InputFile& expected_;
+  SecretBytes buffer_;
+  Outcome failure_;
+};
+
 // Deciphers a stream of cipher blocks in two steps, so that a caller may
 // open its output before the header test or only after it.
 class StreamDecipher {
@@ -123,6 +142,12 @@ class StreamDecipher {
   Outcome write_plain(AtomicOutput& output, const ProgressFn& progress);
   // The same for any sink: its failure ends the work.
   Outcome put_plain(PlainSink& sink, const ProgressFn& progress);
+
+  // Instead of read_header and write_plain: whether the stream deciphers to
+  // exactly the bytes of expected (read from its current position to its
+  // end). A header that no longer reads, or announces more than file_size
+  // holds, counts as a mismatch (readback_mismatch); a read error is itself.
+  Outcome compare_plain(std::uint64_t file_size, std::uint64_t head, InputFile& expected);
 
  private:
   Outcome put_blocks(PlainSink& sink, std::int64_t first_block, std::size_t count);

@@ -64,42 +64,6 @@ Outcome decipher_c3(const std::string& path, const byte* key, std::int32_t klen,
   return blocks.ok() ? commit_output(output) : blocks;
 }
 
-// Compares deciphered bytes with a file as they come, without keeping either.
-class ComparingSink : public PlainSink {
- public:
-  explicit ComparingSink(InputFile& expected) : expected_(expected), buffer_(file_chunk_size) {}
-
-  bool put(const byte* data, std::size_t size) override {
-    while (size > 0) {
-      const std::size_t take = std::min(size, buffer_.size());
-      if (expected_.read(buffer_.data(), take) != take || std::memcmp(buffer_.data(), data, take) != 0) {
-        return fail();
-      }
-      data += take;
-      size -= take;
-    }
-    return true;
-  }
-  Outcome failure() const override { return failure_; }
-
-  // After the last put: the file must end where the deciphered bytes did.
-  Outcome finish() {
-    byte extra = 0;
-    if (expected_.read(&extra, 1) != 0 || expected_.failed()) fail();
-    return failure_;
-  }
-
- private:
-  bool fail() {
-    failure_ = expected_.failed() ? expected_.failure() : Outcome::failed(Failure::readback_mismatch);
-    return false;
-  }
-
-  InputFile& expected_;
-  SecretBytes buffer_;
-  Outcome failure_;
-};
-
 Outcome compare_deciphered(const std::string& cipher_path, const std::string& plain_path, const byte* key,
                            std::int32_t klen, int rounds, std::int32_t mixcount, std::int32_t half,
                            std::int32_t chained) {
@@ -116,14 +80,7 @@ Outcome compare_deciphered(const std::string& cipher_path, const std::string& pl
   StreamReader reader(cipher);
   const int deciphering = -static_cast<std::int8_t>(rounds);
   StreamDecipher stream(reader, c3_format(chained), {half, klen, key, deciphering, mixcount, half, stretched->data()});
-  const Outcome header = stream.read_header(*size, 0);
-  if (header.failure == Failure::wrong_key || header.failure == Failure::truncated) {
-    return Outcome::failed(Failure::readback_mismatch);
-  }
-  if (!header.ok()) return header;
-  ComparingSink comparison(plain);
-  if (Outcome compared = stream.put_plain(comparison, {}); !compared.ok()) return compared;
-  return comparison.finish();
+  return stream.compare_plain(*size, 0, plain);
 }
 
 }  // namespace

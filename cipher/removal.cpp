@@ -22,31 +22,32 @@ bool key_has_bytes(longnumber& key) {
   return false;
 }
 
-// Removing a symbolic link would leave the file it names where it is, so a
-// source must be the file itself.
-bool is_symbolic_link(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 // Proves that plain_path and cipher_path hold the same file, reading both
 // back from the disk, and drops output (the file just written) when they do
 // not: the source is kept either way.
 Outcome prove_output(const std::string& plain_path, const std::string& cipher_path, const std::string& output,
                      const byte* key, std::int32_t klen) {
-  Outcome proof = check_deciphers_to(cipher_path, plain_path, key, klen, rounds, mixcount, half, chained);
-  if (proof.failure == Failure::readback_mismatch && remove_file(output)) sync_parent_folder(output);
-  return proof;
+  return drop_unproven_output(check_deciphers_to(cipher_path, plain_path, key, klen, rounds, mixcount, half, chained),
+                              output);
 }
 
-// Removes a source whose target is already complete, and makes the removal durable.
+}  // namespace
+
+bool is_symbolic_link(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 Outcome remove_source(const std::string& path) {
   if (!remove_file(path)) return Outcome::failed(Failure::cannot_remove_source, errno);
   sync_parent_folder(path);
   return Outcome::done();
 }
 
-}  // namespace
+Outcome drop_unproven_output(const Outcome& proof, const std::string& output) {
+  if (proof.failure == Failure::readback_mismatch && remove_file(output)) sync_parent_folder(output);
+  return proof;
+}
 
 Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32_t klen, const FileJob& job) {
   if (is_symbolic_link(path)) return Outcome::failed(Failure::symbolic_link);

@@ -32,4 +32,14 @@ Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32
 Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std::int32_t klen,
                             const FileJob& job);
 
+// The steps the removing operations share, for the hybrid files too.
+// A source that is a symbolic link is refused: removing it would remove only the link.
+bool is_symbolic_link(const std::string& path);
+// Removes a source whose output is complete and proven, and makes the removal
+// durable; cannot_remove_source (with errno) when it stays.
+Outcome remove_source(const std::string& path);
+// After a proof that failed (readback_mismatch): removes the output just
+// written, so that only the source is left. Any other outcome passes as it is.
+Outcome drop_unproven_output(const Outcome& proof, const std::string& output);
+
 }  // namespace mites

@@ -41,6 +41,8 @@ bool foreign_options(const Options& options, const std::string& command, const s
       {"--remove", options.remove_source},           {"--key-file", options.key_file.has_value()},
       {"--key-fd", options.key_fd.has_value()},      {"--new-key-file", options.new_key_file.has_value()},
       {"--no-passphrase", options.no_passphrase},    {"--out-dir", options.out_dir.has_value()},
+      {"--sign", options.signing_key.has_value()},   {"--seal", options.seal},
+      {"--ignore-seal", options.ignore_seal},
   };
   for (const auto& [flag, present] : given) {
     if (present && std::find(allowed.begin(), allowed.end(), flag) == allowed.end()) {
@@ -431,7 +433,7 @@ template <typename LoadKey, typename Engine>
 int run_files(const Options& options, const std::vector<FileWork>& all, const std::string& key_path, LoadKey load,
               Engine engine, const std::string& doing) {
   bool failed = false;
-  std::vector<FileWork> work = checked_work(all, options.force, false, failed);
+  std::vector<FileWork> work = checked_work(all, options.force, options.remove_source, failed);
   if (work.empty()) return exit_failed;
   std::optional<keyset> key = load(key_path);
   if (!key) return exit_failed;
@@ -494,17 +496,44 @@ int run_key(const Options& options) {
 }
 
 int run_rsa_encipher(const Options& options) {
-  if (int status = check_usage(options, "rsa-encipher", options.recipient_key, "--to ID.r_exp", {"--to"});
+  if (int status = check_usage(options, "rsa-encipher", options.recipient_key, "--to ID.r_exp",
+                               {"--to", "--remove", "--sign", "--key-file", "--key-fd"});
       status != exit_ok) {
     return status;
   }
+  if ((options.key_file || options.key_fd) && !options.signing_key) {
+    say("--key-file and --key-fd give the passphrase of --sign (see mites --help)");
+    return exit_usage;
+  }
   std::vector<FileWork> all;
-  for (const std::string& path : options.files) all.push_back({path, rsaencfile_output(path)});
-  return run_files(options, all, *options.recipient_key, public_key_or_say,
-                   [](const FileWork& file, keyset& key, const FileJob& job) {
-                     return rsa_encipher_file(file.input, file.output, key, rounds, mixcount, half, job);
+  bool refused = false;
+  for (const std::string& path : options.files) {
+    const std::string signature = signature_file_name(rsaencfile_output(path));
+    if (options.signing_key && !options.force && path_exists(signature)) {
+      say_output_exists(signature);
+      refused = true;
+    } else {
+      all.push_back({path, rsaencfile_output(path)});
+    }
+  }
+  // With --sign the signing key is opened (its passphrase asked for) once,
+  // before any file is touched.
+  std::optional<keyset> signer;
+  if (options.signing_key) {
+    signer = private_key_or_say(options, *options.signing_key);
+    if (!signer) return exit_failed;
+  }
+  const bool removing = options.remove_source;
+  const int status = run_files(options, all, *options.recipient_key, public_key_or_say,
+                   [&](const FileWork& file, keyset& key, const FileJob& job) {
+                     const Outcome enciphered =
+                         removing ? rsa_encipher_and_remove(file.input, file.output, key, rounds, mixcount, half, job)
+                                  : rsa_encipher_file(file.input, file.output, key, rounds, mixcount, half, job);
+                     if (!enciphered.ok() || !signer) return enciphered;
+                     return sign_file(file.output, signature_file_name(file.output), *signer, FileJob{{}, job.replace});
                    },
                    "enciphering");
+  return refused ? exit_failed : status;
 }
 
 int run_rsa_decipher(const Options& options) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cipher/block_stream.h"
+#include "cipher/removal.h"
 #include "cipher/stream_layout.h"
 #include "common/files.h"
 #include "common/news.h"
@@ -116,21 +117,69 @@ std::optional<SecretBytes> read_file_key(StreamReader& reader, keyset& key, std:
   return recover_file_key(protected_bytes, key);
 }
 
-Outcome encipher_hybrid(const std::string& path, const std::string& output_path, keyset& key, int rounds,
+// What a hybrid file is enciphered under: the file key drawn for it and the
+// key record that protects that key.
+struct HybridKey {
+  SecretBytes filekey;
+  std::vector<byte> record;
+};
+
+std::optional<HybridKey> draw_hybrid_key(keyset& key) {
+  if (!usable_for_enciphering(key)) return std::nullopt;
+  std::optional<SecretBytes> filekey = drawfilekey(key.blosiz);
+  if (!filekey) return std::nullopt;
+  std::vector<byte> record = key_record(*filekey, key);
+  return HybridKey{std::move(*filekey), std::move(record)};
+}
+
+Outcome encipher_hybrid(const std::string& path, const std::string& output_path, const HybridKey& hybrid, int rounds,
                         std::int32_t mixcount, std::int32_t half, const FileJob& job) {
-  if (!usable_for_enciphering(key)) return Outcome::failed(Failure::other);
-  const std::optional<SecretBytes> filekey = drawfilekey(key.blosiz);
-  if (!filekey) return Outcome::failed(Failure::other);
-  const std::vector<byte> record = key_record(*filekey, key);
   if (half <= 25) return Outcome::failed(Failure::other);
   InputFile input;
   if (!input.open(path)) return input.failure();
   AtomicOutput output;
   if (!output.open(output_path, job.replace)) return output.failure();
   output.keep_attributes_of(input.attributes());
-  const Outcome blocks = encipher_stream(input, output, hybrid_format, file_key_feistel(*filekey, rounds, mixcount, half),
-                                         record.data(), record.size(), job.progress);
+  const Outcome blocks =
+      encipher_stream(input, output, hybrid_format, file_key_feistel(hybrid.filekey, rounds, mixcount, half),
+                      hybrid.record.data(), hybrid.record.size(), job.progress);
   return blocks.ok() ? commit_output(output) : blocks;
+}
+
+// Whether the hybrid file at cipher_path, read back from the disk, holds
+// the key record written and deciphers with the file key to the bytes of
+// the file at plain_path (readback_mismatch when not).
+Outcome prove_hybrid(const std::string& plain_path, const std::string& cipher_path, const HybridKey& hybrid,
+                     int rounds, std::int32_t mixcount, std::int32_t half) {
+  InputFile cipher, plain;
+  if (!cipher.open(cipher_path)) return cipher.failure();
+  if (!plain.open(plain_path)) return plain.failure();
+  cipher.forget_cached_pages();
+  plain.forget_cached_pages();
+  Outcome failure;
+  const std::optional<std::uint64_t> size = measure_input(cipher, failure);
+  if (!size) return failure;
+  StreamReader reader(cipher);
+  std::vector<byte> record(hybrid.record.size());
+  if (reader.read(record.data(), record.size()) != record.size()) {
+    return reader.failed() ? reader.shortfall() : Outcome::failed(Failure::readback_mismatch);
+  }
+  if (record != hybrid.record) return Outcome::failed(Failure::readback_mismatch);
+  StreamDecipher stream(reader, hybrid_format, file_key_feistel(hybrid.filekey, -rounds, mixcount, half));
+  return stream.compare_plain(*size, record.size(), plain);
+}
+
+Outcome encipher_removing(const std::string& path, const std::string& output_path, keyset& key, int rounds,
+                          std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+  if (is_symbolic_link(path)) return Outcome::failed(Failure::symbolic_link);
+  const std::optional<HybridKey> hybrid = draw_hybrid_key(key);
+  if (!hybrid) return Outcome::failed(Failure::other);
+  if (Outcome enciphered = encipher_hybrid(path, output_path, *hybrid, rounds, mixcount, half, job); !enciphered.ok()) {
+    return enciphered;
+  }
+  const Outcome proof = prove_hybrid(path, output_path, *hybrid, rounds, mixcount, half);
+  if (!proof.ok()) return drop_unproven_output(proof, output_path);
+  return remove_source(path);
 }
 
 Outcome decipher_hybrid(const std::string& path, const std::string& output_path, keyset& key, int rounds,
@@ -172,7 +221,16 @@ std::string rsadecfile_output(const std::string& path) {
 
 Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
                           std::int32_t mixcount, std::int32_t half, const FileJob& job) {
-  return guard_engine([&] { return encipher_hybrid(path, output, key, rounds, mixcount, half, job); });
+  return guard_engine([&] {
+    const std::optional<HybridKey> hybrid = draw_hybrid_key(key);
+    if (!hybrid) return Outcome::failed(Failure::other);
+    return encipher_hybrid(path, output, *hybrid, rounds, mixcount, half, job);
+  });
+}
+
+Outcome rsa_encipher_and_remove(const std::string& path, const std::string& output, keyset& key, int rounds,
+                                std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+  return guard_engine([&] { return encipher_removing(path, output, key, rounds, mixcount, half, job); });
 }
 
 Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,

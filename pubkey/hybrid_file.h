@@ -53,4 +53,13 @@ Outcome rsa_encipher_file(const std::string& path, const std::string& output, ke
 Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
                           std::int32_t mixcount, std::int32_t half, const FileJob& job);
 
+// rsa_encipher_file, and then path removed, but only once output has been
+// read back from the disk and proven: it holds the key record written and
+// its blocks decipher, under the file key this call drew, to the bytes of
+// path. A proof that fails removes output, keeps path and says
+// readback_mismatch. A path that is a symbolic link is refused
+// (symbolic_link); cannot_remove_source says both files exist.
+Outcome rsa_encipher_and_remove(const std::string& path, const std::string& output, keyset& key, int rounds,
+                                std::int32_t mixcount, std::int32_t half, const FileJob& job);
+
 }  // namespace mites

@@ -369,6 +369,30 @@ TEST_F(CliPubkey, SignedCiphertextIsCheckedBeforeAnythingIsDeciphered) {
   }
 }
 
+// rsa-encipher --remove removes the source only once the hybrid file, read
+// back from the disk, deciphers to it; --sign signs the hybrid file.
+TEST_F(CliPubkey, HybridRemoveProvesItsOutputAndSignRegistersIt) {
+  ASSERT_EQ(make_key("jo", "Jo").status, 0);
+  const Bytes plain = random_file(20000, 4);
+  write_file(file("doc"), plain);
+  test::RunOptions flipping;
+  flipping.faults = test::Faults{};
+  flipping.faults->flip_at = 10000;
+  CliResult damaged = run_mites(dir_.path(), {"rsa-encipher", "--remove", "--to", "jo.r_exp", "doc"}, flipping);
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.err, "mites: doc: the written output did not read back; the source was kept\n");
+  expect_entries({"doc", "jo.r_exp", "jo.r_key"});
+
+  CliResult removed = run_mites(dir_.path(), {"rsa-encipher", "--remove", "--sign", "jo.r_key", "--to", "jo.r_exp", "doc"});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  expect_entries({"doc_rsa", "doc_rsa.rsg", "jo.r_exp", "jo.r_key"});
+  CliResult verified = run_mites(dir_.path(), {"verify", "--from", "jo.r_exp", "doc_rsa.rsg"});
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_EQ(verified.out, "doc_rsa: signature OK (jo, Jo)\n");
+  ASSERT_EQ(run_mites(dir_.path(), {"rsa-decipher", "--key", "jo.r_key", "doc_rsa"}).status, 0);
+  EXPECT_EQ(read_file(file("doc")), plain);
+}
+
 TEST_F(CliPubkey, HybridFailuresSayWhyAndLeaveNothing) {
   ASSERT_EQ(make_key("fay", "Fay").status, 0);
   ASSERT_EQ(make_key("gus", "Gus").status, 0);
