@@ -365,7 +365,9 @@ TEST_F(CliPubkey, SignedCiphertextIsCheckedBeforeAnythingIsDeciphered) {
     EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(std::filesystem::exists(file("doc")), c.err.empty());
-    if (c.err.empty()) EXPECT_EQ(read_file(file("doc")), random_file(5000, 9));
+    if (c.err.empty()) {
+      EXPECT_EQ(read_file(file("doc")), random_file(5000, 9));
+    }
   }
 }
 
