@@ -8,6 +8,8 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgmp-dev libssl-dev openssl
+  # the key strength estimate
+  libzxcvbn-dev
   libwxgtk3.2-dev libx11-dev xvfb xauth
   # the Debian package: CPack finds the programs with file(1) and their
   # libraries with dpkg-shlibdeps; the desktop entry is checked
