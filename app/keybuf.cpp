@@ -3,22 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/settings.h"
-
 namespace mites {
 
-namespace {
-
-constexpr std::array<char, keybuf_size> initial_keybuf() {
-  static_assert(sizeof(settings::initial_key) <= keybuf_size, "the initial key must fit the key buffer");
-  std::array<char, keybuf_size> buffer{};
-  std::copy(std::begin(settings::initial_key), std::end(settings::initial_key), buffer.begin());
-  return buffer;
-}
-
-}  // namespace
-
-constinit std::array<char, keybuf_size> keybuf = initial_keybuf();
+constinit std::array<char, keybuf_size> keybuf{};
 
 bool store_key(std::string_view key) {
   if (key.size() >= keybuf.size()) return false;

@@ -10,8 +10,9 @@ namespace mites {
 
 inline constexpr std::size_t keybuf_size = 200;
 
-// Holds the build's initial key followed by zero bytes until the first Ok of
-// the key dialog.
+// Holds only zero bytes (no key) until the first Ok of the key dialog: the
+// build's initial key is known to every copy of the program, so nothing is
+// ever enciphered under it for a user who never typed a key.
 extern std::array<char, keybuf_size> keybuf;
 
 // Stores key and its terminating zero at the start of keybuf; the bytes behind

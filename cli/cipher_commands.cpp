@@ -1,6 +1,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "cipher/file_cipher.h"
 #include "cipher/removal.h"
@@ -12,7 +13,9 @@
 #include "cli/terminal.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
+#include "common/key_quality.h"
 #include "common/secrets.h"
+#include "common/translate.h"
 #include "hash/file_hash.h"
 #include "pubkey/signature.h"
 
@@ -130,6 +133,26 @@ int run_all(const Options& options, std::vector<FileWork> all, bool failed, bool
   return failed || !all_done ? exit_failed : exit_ok;
 }
 
+// A key for new output: never one that every copy of the program knows; a
+// weak one is taken, with one warning line, as it is the user's to choose.
+bool fit_for_new_output(const SecretBytes& key) {
+  const std::string_view text(reinterpret_cast<const char*>(key.data()), key.size());
+  if (is_built_in_key(text)) {
+    say(tr(built_in_key_refusal));
+    return false;
+  }
+  const KeyStrength strength = estimate_key_strength(text);
+  if (strength.verdict == KeyVerdict::weak) {
+    std::string warning = tr("warning: this key is weak (about %d bits of guessing); the file format has no slow "
+                             "key derivation, so choose a longer one");
+    if (const std::size_t at = warning.find("%d"); at != std::string::npos) {
+      warning.replace(at, 2, std::to_string(static_cast<int>(strength.bits)));
+    }
+    say(warning);
+  }
+  return true;
+}
+
 }  // namespace
 
 KeyNumber::KeyNumber(const SecretBytes& key) {
@@ -145,9 +168,10 @@ std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
       options.key_file ? read_key_file(*options.key_file, error) : ask_key(confirm, error);
   if (!key) {
     say(error);
-  } else {
-    lock_secret_memory(key->data(), key->size());
+    return key;
   }
+  lock_secret_memory(key->data(), key->size());
+  if (confirm && !fit_for_new_output(*key)) return std::nullopt;
   return key;
 }
 

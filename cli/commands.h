@@ -25,6 +25,8 @@ struct KeyNumber {
 };
 
 // The key from --key-file, the terminal or standard input; none after saying why.
+// With confirm the key protects new output (enciphering, hiding): a key built
+// into the program is refused, and a weak one is taken with a warning.
 std::optional<SecretBytes> obtain_key(const Options& options, bool confirm);
 
 Command run_encipher, run_decipher, run_hash, run_check, run_hide, run_unhide;

@@ -10,6 +10,8 @@ packages=(
   libgmp-dev libssl-dev openssl
   # Argon2id for the passphrases of private key files, BLAKE2b for fingerprints
   libsodium-dev
+  # the key strength estimate
+  libzxcvbn-dev
   libwxgtk3.2-dev libx11-dev xvfb xauth
   # the Debian package: CPack finds the programs with file(1) and their
   # libraries with dpkg-shlibdeps; the desktop entry is checked

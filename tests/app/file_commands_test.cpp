@@ -79,10 +79,30 @@ TEST_F(FileCommandTest, EncipherThenDecipherThroughTheWindowGivesTheFileBack) {
   EXPECT_FALSE(progress.seen()) << "a small file needs no progress dialog";
 }
 
-TEST_F(FileCommandTest, OkWithoutEditingEnciphersWithTheDefaultKeyText) {
+// The dialog starts empty and refuses a built-in key for enciphering; a file
+// enciphered under one before still deciphers with it.
+TEST_F(FileCommandTest, NoFileIsEncipheredUnderABuiltInKey) {
   const std::string path = make_file("plain", plain_);
-  encipher(path, std::nullopt);
-  EXPECT_EQ(decipher_copy(path + "_c3", settings::default_key_text), plain_);
+  wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path),
+                AnswerKeyDialog({{KeyAction::ok_button},
+                                 {KeyAction::ok_button, settings::default_key_text},
+                                 {KeyAction::enter_key_event, settings::initial_key},
+                                 {KeyAction::ok_button, "mite key"}}),
+                ExpectMessage(written("enciphered", path + "_c3"), message_caption, wxICON_INFORMATION));
+  EXPECT_EQ(decipher_copy(path + "_c3", "mite key"), plain_);
+
+  const std::string old_key = settings::default_key_text;
+  fs::remove(path);
+  fs::rename(path + "_c3", folder_.file("mine_c3"));
+  const std::string old = make_file("old", plain_);
+  ASSERT_TRUE(encipher_file(old, reinterpret_cast<const byte*>(old_key.data()),
+                            static_cast<std::int32_t>(old_key.size()), rounds, mixcount, half, chained, FileJob{})
+                  .ok());
+  fs::remove(old);
+  wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(old + "_c3"),
+                AnswerKeyDialog(KeyAction::ok_button, old_key),
+                ExpectMessage(written("deciphered", old), message_caption, wxICON_INFORMATION));
+  EXPECT_EQ(test::read_file(old), plain_);
 }
 
 struct CommandCase {
@@ -384,25 +404,22 @@ TEST_F(OutputTest, AFolderOfTheOutputsNameFailsTheCommandAtOnceAndStays) {
   }
 }
 
-TEST_F(FileCommandTest, EmptyKeyIsReportedAndTheCipherIsNotCalled) {
+// The key dialog refuses an empty key in a line of its own (no box); leaving
+// it then ends the command before the cipher runs.
+TEST_F(FileCommandTest, EmptyKeyIsRefusedInTheDialogAndTheCipherIsNotCalled) {
   const std::string path = make_file("plain", plain_);
   encipher(path, "good key");
   const Bytes enciphered = test::read_file(path + "_c3");
-  const ExpectMessage empty_key("The key is empty: please enter a key.", news_caption, wxICON_WARNING);
+  const AnswerKeyDialog empty_then_abort({{KeyAction::ok_button, ""}, {KeyAction::abort_button}});
 
   fs::remove(path);
-  wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path + "_c3"), AnswerKeyDialog(KeyAction::ok_button, ""),
-                empty_key,
-                ExpectMessage(failed("error deciphering", path + "_c3", "the key is empty"), message_caption,
-                              wxICON_ERROR));
+  wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path + "_c3"), empty_then_abort);
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"plain_c3"});
 
   // Enciphering anew would write fresh filler: an unchanged "_c3" file shows the cipher did not run.
   make_file("plain", plain_);
   wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(path),
-                AnswerReplace("plain_c3 exists already. Replace it?", message_caption, true),
-                AnswerKeyDialog(KeyAction::ok_button, ""), empty_key,
-                ExpectMessage(failed("error enciphering", path, "the key is empty"), message_caption, wxICON_ERROR));
+                AnswerReplace("plain_c3 exists already. Replace it?", message_caption, true), empty_then_abort);
   EXPECT_EQ(test::read_file(path + "_c3"), enciphered);
 }
 

@@ -36,11 +36,11 @@ TEST(Startup, OnInitShowsTheMainFrameAsTheTopWindow) {
   EXPECT_EQ(frame->GetParent(), nullptr);
 }
 
-TEST(Startup, KeyBufferHoldsTheInitialKeyOfTheBuildFollowedByZeros) {
+// No key, not even the build's initial key, until the user gives one.
+TEST(Startup, KeyBufferHoldsOnlyZerosUntilAKeyIsGiven) {
   const auto& buffer = startup_keybuf();
-  const std::size_t length = std::strlen(settings::initial_key);
-  EXPECT_EQ(std::string(buffer.data(), length), settings::initial_key);
-  for (std::size_t i = length; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\0') << "byte " << i;
+  for (std::size_t i = 0; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\0') << "byte " << i;
+  EXPECT_NE(std::string(buffer.data()), settings::initial_key);
 }
 
 TEST(Startup, WindowIdentifiersAreDrawnInOrder) {

@@ -6,11 +6,11 @@
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/progdlg.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/ids.h"
 #include "app/ui_text.h"
-#include "common/settings.h"
 #include "common/translate.h"
 
 namespace mites::gui_test {
@@ -222,14 +222,11 @@ void answer_key_dialog(CiDet& dialog, KeyAction action, const std::optional<std:
 }
 
 int AnswerKeyDialog::OnInvoked(CiDet* dialog) const {
-  // As looked up: a test may install a translator of its own.
-  const std::string default_key_text = tr(settings::default_key_text);
-  EXPECT_EQ(to_utf8(dialog->key_field()->GetValue()), default_key_text)
-      << "each key dialog starts from the default key text";
+  EXPECT_TRUE(dialog->key_field()->IsEmpty()) << "each key dialog starts without a key";
+  EXPECT_TRUE(dialog->refusal_line()->GetLabel().empty());
   *had_repeat_row_ = dialog->repeat_field() != nullptr;
   if (dialog->repeat_field() != nullptr) {
-    EXPECT_EQ(to_utf8(dialog->repeat_field()->GetValue()), default_key_text)
-        << "the repeat field starts from the default key text too";
+    EXPECT_TRUE(dialog->repeat_field()->IsEmpty()) << "the repeat field starts empty too";
   }
   if (meanwhile_) meanwhile_();
   dialog->SetReturnCode(0);

@@ -108,7 +108,7 @@ struct KeyAttempt {
   std::optional<std::string> repeat = std::nullopt;
 };
 
-// The key dialog: checks that its fields start from the default key text,
+// The key dialog: checks that its fields start empty,
 // answers it with each attempt in turn (an attempt the dialog refuses, such as
 // two different keys, is followed by the next one) and returns the code the
 // dialog ended itself with. A dialog that is still open after the last

@@ -1,5 +1,7 @@
-// The key dialog: layout in its two forms, masked fields, and what Ok, Enter,
-// Abort, the close box and Escape leave in keybuf and return to the command.
+// The key dialog: layout in its two forms, masked fields, what Ok, Enter,
+// Abort, the close box and Escape leave in keybuf and return to the command,
+// the keys it refuses, the strength line and Generate.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -19,6 +21,7 @@
 
 #include "app/ids.h"
 #include "app/ui_text.h"
+#include "common/key_quality.h"
 #include "common/settings.h"
 #include "gui_test_support.h"
 
@@ -27,6 +30,8 @@ namespace {
 
 const int cell_flags = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 const std::string differ_message = "The two keys differ: please type the key again.";
+const std::string empty_refusal = "The key is empty: please enter a key.";
+const std::string built_in_refusal = "this key is built into every copy of the program; choose your own";
 
 std::string keybuf_bytes(std::size_t count) { return std::string(keybuf.data(), count); }
 
@@ -62,7 +67,7 @@ bool native_entry_is_masked(wxTextCtrl* field) {
 
 using KeyDialogTest = FrameTest;
 
-TEST_F(KeyDialogTest, DialogHasTheNameStyleAndTwoRowsOfThreeCells) {
+TEST_F(KeyDialogTest, DialogHasTheNameStyleAndRowsOfThreeCells) {
   for (const Form& form : both_forms) {
     SCOPED_TRACE(form.name);
     CiDet dialog(frame_, wxID_ANY, form.confirm);
@@ -79,11 +84,23 @@ TEST_F(KeyDialogTest, DialogHasTheNameStyleAndTwoRowsOfThreeCells) {
     EXPECT_EQ(grid->GetVGap(), 0);
     EXPECT_EQ(grid->GetHGap(), 0);
 
-    // The second row: "Repeat:" and its field when the key is typed twice, two spacers otherwise.
-    const std::vector<wxWindow*> cells = {dialog.label(),        dialog.key_field(),    dialog.ok_button(),
-                                          dialog.repeat_label(), dialog.repeat_field(), dialog.abort_button()};
+    // The second row: "Repeat:" and its field when the key is typed twice, two
+    // spacers otherwise. Under them, in the fields' column, the refusal line;
+    // when the key is typed twice, the strength line with Generate, and the
+    // generated key.
+    std::vector<wxWindow*> cells = {dialog.label(),        dialog.key_field(),    dialog.ok_button(),
+                                    dialog.repeat_label(), dialog.repeat_field(), dialog.abort_button(),
+                                    nullptr,               dialog.refusal_line(), nullptr};
+    if (form.confirm) {
+      cells.insert(cells.end(), {nullptr, dialog.strength_line(), dialog.generate_button(), nullptr,
+                                 dialog.generated_field(), nullptr});
+    }
     EXPECT_EQ(dialog.repeat_label() != nullptr, form.confirm);
     EXPECT_EQ(dialog.repeat_field() != nullptr, form.confirm);
+    EXPECT_NE(dialog.refusal_line(), nullptr);
+    EXPECT_EQ(dialog.strength_line() != nullptr, form.confirm);
+    EXPECT_EQ(dialog.generate_button() != nullptr, form.confirm);
+    EXPECT_EQ(dialog.generated_field() != nullptr, form.confirm);
     ASSERT_EQ(grid->GetItemCount(), cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
       SCOPED_TRACE("cell " + std::to_string(i + 1));
@@ -127,10 +144,23 @@ TEST_F(KeyDialogTest, ControlsCarryTheirIdentifiersNamesTextsSizesAndColours) {
   EXPECT_EQ(to_utf8(dialog.repeat_label()->GetLabel()), "Repeat:");
   EXPECT_EQ(to_utf8(dialog.abort_button()->GetLabel()), "Abort");
 
+  EXPECT_EQ(to_utf8(dialog.generate_button()->GetLabel()), "Generate");
+  for (wxWindow* added : std::vector<wxWindow*>{dialog.refusal_line(), dialog.strength_line(),
+                                                dialog.generate_button(), dialog.generated_field()}) {
+    EXPECT_EQ(added->GetParent(), &dialog);
+  }
+  // The lines say nothing until there is something to say; the generated key
+  // is hidden until there is one, and can then be copied but not edited.
+  EXPECT_TRUE(dialog.refusal_line()->GetLabel().empty());
+  EXPECT_TRUE(dialog.strength_line()->GetLabel().empty());
+  EXPECT_FALSE(dialog.generated_field()->IsShown());
+  EXPECT_FALSE(dialog.generated_field()->IsEditable());
+  EXPECT_FALSE(dialog.generated_field()->HasFlag(wxTE_PASSWORD));
+
   for (wxTextCtrl* field : key_fields(dialog)) {
     SCOPED_TRACE(field->GetName());
-    // Both start from the default key text, so that Ok without editing takes it.
-    EXPECT_EQ(to_utf8(field->GetValue()), settings::default_key_text);
+    // Both start empty: no key is taken that the user did not type or generate.
+    EXPECT_TRUE(field->IsEmpty());
     EXPECT_EQ(field->GetMinSize(), wxSize(397, 23));
     EXPECT_FALSE(field->HasFlag(wxTE_PROCESS_ENTER));
   }
@@ -182,17 +212,15 @@ TEST_F(KeyDialogTest, KeyFieldHasTheFocusAndEveryKeyFieldTakesAtMost200Character
 
 struct StoredKeyCase {
   const char* name;
-  std::optional<std::string> typed;  // none: Ok without editing
-  std::string stored;                // the key bytes before the terminator
+  std::string typed;
+  std::string stored;  // the key bytes before the terminator
 };
 
 TEST_F(KeyDialogTest, OkStoresTheTypedKeyAsUtf8WithATerminatorAndKeepsTheBytesBehindIt) {
   const std::vector<StoredKeyCase> cases = {
-      {"unedited field", std::nullopt, settings::default_key_text},
       {"ten ASCII letters", "abcdefghij", "abcdefghij"},
       {"small e with acute accent", "caf\xC3\xA9", "caf\xC3\xA9"},
       {"199 bytes, the longest that fits", repeated("\xC3\xA9", 99) + "x", repeated("\xC3\xA9", 99) + "x"},
-      {"empty field", "", ""},
   };
   for (const Form& form : both_forms) {
     for (const StoredKeyCase& test : cases) {
@@ -312,7 +340,7 @@ TEST_F(KeyDialogTest, DifferingKeysAreRefusedAndBothFieldsAreTypedAgain) {
       {"Ok, one letter differs", KeyAction::ok_button, "mite key", "mite kay"},
       {"Enter, repeat longer", KeyAction::enter_key_event, "mite", "mite key"},
       {"Ok, repeat empty", KeyAction::ok_button, "mite key", ""},
-      {"Ok, key edited, repeat left as it was", KeyAction::ok_button, "mite key", settings::default_key_text},
+      {"Ok, repeat a built-in key", KeyAction::ok_button, "mite key", settings::default_key_text},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -357,6 +385,185 @@ TEST_F(KeyDialogTest, KeyTooLongForTheKeyBufferIsRefusedAndTheDialogStaysOpen) {
       EXPECT_TRUE(pump_until([&] { return !dialog.IsShown(); }, std::chrono::seconds(3)));
       EXPECT_EQ(keybuf_bytes(6), std::string("short") + '\0');
     }
+  }
+}
+
+std::string label_of(const wxStaticText* line) { return to_utf8(line->GetLabel()); }
+
+// The line as the dialog wraps it to the fields' width, as one line again.
+std::string unwrapped(const wxStaticText* line) {
+  std::string text = label_of(line);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+// An empty key protects nothing: Ok and Enter, with the fields left as they
+// started or emptied again, are refused with a line in the dialog (no box:
+// the guard of FrameTest fails on one) and the dialog waits for a key.
+TEST_F(KeyDialogTest, EmptyKeyIsRefusedWithALineAndTheDialogStaysOpen) {
+  for (const Form& form : both_forms) {
+    for (const KeyAttempt& attempt : {KeyAttempt{KeyAction::ok_button}, KeyAttempt{KeyAction::enter_key_event},
+                                      KeyAttempt{KeyAction::ok_button, ""}}) {
+      SCOPED_TRACE(std::string(form.name) + ", action " + std::to_string(static_cast<int>(attempt.action)));
+      store_key("previous key");
+      const auto before = keybuf;
+      CiDet dialog(frame_, wxID_ANY, form.confirm);
+      dialog.Show();
+      dialog.SetReturnCode(0);
+      answer_key_dialog(dialog, attempt);
+      pump_events(std::chrono::milliseconds(50));
+      EXPECT_TRUE(dialog.IsShown());
+      EXPECT_EQ(dialog.GetReturnCode(), 0);
+      EXPECT_EQ(keybuf, before);
+      EXPECT_EQ(unwrapped(dialog.refusal_line()), empty_refusal);
+
+      // Typing clears the line; a key is then taken.
+      answer_key_dialog(dialog, {KeyAction::ok_button, "mite key"});
+      EXPECT_TRUE(dialog.refusal_line()->GetLabel().empty());
+      EXPECT_TRUE(pump_until([&] { return !dialog.IsShown(); }, std::chrono::seconds(3)));
+      EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+      EXPECT_EQ(keybuf_bytes(9), std::string("mite key") + '\0');
+    }
+  }
+}
+
+// The keys every copy of the program knows: refused for a new file, taken to
+// decipher one that was enciphered under them before.
+TEST_F(KeyDialogTest, BuiltInKeysAreRefusedWhenEncipheringAndTakenWhenDeciphering) {
+  for (const std::string key : {settings::default_key_text, settings::initial_key}) {
+    for (KeyAction action : {KeyAction::ok_button, KeyAction::enter_key_event}) {
+      SCOPED_TRACE(key + ", action " + std::to_string(static_cast<int>(action)));
+      store_key("previous key");
+      const auto before = keybuf;
+      CiDet enciphering(frame_, wxID_ANY, true);
+      enciphering.Show();
+      enciphering.SetReturnCode(0);
+      answer_key_dialog(enciphering, action, key);
+      pump_events(std::chrono::milliseconds(50));
+      EXPECT_TRUE(enciphering.IsShown());
+      EXPECT_EQ(enciphering.GetReturnCode(), 0);
+      EXPECT_EQ(keybuf, before);
+      EXPECT_EQ(unwrapped(enciphering.refusal_line()), built_in_refusal);
+
+      CiDet deciphering(frame_, wxID_ANY, false);
+      answer_key_dialog(deciphering, action, key);
+      EXPECT_EQ(deciphering.GetReturnCode(), wxID_OK);
+      EXPECT_EQ(keybuf_bytes(key.size() + 1), key + '\0');
+      EXPECT_TRUE(deciphering.refusal_line()->GetLabel().empty());
+    }
+  }
+}
+
+std::string expected_strength_line(const std::string& key) {
+  const KeyStrength strength = estimate_key_strength(key);
+  const std::string bits = std::to_string(static_cast<int>(strength.bits));
+  switch (strength.verdict) {
+    case KeyVerdict::weak:
+      return "key strength: weak (about " + bits +
+             " bits): it can be guessed; the file format has no slow key derivation";
+    case KeyVerdict::fair:
+      return "key strength: fair (about " + bits + " bits): a longer key is safer";
+    case KeyVerdict::strong:
+      break;
+  }
+  return "key strength: strong (about " + bits + " bits)";
+}
+
+// While a new key is typed, the line under the fields says how hard it is to guess.
+TEST_F(KeyDialogTest, StrengthLineFollowsTheKeyAsItIsTyped) {
+  CiDet dialog(frame_, wxID_ANY, true);
+  dialog.Show();
+  struct Case {
+    std::string key;
+    KeyVerdict verdict;
+  };
+  const std::vector<Case> cases = {{"password1", KeyVerdict::weak},
+                                   {"qwerty123", KeyVerdict::weak},
+                                   {"rT8#kw2Lz9", KeyVerdict::fair},
+                                   {"Vx7#qP2m@Lk9$wR4!nZ8", KeyVerdict::strong}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.key);
+    ASSERT_EQ(estimate_key_strength(test.key).verdict, test.verdict);
+    dialog.key_field()->Clear();
+    dialog.key_field()->WriteText(from_utf8(test.key));
+    EXPECT_EQ(unwrapped(dialog.strength_line()), expected_strength_line(test.key));
+    EXPECT_NE(label_of(dialog.strength_line()).find(verdict_word(test.verdict)), std::string::npos);
+  }
+  dialog.key_field()->Clear();
+  EXPECT_TRUE(dialog.strength_line()->GetLabel().empty());
+  // Every change counts: the line grows with the key as it is typed.
+  dialog.key_field()->WriteText("passw");
+  const std::string shorter = label_of(dialog.strength_line());
+  dialog.key_field()->WriteText("ord1 kettle drum");
+  EXPECT_NE(label_of(dialog.strength_line()), shorter);
+  EXPECT_EQ(unwrapped(dialog.strength_line()), expected_strength_line("password1 kettle drum"));
+}
+
+TEST_F(KeyDialogTest, StrengthLineFollowsRealKeystrokes) {
+  CiDet dialog(frame_, wxID_ANY, true);
+  dialog.Show();
+  dialog.Raise();
+  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == dialog.key_field(); }, std::chrono::seconds(3)));
+  wxUIActionSimulator simulator;
+  simulator.MouseMove(dialog.key_field()->GetScreenRect().GetPosition() + wxPoint(5, 5));
+  pump_events(std::chrono::milliseconds(100));
+  simulator.Text("qwerty123");
+  EXPECT_TRUE(pump_until([&] { return unwrapped(dialog.strength_line()) == expected_strength_line("qwerty123"); },
+                         std::chrono::seconds(5)))
+      << label_of(dialog.strength_line());
+}
+
+void click(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
+// Generate fills both masked fields with a fresh key and shows it once in
+// clear; Ok then takes it.
+TEST_F(KeyDialogTest, GenerateFillsBothFieldsAndShowsTheKeyOnce) {
+  CiDet dialog(frame_, wxID_ANY, true);
+  dialog.Show();
+  click(dialog.generate_button());
+  const wxString first = dialog.key_field()->GetValue();
+  EXPECT_EQ(first.length(), 35u);
+  EXPECT_EQ(dialog.repeat_field()->GetValue(), first);
+  EXPECT_EQ(dialog.generated_field()->GetValue(), first);
+  EXPECT_TRUE(dialog.generated_field()->IsShown());
+  EXPECT_FALSE(native_entry_is_masked(dialog.generated_field()));
+  for (wxTextCtrl* field : key_fields(dialog)) EXPECT_TRUE(native_entry_is_masked(field));
+  EXPECT_FALSE(is_built_in_key(to_utf8(first)));
+  EXPECT_EQ(unwrapped(dialog.strength_line()), expected_strength_line(to_utf8(first)));
+  EXPECT_EQ(estimate_key_strength(to_utf8(first)).verdict, KeyVerdict::strong);
+  // The whole key is selected, ready to be copied.
+  long from = 0, to = 0;
+  dialog.generated_field()->GetSelection(&from, &to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 35);
+
+  click(dialog.generate_button());
+  const wxString second = dialog.key_field()->GetValue();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(dialog.repeat_field()->GetValue(), second);
+  EXPECT_EQ(dialog.generated_field()->GetValue(), second);
+
+  answer_key_dialog(dialog, KeyAction::ok_button);
+  EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+  EXPECT_EQ(keybuf_bytes(36), to_utf8(second) + '\0');
+  EXPECT_TRUE(dialog.generated_field()->IsEmpty()) << "the key in clear goes with the dialog";
+}
+
+// Once the user edits a field, the key shown is no longer the one to be taken.
+TEST_F(KeyDialogTest, EditingAGeneratedKeyHidesItsClearCopy) {
+  for (bool edit_repeat : {false, true}) {
+    SCOPED_TRACE(edit_repeat ? "repeat edited" : "key edited");
+    CiDet dialog(frame_, wxID_ANY, true);
+    dialog.Show();
+    click(dialog.generate_button());
+    ASSERT_TRUE(dialog.generated_field()->IsShown());
+    (edit_repeat ? dialog.repeat_field() : dialog.key_field())->WriteText("x");
+    EXPECT_FALSE(dialog.generated_field()->IsShown());
+    EXPECT_TRUE(dialog.generated_field()->IsEmpty());
   }
 }
 

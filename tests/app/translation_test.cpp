@@ -102,13 +102,18 @@ TEST_F(TranslationTest, MenuTitlesLabelsAndHelpTextsAreLookedUp) {
 TEST_F(TranslationTest, KeyDialogTextsAreLookedUp) {
   CiDet dialog(frame_, wxID_ANY, true);
   EXPECT_EQ(to_utf8(dialog.label()->GetLabel()), mark + "Key:");
-  EXPECT_EQ(to_utf8(dialog.key_field()->GetValue()), mark + settings::default_key_text);
   EXPECT_EQ(to_utf8(dialog.ok_button()->GetLabel()), mark + "Ok");
   EXPECT_EQ(to_utf8(dialog.repeat_label()->GetLabel()), mark + "Repeat:");
-  EXPECT_EQ(to_utf8(dialog.repeat_field()->GetValue()), mark + settings::default_key_text);
   EXPECT_EQ(to_utf8(dialog.abort_button()->GetLabel()), mark + "Abort");
-  // Ok without editing: both fields hold the same looked-up text, so the key is taken.
-  answer_key_dialog(dialog, KeyAction::ok_button);
+  EXPECT_EQ(to_utf8(dialog.generate_button()->GetLabel()), mark + "Generate");
+  // The lines the dialog shows under the fields.
+  dialog.key_field()->WriteText("qwerty123");
+  EXPECT_EQ(to_utf8(dialog.strength_line()->GetLabel()).rfind(mark + "key strength: weak (about ", 0), 0u);
+  answer_key_dialog(dialog, KeyAction::ok_button, settings::default_key_text);
+  EXPECT_EQ(to_utf8(dialog.refusal_line()->GetLabel()).rfind(mark + "this key is built into", 0), 0u);
+  answer_key_dialog(dialog, KeyAction::ok_button, "");
+  EXPECT_EQ(to_utf8(dialog.refusal_line()->GetLabel()).rfind(mark + "The key is empty", 0), 0u);
+  answer_key_dialog(dialog, KeyAction::ok_button, "mite key");
   EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
 }
 

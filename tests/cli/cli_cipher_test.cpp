@@ -4,9 +4,17 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
+#include "cipher/file_cipher.h"
+#include "cipher/name_cipher.h"
 #include "cli/cli_fixtures.h"
 #include "cli/cli_runner.h"
+#include "common/cipher_settings.h"
+#include "common/key_quality.h"
+#include "common/settings.h"
+#include "longnum/longnumber.h"
 #include "test_support.h"
 
 namespace mites {
@@ -25,7 +33,7 @@ TEST(CliCipher, RoundTripWithKeyFileAndStandardInput) {
   Bytes second = test::text_bytes("second file");
   write_file(dir.file("one.bin"), first);
   write_file(dir.file("two.txt"), second);
-  write_file(dir.file("key"), test::text_bytes("my key\n"));
+  write_file(dir.file("key"), test::text_bytes(test::strong_key + "\n"));
 
   auto enciphered = run_mites(dir.path(), {"encipher", "--key-file", "key", "one.bin", "two.txt"});
   ASSERT_EQ(enciphered.status, 0) << enciphered.err;
@@ -34,7 +42,7 @@ TEST(CliCipher, RoundTripWithKeyFileAndStandardInput) {
   std::filesystem::remove(dir.file("two.txt"));
 
   // the key file's trailing line end is not part of the key: the same key comes on standard input
-  auto deciphered = run_mites(dir.path(), {"decipher", "one.bin_c3", "two.txt_c3"}, "my key\n");
+  auto deciphered = run_mites(dir.path(), {"decipher", "one.bin_c3", "two.txt_c3"}, test::strong_key + "\n");
   ASSERT_EQ(deciphered.status, 0) << deciphered.err;
   EXPECT_EQ(read_file(dir.file("one.bin")), first);
   EXPECT_EQ(read_file(dir.file("two.txt")), second);
@@ -263,7 +271,7 @@ TEST(CliCipher, ChecksEveryFileBeforeAskingForTheKey) {
     test::TerminalSession session(dir.path(), c.arguments);
     for (std::size_t i = 0; i < c.prompts; ++i) {
       ASSERT_TRUE(session.wait_for("Key", i + 1)) << session.finish().out;
-      session.type("sesame\n");
+      session.type(test::strong_key + "\n");
     }
     auto result = session.finish();
     EXPECT_EQ(result.status, 1) << testing::PrintToString(c.arguments);
@@ -421,6 +429,100 @@ TEST(CliCipher, OutputsAreNeverMoreOpenThanTheirSource) {
     auto result = run_mites(dir.path(), arguments, options);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(test::mode_of(dir.file("plain_c3")), c.expected);
+  }
+}
+
+// The keys every copy of the program knows protect nothing new: enciphering
+// and hiding refuse them before any file is touched, from the terminal's
+// standard input and from a key file alike.
+TEST(CliCipher, BuiltInKeysAreRefusedForEncipheringAndHiding) {
+  const std::string refusal = "mites: this key is built into every copy of the program; choose your own\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    bool key_from_file;
+  };
+  const std::vector<Case> cases = {
+      {{"encipher", "plain"}, false},
+      {{"encipher", "--key-file", "k", "plain"}, true},
+      {{"encipher", "--remove", "--force", "plain"}, false},
+      {{"hide", "plain"}, false},
+      {{"hide", "--key-file", "k", "plain"}, true},
+  };
+  for (const std::string key : {settings::default_key_text, settings::initial_key}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(key + ": " + testing::PrintToString(c.arguments));
+      TempDir dir;
+      write_file(dir.file("plain"), test::text_bytes("plain"));
+      if (c.key_from_file) write_file(dir.file("k"), test::text_bytes(key + "\n"));
+      const test::FolderState before = test::folder_state(dir);
+      auto result = run_mites(dir.path(), c.arguments, c.key_from_file ? "" : key + "\n");
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, refusal);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(test::folder_state(dir), before);
+    }
+  }
+}
+
+// A file enciphered (or a name hidden) under a built-in key before they were
+// refused still comes back with it.
+TEST(CliCipher, BuiltInKeysStillDecipherAndUnhide) {
+  for (const std::string key : {settings::default_key_text, settings::initial_key}) {
+    SCOPED_TRACE(key);
+    TempDir dir;
+    const Bytes plain = test::text_bytes("kept under an old key");
+    write_file(dir.file("old"), plain);
+    ASSERT_TRUE(encipher_file(dir.file("old"), reinterpret_cast<const byte*>(key.data()),
+                              static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained, FileJob{})
+                    .ok());
+    std::filesystem::remove(dir.file("old"));
+    auto deciphered = run_mites(dir.path(), {"decipher", "old_c3"}, key + "\n");
+    EXPECT_EQ(deciphered.status, 0) << deciphered.err;
+    EXPECT_EQ(deciphered.err, "");
+    EXPECT_EQ(read_file(dir.file("old")), plain);
+
+    longnumber number(8);
+    ASSERT_TRUE(number.fromstring(key));
+    const NameOutcome hidden = hide_name(dir.file("old"), number);
+    ASSERT_TRUE(hidden.ok());
+    auto shown = run_mites(dir.path(), {"unhide", std::filesystem::path(hidden.newpath).filename()}, key + "\n");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(read_file(dir.file("old")), plain);
+  }
+}
+
+// A weak key is the user's choice: it is taken, with one warning line when it
+// protects something new, and none for deciphering or for a strong key.
+TEST(CliCipher, WeakKeyForEncipheringOrHidingGetsOneWarningLine) {
+  const auto warning = [](const std::string& key) {
+    const KeyStrength strength = estimate_key_strength(key);
+    return "mites: warning: this key is weak (about " + std::to_string(static_cast<int>(strength.bits)) +
+           " bits of guessing); the file format has no slow key derivation, so choose a longer one\n";
+  };
+  struct Case {
+    std::string key;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {"password1", true}, {"qwerty123", true}, {"mite key", true}, {test::strong_key, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_EQ(estimate_key_strength(c.key).verdict == KeyVerdict::weak, c.warned);
+    TempDir dir;
+    const Bytes plain = test::text_bytes("plain");
+    write_file(dir.file("plain"), plain);
+    write_file(dir.file("diary"), plain);
+    auto enciphered = run_mites(dir.path(), {"encipher", "--remove", "plain"}, c.key + "\n");
+    EXPECT_EQ(enciphered.status, 0) << enciphered.err;
+    EXPECT_EQ(enciphered.err, c.warned ? warning(c.key) : "");
+    auto hidden = run_mites(dir.path(), {"hide", "diary"}, c.key + "\n");
+    EXPECT_EQ(hidden.status, 0) << hidden.err;
+    EXPECT_EQ(hidden.err, c.warned ? warning(c.key) : "");
+
+    auto deciphered = run_mites(dir.path(), {"decipher", "plain_c3"}, c.key + "\n");
+    EXPECT_EQ(deciphered.status, 0) << deciphered.err;
+    EXPECT_EQ(deciphered.err, "");
+    EXPECT_EQ(read_file(dir.file("plain")), plain);
   }
 }
 

@@ -20,7 +20,7 @@ constexpr std::size_t file_size = 1024 * 1024;
 // "data.sig" and a key file "k".
 void fill_folder(const TempDir& dir) {
   test::write_random_file(dir.file("data"), file_size, 5);
-  write_file(dir.file("k"), test::text_bytes("key"));
+  write_file(dir.file("k"), test::text_bytes(test::strong_key));
   ASSERT_EQ(run_mites(dir.path(), {"encipher", "--key-file", "k", "data"}).status, 0);
   write_file(dir.file("data.sig"), test::text_bytes("an older .sig"));
 }
@@ -115,7 +115,7 @@ TEST(CliFault, AFailureWithoutAKnownCauseIsToldByTheCoresMessage) {
   TempDir dir;
   write_file(dir.file("plain"), test::text_bytes("plain"));
   test::RunOptions options;
-  options.stdin_text = "key\n";
+  options.stdin_text = test::strong_key + "\n";
   options.faults = test::Faults{};
   options.faults->no_random = true;
   auto result = run_mites(dir.path(), {"encipher", "plain"}, options);

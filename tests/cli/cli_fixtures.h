@@ -52,6 +52,10 @@ ModeAndTime mode_and_time(const std::string& path);
 void set_mode_and_time(const std::string& path, const ModeAndTime& wanted);
 void PrintTo(const ModeAndTime& stamp, std::ostream* out);
 
+// A key the strength estimate rates strong, for runs that encipher or hide
+// and whose every line is checked: a weak key adds its warning line.
+inline const std::string strong_key = "k7mqa-3vhwz-pe9rt-xbn2d-4fsyc-gu8ja";
+
 // A file of size random bytes.
 void write_random_file(const std::string& path, std::size_t size, unsigned seed);
 

@@ -23,7 +23,7 @@ constexpr std::size_t big_size = 1024 * 1024;
 // A folder with a large plain file "big", its cipher "old_c3" and a key file "k".
 void fill_folder(const TempDir& dir) {
   test::write_random_file(dir.file("big"), big_size, 11);
-  write_file(dir.file("k"), test::text_bytes("key"));
+  write_file(dir.file("k"), test::text_bytes(test::strong_key));
   ASSERT_EQ(run_mites(dir.path(), {"encipher", "--key-file", "k", "big"}).status, 0);
   std::filesystem::rename(dir.file("big_c3"), dir.file("old_c3"));
 }

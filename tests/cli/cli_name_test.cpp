@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cipher/name_cipher.h"
+#include "cli/cli_fixtures.h"
 #include "cli/cli_runner.h"
 #include "longnum/longnumber.h"
 #include "test_support.h"
@@ -15,6 +16,7 @@ namespace {
 
 using test::read_file;
 using test::run_mites;
+using test::strong_key;
 using test::TempDir;
 using test::write_file;
 
@@ -52,11 +54,11 @@ TEST(CliNames, RemoveLeavesOnlyTheOutput) {
   EXPECT_EQ(read_file(dir.file("m")), test::text_bytes("move me"));
 }
 
-// The name diary.txt hides as under the key k, as the tool itself hides it.
+// The name diary.txt hides as under strong_key, as the tool itself hides it.
 std::string hidden_diary() {
   TempDir scratch;
   write_file(scratch.file("diary.txt"), test::text_bytes("scratch"));
-  auto hidden = run_mites(scratch.path(), {"hide", "diary.txt"}, "k\n");
+  auto hidden = run_mites(scratch.path(), {"hide", "diary.txt"}, strong_key + "\n");
   EXPECT_EQ(hidden.status, 0) << hidden.err;
   return scratch.entries().at(0);
 }
@@ -88,47 +90,51 @@ TEST(CliNames, RefusalsSayWhyInOneLineAndRenameNothing) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {"not hexadecimal", {"report2024"}, {"unhide", "report2024"}, "k", "mites: report2024: not a hidden name\n"},
-      {"a dot", {"abcd.ef"}, {"unhide", "abcd.ef"}, "k", "mites: abcd.ef: not a hidden name\n"},
+      {"not hexadecimal",
+       {"report2024"},
+       {"unhide", "report2024"},
+       strong_key,
+       "mites: report2024: not a hidden name\n"},
+      {"a dot", {"abcd.ef"}, {"unhide", "abcd.ef"}, strong_key, "mites: abcd.ef: not a hidden name\n"},
       {"a wrong key", {hidden}, {"unhide", hidden}, "x", "mites: " + hidden + ": this key did not hide this name\n"},
       {"a name whose hidden name would not come back",
-       {",LV7o"},
-       {"hide", ",LV7o"},
-       "Kistop",
-       "mites: ,LV7o: this name cannot be hidden under this key\n"},
+       {"WEQFY"},
+       {"hide", "WEQFY"},
+       strong_key,
+       "mites: WEQFY: this name cannot be hidden under this key\n"},
       {"the hidden name exists",
        {"diary.txt", hidden},
        {"hide", "diary.txt"},
-       "k",
+       strong_key,
        "mites: diary.txt: " + hidden + " exists already\n"},
       {"the name exists",
        {"diary.txt", hidden},
        {"unhide", hidden},
-       "k",
+       strong_key,
        "mites: " + hidden + ": diary.txt exists already\n"},
-      {"a missing file", {}, {"hide", "nothing"}, "k", "mites: nothing: No such file or directory\n"},
+      {"a missing file", {}, {"hide", "nothing"}, strong_key, "mites: nothing: No such file or directory\n"},
       {"a character above U+00FF",
        {"snow\xe2\x98\x83"},
        {"hide", "snow\xe2\x98\x83"},
-       "k",
+       strong_key,
        "mites: snow\xe2\x98\x83: the name has characters that do not fit one byte each "
        "(above U+00FF, or not UTF-8)\n"},
       {"a control character",
        {"del\x7f"},
        {"hide", "del\x7f"},
-       "k",
+       strong_key,
        "mites: del\x7f: not a name that can be hidden (empty, \".\", \"..\" or a control character)\n"},
       {"a trailing dot",
        {"notes."},
        {"hide", "notes."},
-       "k",
+       strong_key,
        "mites: notes.: a name ending in a dot cannot be hidden: it would come back without the dot\n"},
       {"a hidden name too long",
        {long_name},
        {"hide", long_name},
-       "k",
-       "mites: " + long_name + ": its hidden name would have " + std::to_string(hidden_length(long_name + ".", "k")) +
-           " bytes, longer than the file system allows (" + std::to_string(name_max) + ")\n"},
+       strong_key,
+       "mites: " + long_name + ": its hidden name would have " +
+           std::to_string(hidden_length(long_name + ".", strong_key)) + " bytes, longer than the file system allows (" + std::to_string(name_max) + ")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -157,7 +163,7 @@ TEST(CliNames, UnhideGivesBackExactlyTheNameHidden) {
   for (const std::string& name : names) write_file(dir.file(name), test::text_bytes(name));
   std::vector<std::string> arguments = {"hide"};
   arguments.insert(arguments.end(), names.begin(), names.end());
-  auto hidden = run_mites(dir.path(), arguments, "k\n");
+  auto hidden = run_mites(dir.path(), arguments, strong_key + "\n");
   ASSERT_EQ(hidden.status, 0) << hidden.err;
   EXPECT_EQ(hidden.err, "");
 
@@ -182,7 +188,7 @@ TEST(CliNames, UnhideGivesBackExactlyTheNameHidden) {
 
   arguments = {"unhide"};
   arguments.insert(arguments.end(), hexes.begin(), hexes.end());
-  auto shown = run_mites(dir.path(), arguments, "k\n");
+  auto shown = run_mites(dir.path(), arguments, strong_key + "\n");
   ASSERT_EQ(shown.status, 0) << shown.err;
   expected_out.clear();
   for (std::size_t i = 0; i < names.size(); ++i) expected_out += hexes[i] + " -> " + names[i] + "\n";
@@ -198,7 +204,7 @@ TEST(CliNames, OneLinePerFile) {
   TempDir dir;
   write_file(dir.file(hidden), test::text_bytes("dear diary"));
   write_file(dir.file("report2024"), test::text_bytes("figures"));
-  auto result = run_mites(dir.path(), {"unhide", "report2024", hidden}, "k\n");
+  auto result = run_mites(dir.path(), {"unhide", "report2024", hidden}, strong_key + "\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, hidden + " -> diary.txt\n");
   EXPECT_EQ(result.err, "mites: report2024: not a hidden name\n");
