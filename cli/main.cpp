@@ -27,6 +27,8 @@ constexpr char usage[] =
     "  key new --id ID --name NAME [--bits 2048] [--out-dir DIR] [--no-passphrase]\n"
     "                          make a key set in the key folder: ID.r_exp (public) and\n"
     "                          ID.r_key (private, 0600, under a passphrase asked twice)\n"
+    "  key generate            print a new key from the system's generator (6 groups of 5\n"
+    "                          characters, about 150 bits), to copy; it is stored nowhere\n"
     "  key show KEYFILE|ID     print id, name, size, what the file holds and its fingerprint\n"
     "  key list                print each key set of the key folder with its fingerprint\n"
     "  key import FILE.r_exp   copy someone's public key into the key folder\n"

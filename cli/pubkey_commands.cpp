@@ -13,6 +13,7 @@
 #include "cli/terminal.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
+#include "common/key_quality.h"
 #include "pubkey/hybrid_file.h"
 #include "pubkey/key_files.h"
 #include "pubkey/key_folder.h"
@@ -482,8 +483,31 @@ std::optional<keyset> private_key_or_say(const std::string& value, PassphraseSou
   return open_or_say(*file, *path, source);
 }
 
+namespace {
+
+// key generate: a new key from the operating system's generator, printed
+// once for the user to copy or keep in a key file; never stored.
+int key_generate(const Options& options) {
+  if (foreign_options(options, "key generate", {})) return exit_usage;
+  if (options.files.size() > 1) {
+    say("key generate takes no file (see mites --help)");
+    return exit_usage;
+  }
+  const SecretBytes key = generate_key();
+  if (key.empty()) {
+    say("no key could be generated: the operating system gave no random bytes");
+    return exit_failed;
+  }
+  std::fwrite(key.data(), 1, key.size(), stdout);
+  std::fputc('\n', stdout);
+  return std::fflush(stdout) == 0 ? exit_ok : exit_failed;
+}
+
+}  // namespace
+
 int run_key(const Options& options) {
   const std::string subcommand = options.files.empty() ? "" : options.files[0];
+  if (subcommand == "generate") return key_generate(options);
   if (subcommand == "new") return key_new(options);
   if (subcommand == "show") return key_show(options);
   if (subcommand == "list") return key_list(options);
@@ -491,7 +515,7 @@ int run_key(const Options& options) {
   if (subcommand == "passwd") return change_protection(options, "key passwd", Protection::passwd);
   if (subcommand == "protect") return change_protection(options, "key protect", Protection::protect);
   if (subcommand == "unprotect") return change_protection(options, "key unprotect", Protection::unprotect);
-  say("key takes new, show, list, import, passwd, protect or unprotect (see mites --help)");
+  say("key takes new, generate, show, list, import, passwd, protect or unprotect (see mites --help)");
   return exit_usage;
 }
 

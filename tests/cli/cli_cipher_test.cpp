@@ -356,6 +356,27 @@ TEST(CliCipher, ASealedFileIsCheckedBeforeItIsDeciphered) {
   }
 }
 
+// key generate prints a fresh key each time, one line of six groups of five,
+// which encipher takes without a warning.
+TEST(CliCipher, AGeneratedKeyIsFreshAndStrong) {
+  TempDir dir;
+  auto first = run_mites(dir.path(), {"key", "generate"});
+  auto second = run_mites(dir.path(), {"key", "generate"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(first.out, second.out);
+  ASSERT_EQ(first.out.size(), 6u * 5u + 5u + 1u) << first.out;
+  for (std::size_t i = 0; i + 1 < first.out.size(); ++i) {
+    EXPECT_EQ(first.out[i] == '-', i % 6 == 5) << first.out;
+  }
+  EXPECT_TRUE(dir.entries().empty());
+  write_file(dir.file("k"), test::text_bytes(first.out));
+  write_file(dir.file("a"), test::text_bytes("plain"));
+  auto enciphered = run_mites(dir.path(), {"encipher", "--key-file", "k", "a"});
+  EXPECT_EQ(enciphered.status, 0);
+  EXPECT_EQ(enciphered.err, "");
+}
+
 // A round trip gives back each file's mode and modification time: the
 // enciphered file takes them from the plain file, the deciphered file from
 // the enciphered one, with --remove as without.
