@@ -36,6 +36,15 @@ class CoreFilesAllowed {
   rlimit previous_{};
 };
 
+// The signal that crashes the child. A sanitizer catches SIGSEGV to print its
+// own report and exits 1; SIGABRT it leaves to the system, which would dump
+// a core for it just the same.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int crash_signal = SIGABRT;
+#else
+constexpr int crash_signal = SIGSEGV;
+#endif
+
 // The owner the system gives the file /proc/PID/NAME of a running process:
 // the process's own user, or root for a process that may not be dumped.
 uid_t proc_owner(pid_t pid, const std::string& name) {
@@ -78,9 +87,9 @@ TEST(CliSecrets, AProcessWaitingForItsKeyCannotBeDumpedOrRead) {
     EXPECT_EQ(proc_owner(session.pid(), "mem"), 0u);
     EXPECT_NE(core_limit_line(session.pid()).find("0                    0"), std::string::npos)
         << core_limit_line(session.pid());
-    session.send(SIGSEGV);
+    session.send(crash_signal);
     const test::CliResult result = session.finish();
-    EXPECT_EQ(result.status, 128 + SIGSEGV);
+    EXPECT_EQ(result.status, 128 + crash_signal);
     EXPECT_FALSE(result.core_dumped);
     for (const std::string& name : dir.entries()) EXPECT_EQ(name.rfind("core", 0), std::string::npos) << name;
   }
