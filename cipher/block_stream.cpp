@@ -263,6 +263,15 @@ class OutputSink : public PlainSink {
 
 }  // namespace
 
+Outcome open_for_proof(InputFile& cipher, const std::string& cipher_path, InputFile& plain,
+                       const std::string& plain_path) {
+  if (!cipher.open(cipher_path)) return cipher.failure();
+  if (!plain.open(plain_path)) return plain.failure();
+  cipher.forget_cached_pages();
+  plain.forget_cached_pages();
+  return Outcome::done();
+}
+
 ComparingSink::ComparingSink(InputFile& expected) : expected_(expected), buffer_(file_chunk_size) {}
 
 bool ComparingSink::put(const byte* data, std::size_t size) {

@@ -103,6 +103,12 @@ class PlainSink {
   virtual Outcome failure() const = 0;
 };
 
+// Opens the enciphered and the plain file of a proof that one deciphers to
+// the other, their cached pages dropped so that both are read from the disk.
+// The failure of the first that cannot be opened; done otherwise.
+Outcome open_for_proof(InputFile& cipher, const std::string& cipher_path, InputFile& plain,
+                       const std::string& plain_path);
+
 // Compares deciphered bytes with a file as they come, without keeping
 // either: put fails (readback_mismatch, or the file's read error) at the
 // first byte that differs or is missing.

@@ -70,10 +70,7 @@ Outcome compare_deciphered(const std::string& cipher_path, const std::string& pl
   const std::optional<SecretBytes> stretched = stretch_key(key, klen, half);
   if (!stretched) return Outcome::failed(Failure::empty_key);
   InputFile cipher, plain;
-  if (!cipher.open(cipher_path)) return cipher.failure();
-  if (!plain.open(plain_path)) return plain.failure();
-  cipher.forget_cached_pages();
-  plain.forget_cached_pages();
+  if (Outcome opened = open_for_proof(cipher, cipher_path, plain, plain_path); !opened.ok()) return opened;
   Outcome unmeasured;
   const std::optional<std::uint64_t> size = measure_input(cipher, unmeasured);
   if (!size) return unmeasured;

@@ -152,10 +152,7 @@ Outcome encipher_hybrid(const std::string& path, const std::string& output_path,
 Outcome prove_hybrid(const std::string& plain_path, const std::string& cipher_path, const HybridKey& hybrid,
                      int rounds, std::int32_t mixcount, std::int32_t half) {
   InputFile cipher, plain;
-  if (!cipher.open(cipher_path)) return cipher.failure();
-  if (!plain.open(plain_path)) return plain.failure();
-  cipher.forget_cached_pages();
-  plain.forget_cached_pages();
+  if (Outcome opened = open_for_proof(cipher, cipher_path, plain, plain_path); !opened.ok()) return opened;
   Outcome failure;
   const std::optional<std::uint64_t> size = measure_input(cipher, failure);
   if (!size) return failure;

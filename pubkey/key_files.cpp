@@ -372,7 +372,7 @@ std::optional<keyset> load_public_key(const std::string& path, std::string& erro
   return parse_public_key(text->view(), error);
 }
 
-std::optional<keyset> load_private_key(const std::string& path, std::string& error) {
+std::optional<FileText> key_text::read_private_key_text(const std::string& path, std::string& error) {
   std::optional<FileText> text = read_key_text(path, error);
   if (!text) return std::nullopt;
   if (text->view().substr(0, 4) == "id: ") {
@@ -380,6 +380,12 @@ std::optional<keyset> load_private_key(const std::string& path, std::string& err
             std::string(private_key_extension) + ")";
     return std::nullopt;
   }
+  return text;
+}
+
+std::optional<keyset> load_private_key(const std::string& path, std::string& error) {
+  std::optional<FileText> text = read_private_key_text(path, error);
+  if (!text) return std::nullopt;
   return parse_private_key(text->view(), error);
 }
 

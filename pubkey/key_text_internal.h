@@ -75,6 +75,10 @@ struct FileText {
 // (the system's reason, not a regular file, or too large).
 std::optional<FileText> read_key_text(const std::string& path, std::string& error);
 
+// The text of the private key file at path: read_key_text, and a public key
+// file (where a private one is wanted) refused with a reason that says so.
+std::optional<FileText> read_private_key_text(const std::string& path, std::string& error);
+
 // Writes text through an AtomicOutput, with the final mode when one is given.
 Outcome write_text(const std::string& path, const std::string& text, Replace replace, std::optional<unsigned> mode);
 

@@ -226,13 +226,8 @@ std::optional<PrivateKeyFile> parse_private_key_file(std::string_view text, std:
 }
 
 std::optional<PrivateKeyFile> read_private_key_file(const std::string& path, std::string& error) {
-  std::optional<FileText> text = read_key_text(path, error);
+  std::optional<FileText> text = read_private_key_text(path, error);
   if (!text) return std::nullopt;
-  if (text->view().substr(0, 4) == "id: ") {
-    error = "holds only the public part of a key set: give the private key file (" +
-            std::string(private_key_extension) + ")";
-    return std::nullopt;
-  }
   return private_from(*text, error);
 }
 
