@@ -41,6 +41,18 @@ std::string repeated(const std::string& piece, std::size_t times) {
   return text;
 }
 
+// Shows the dialog with its key field focused and the pointer over it, so
+// that simulated keystrokes reach the field; false when it never got the focus.
+bool show_with_key_field_focused(CiDet& dialog) {
+  dialog.Show();
+  dialog.Raise();
+  if (!pump_until([&] { return wxWindow::FindFocus() == dialog.key_field(); }, std::chrono::seconds(3))) return false;
+  wxUIActionSimulator simulator;
+  simulator.MouseMove(dialog.key_field()->GetScreenRect().GetPosition() + wxPoint(5, 5));
+  pump_events(std::chrono::milliseconds(100));
+  return true;
+}
+
 // The two forms of the dialog: deciphering asks once, enciphering twice.
 struct Form {
   const char* name;
@@ -257,12 +269,8 @@ TEST_F(KeyDialogTest, EnterEventOfEitherKeyFieldTakesTheKey) {
 
 TEST_F(KeyDialogTest, PressingEnterInTheKeyFieldStoresTheKeyAndClosesTheDialog) {
   CiDet dialog(frame_, wxID_ANY);
-  dialog.Show();
-  dialog.Raise();
-  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == dialog.key_field(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(show_with_key_field_focused(dialog));
   wxUIActionSimulator simulator;
-  simulator.MouseMove(dialog.key_field()->GetScreenRect().GetPosition() + wxPoint(5, 5));
-  pump_events(std::chrono::milliseconds(100));
   dialog.key_field()->SelectAll();
   simulator.Text("typed");
   simulator.Char(WXK_RETURN);
@@ -275,12 +283,8 @@ TEST_F(KeyDialogTest, PressingEscapeClosesTheDialogAndLeavesTheKeyBufferAsItWas)
   store_key("previous key");
   const auto before = keybuf;
   CiDet dialog(frame_, wxID_ANY, true);
-  dialog.Show();
-  dialog.Raise();
-  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == dialog.key_field(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(show_with_key_field_focused(dialog));
   wxUIActionSimulator simulator;
-  simulator.MouseMove(dialog.key_field()->GetScreenRect().GetPosition() + wxPoint(5, 5));
-  pump_events(std::chrono::milliseconds(100));
   simulator.Text("typed");
   simulator.Char(WXK_ESCAPE);
   EXPECT_TRUE(pump_until([&] { return !dialog.IsShown(); }, std::chrono::seconds(5)));
@@ -501,12 +505,8 @@ TEST_F(KeyDialogTest, StrengthLineFollowsTheKeyAsItIsTyped) {
 
 TEST_F(KeyDialogTest, StrengthLineFollowsRealKeystrokes) {
   CiDet dialog(frame_, wxID_ANY, true);
-  dialog.Show();
-  dialog.Raise();
-  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == dialog.key_field(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(show_with_key_field_focused(dialog));
   wxUIActionSimulator simulator;
-  simulator.MouseMove(dialog.key_field()->GetScreenRect().GetPosition() + wxPoint(5, 5));
-  pump_events(std::chrono::milliseconds(100));
   simulator.Text("qwerty123");
   EXPECT_TRUE(pump_until([&] { return unwrapped(dialog.strength_line()) == expected_strength_line("qwerty123"); },
                          std::chrono::seconds(5)))
