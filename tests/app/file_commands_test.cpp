@@ -235,13 +235,6 @@ TEST_F(FileCommandTest, DifferingKeysAreTypedAgainAndNothingIsStoredMeanwhile) {
   }
 }
 
-// Enciphers path into path + "_c3" with the core, without the window.
-void encipher_with_core(const std::string& path, const std::string& key) {
-  RecordingSink quiet;
-  ASSERT_TRUE(encfile(path, reinterpret_cast<const byte*>(key.data()), static_cast<std::int32_t>(key.size()),
-                      rounds, mixcount, half, chained));
-}
-
 const std::string too_small_warning = "warning!!\n File is too small!!\npatching necessary";
 const Bytes abc_sig = test::text_bytes(
     "hashing_mites_65: 2087279131650863650686823965202634764627353411023974000954664372599816499665980945808099037874"

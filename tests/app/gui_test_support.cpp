@@ -11,6 +11,9 @@
 
 #include "app/ids.h"
 #include "app/ui_text.h"
+#include "cipher/file_cipher.h"
+#include "common/cipher_settings.h"
+#include "common/news.h"
 #include "common/translate.h"
 
 namespace mites::gui_test {
@@ -278,6 +281,12 @@ std::string written(const std::string& word, const std::string& path) { return w
 
 std::string failed(const std::string& word, const std::string& path, const std::string& cause) {
   return word + "\n" + path + ": " + cause;
+}
+
+void encipher_with_core(const std::string& path, const std::string& key) {
+  RecordingSink quiet;
+  ASSERT_TRUE(encfile(path, reinterpret_cast<const byte*>(key.data()), static_cast<std::int32_t>(key.size()),
+                      rounds, mixcount, half, chained));
 }
 
 }  // namespace mites::gui_test

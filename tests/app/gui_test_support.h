@@ -232,4 +232,8 @@ class ProgressDialogWatcher : public wxEventFilter {
 void answer_key_dialog(CiDet& dialog, const KeyAttempt& attempt);
 void answer_key_dialog(CiDet& dialog, KeyAction action, const std::optional<std::string>& typed = std::nullopt);
 
+// Enciphers path into path + "_c3" with the core, without the window and
+// without its messages.
+void encipher_with_core(const std::string& path, const std::string& key);
+
 }  // namespace mites::gui_test

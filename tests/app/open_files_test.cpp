@@ -66,11 +66,7 @@ TEST_F(OpenFilesTest, DroppedFilesRunTheCommandTheirNamesFitWithOneKey) {
   const std::string letter = make_file("letter.txt", plain_);
   const std::string notes = make_file("notes", plain_);
   const std::string key = "one key for all";
-  {
-    RecordingSink quiet;
-    ASSERT_TRUE(encfile(notes, reinterpret_cast<const byte*>(key.data()), static_cast<std::int32_t>(key.size()),
-                        rounds, mixcount, half, chained));
-  }
+  encipher_with_core(notes, key);
   fs::remove(notes);
   const std::string report = make_file("report.bin", counting_bytes(300));
   {
@@ -129,11 +125,7 @@ TEST_F(OpenFilesTest, ARefusedFileLeavesTheOthersToRun) {
   const std::string short_file = make_file("short_c3", Bytes(100, 's'));
   const std::string notes = make_file("notes", plain_);
   const std::string key = "one key for all";
-  {
-    RecordingSink quiet;
-    ASSERT_TRUE(encfile(notes, reinterpret_cast<const byte*>(key.data()), static_cast<std::int32_t>(key.size()),
-                        rounds, mixcount, half, chained));
-  }
+  encipher_with_core(notes, key);
   fs::remove(notes);
   wxTEST_DIALOG(
       drop({missing, short_file, notes + "_c3"}),
