@@ -14,7 +14,6 @@
 #include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/key_quality.h"
-#include "common/secrets.h"
 #include "common/translate.h"
 #include "hash/file_hash.h"
 #include "pubkey/signature.h"
@@ -170,7 +169,6 @@ std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
     say(error);
     return key;
   }
-  lock_secret_memory(key->data(), key->size());
   if (confirm && !fit_for_new_output(*key)) return std::nullopt;
   return key;
 }

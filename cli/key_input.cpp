@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/interrupts.h"
+#include "common/secrets.h"
 
 namespace mites::cli {
 
@@ -49,7 +50,11 @@ std::optional<SecretBytes> accepted(KeyBytes& read, const std::string& noun, std
   drop_line_end(read.bytes);
   error = refusal(read.bytes, noun);
   if (!error.empty()) return std::nullopt;
-  return SecretBytes(read.bytes.data(), read.bytes.size());
+  // Every key and passphrase the tool takes passes here: kept out of swap
+  // and core dumps for the rest of the run.
+  SecretBytes key(read.bytes.data(), read.bytes.size());
+  lock_secret_memory(key.data(), key.size());
+  return key;
 }
 
 enum class LineEnd { newline, end_of_input, too_long, read_error };
