@@ -81,20 +81,42 @@ bool public_key_command(const std::string& command) {
          command == "verify" || command == "help" || command == "version";
 }
 
-// The first option only the public-key commands take, when another command was given one.
-std::optional<std::string> misplaced_key_option(const Options& options) {
+// The first option a file command (encipher ... unhide) was given but does
+// not take: silently ignored, a misplaced option would hide a mistake. The
+// public-key commands check their own.
+std::optional<std::string> misplaced_option(const Options& options) {
   if (public_key_command(options.command)) return std::nullopt;
-  // The passphrase of the key that signs enciphered files.
-  if (options.command == "encipher" && options.signing_key && !options.new_key_file && !options.no_passphrase &&
-      !options.out_dir) {
-    return std::nullopt;
+  const std::string& command = options.command;
+  const bool enciphering = command == "encipher";
+  const bool deciphering = command == "decipher";
+  struct Given {
+    const char* flag;
+    bool present;
+    bool taken;
+  };
+  const Given key_options[] = {
+      // the passphrase of the key that signs enciphered files
+      {"--key-fd", options.key_fd.has_value(), enciphering && options.signing_key.has_value()},
+      {"--new-key-file", options.new_key_file.has_value(), false},
+      {"--no-passphrase", options.no_passphrase, false},
+      {"--out-dir", options.out_dir.has_value(), false},
+  };
+  for (const Given& given : key_options) {
+    if (given.present && !given.taken) return std::string(given.flag) + " is an option of the public-key commands only";
   }
-  const std::pair<const char*, bool> given[] = {{"--key-fd", options.key_fd.has_value()},
-                                                {"--new-key-file", options.new_key_file.has_value()},
-                                                {"--no-passphrase", options.no_passphrase},
-                                                {"--out-dir", options.out_dir.has_value()}};
-  for (const auto& [flag, present] : given) {
-    if (present) return std::string(flag) + " is an option of the public-key commands only";
+  const Given file_options[] = {
+      {"--remove", options.remove_source, enciphering || deciphering},
+      {"--seal", options.seal, enciphering},
+      {"--sign", options.signing_key.has_value(), enciphering},
+      {"--ignore-seal", options.ignore_seal, deciphering},
+      {"--from", options.signer_key.has_value(), deciphering},
+      {"--to", options.recipient_key.has_value(), false},
+      {"--id", options.id.has_value(), false},
+      {"--name", options.name.has_value(), false},
+      {"--bits", options.bits.has_value(), false},
+  };
+  for (const Given& given : file_options) {
+    if (given.present && !given.taken) return std::string(given.flag) + " is not an option of " + command;
   }
   return std::nullopt;
 }
@@ -147,7 +169,7 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
   if (options.private_key && !takes_private_key_file(options.command)) {
     return {std::nullopt, "a key is never taken from the command line: use --key-file, the prompt or standard input"};
   }
-  if (std::optional<std::string> misplaced = misplaced_key_option(options)) return {std::nullopt, *misplaced};
+  if (std::optional<std::string> misplaced = misplaced_option(options)) return {std::nullopt, *misplaced};
   return {options, ""};
 }
 

@@ -130,6 +130,15 @@ TEST(CliCipher, UsageErrors) {
       {"encipher", "--key-file"},
       {"encipher"},
       {"decipher", "plain.txt"},
+      // options a command does not take are refused, not ignored
+      {"hash", "--remove", "plain.txt"},
+      {"hash", "--seal", "plain.txt"},
+      {"decipher", "--seal", "plain_c3"},
+      {"encipher", "--ignore-seal", "plain.txt"},
+      {"encipher", "--from", "a.r_exp", "plain.txt"},
+      {"decipher", "--sign", "a.r_key", "plain_c3"},
+      {"encipher", "--to", "a.r_exp", "plain.txt"},
+      {"encipher", "--key-fd", "3", "plain.txt"},
   };
   for (const auto& arguments : cases) {
     auto result = run_mites(dir.path(), arguments, "k\n");
