@@ -30,7 +30,7 @@ constexpr std::int32_t longest_file_key = 65536;
 // v := v^exponent modulo n, through the residues modulo p and q for a key set
 // tested through them.
 void raise(longnumber& v, keyset& key, longnumber& exponent) {
-  if (key.state == 3) {
+  if (key.state == key_state::tested_by_primes) {
     crtkey residues;
     crtsetup(residues, v, key.p, key.q);
     crtpow(residues, exponent);
@@ -62,9 +62,9 @@ SecretBytes recover_file_key(const SecretBytes& protected_bytes, keyset& key) {
 
 // The key set checks of rsaencfile; false after the messages.
 bool usable_for_enciphering(keyset& key) {
-  if (key.state < 1 || key.state > 3) {
+  if (key.state < key_state::public_part || key.state > key_state::tested_by_primes) {
     shownews(tr("warning!\n unable to rsa-decipher \n with incomplete keyset!"));
-    if (key.state == 0) shownews(tr("warning , untested keyset!"));
+    if (key.state == key_state::untested) shownews(tr("warning , untested keyset!"));
     return false;
   }
   // A file key of more bytes than n allows may come out of the RSA step
@@ -182,7 +182,7 @@ Outcome encipher_removing(const std::string& path, const std::string& output_pat
 Outcome decipher_hybrid(const std::string& path, const std::string& output_path, keyset& key, int rounds,
                         std::int32_t mixcount, std::int32_t half, const FileJob& job) {
   if (half <= 25) return Outcome::failed(Failure::other);
-  if (key.state <= 1) {
+  if (key.state <= key_state::public_part) {
     shownews(tr("cannot decipher, unknown private key!"));
     return Outcome::failed(Failure::other);
   }
@@ -242,7 +242,7 @@ bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t m
 bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
   // A name too short for the output rule is refused silently, after the
   // half and state refusals, as it always was.
-  if (path.size() < 3 && half > 25 && key.state > 1) return false;
+  if (path.size() < 3 && half > 25 && key.state > key_state::public_part) return false;
   return rsa_decipher_file(path, rsadecfile_output(path), key, rounds, mixcount, half, FileJob{}).ok();
 }
 

@@ -346,7 +346,7 @@ std::optional<keyset> parse_private_key(std::string_view text, std::string& erro
   }
   if (!usable_public_numbers(e, n, error) || !usable_private_numbers(n, d, p, q, error)) return std::nullopt;
   keyset key(std::string(*id), std::string(*name), 0, e, p, q, d);
-  if (key.state != 3) {
+  if (key.state != key_state::tested_by_primes) {
     error = "the key set fails its test: d, p and q do not belong to e and n";
     return std::nullopt;
   }

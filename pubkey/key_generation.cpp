@@ -81,7 +81,7 @@ std::optional<keyset> make_keyset(const std::string& id, const std::string& name
   phi.countlen(true);
   invmod(e, d, phi);
   keyset key(id, name, 0, e, p, q, d);
-  if (key.state != 3) return std::nullopt;
+  if (key.state != key_state::tested_by_primes) return std::nullopt;
   return key;
 }
 

@@ -43,7 +43,7 @@ keyset::keyset() : id(tr("default")), name(tr("Jon Doe")) {}
 
 keyset::keyset(const std::string& id, const std::string& name, std::int32_t blosiz, const longnumber& e,
                const longnumber& n)
-    : state(1), blosiz(blosiz), id(id), name(name) {
+    : state(key_state::public_part), blosiz(blosiz), id(id), name(name) {
   this->e.copynum(e);
   this->n.copynum(n);
 }
@@ -55,7 +55,7 @@ keyset::keyset(const std::string& id, const std::string& name, std::int32_t blos
   this->n.copynum(n);
   this->d.copynum(d);
   settle_blosiz(*this, blosiz);
-  state = checkkey() ? 2 : 0;
+  state = checkkey() ? key_state::tested_with_d : key_state::untested;
 }
 
 keyset::keyset(const std::string& id, const std::string& name, std::int32_t blosiz, const longnumber& e,
@@ -69,9 +69,9 @@ keyset::keyset(const std::string& id, const std::string& name, std::int32_t blos
   n.squeezemul(this->q);
   settle_blosiz(*this, blosiz);
   if (checkkeycrt()) {
-    state = 3;
+    state = key_state::tested_by_primes;
   } else {
-    state = checkkey() ? 2 : 0;
+    state = checkkey() ? key_state::tested_with_d : key_state::untested;
   }
 }
 
@@ -118,7 +118,7 @@ bool keyset::checkkeycrt() {
 }
 
 bool keyset::exportkey() {
-  if (state <= 0) {
+  if (state <= key_state::untested) {
     shownews(tr("Key not verfied, cannot export!"));
     return false;
   }

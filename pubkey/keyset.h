@@ -14,9 +14,17 @@
 
 namespace mites {
 
+// The values of keyset::state, what was tested of a key set.
+namespace key_state {
+inline constexpr std::int8_t untested = 0;          // nothing, or a test failed
+inline constexpr std::int8_t public_part = 1;       // e and n only
+inline constexpr std::int8_t tested_with_d = 2;     // the private exponent passed checkkey
+inline constexpr std::int8_t tested_by_primes = 3;  // p and q passed checkkeycrt
+}  // namespace key_state
+
 class keyset {
  public:
-  std::int8_t state = 0;
+  std::int8_t state = key_state::untested;
   longnumber e;
   longnumber n;
   longnumber d;

@@ -162,7 +162,7 @@ bool enciph_d_rsa(longnumber& x, keyset& key) {
     shownews(tr("inconsistent length in enciph\n out of prep_rsa!"));
     return false;
   }
-  if (key.state != 2 && key.state != 3) {
+  if (key.state != key_state::tested_with_d && key.state != key_state::tested_by_primes) {
     shownews(tr("signature needs private key!!?!"));
     return false;
   }
@@ -178,7 +178,7 @@ bool enciph_d_rsa(longnumber& x, keyset& key) {
     std::memcpy(work.data(), x.buf + std::uint64_t{j} * static_cast<std::uint32_t>(block), static_cast<std::size_t>(block));
     work[static_cast<std::size_t>(block)] = 0;
     r.frombytes(work.data(), static_cast<std::int32_t>(s));
-    if (key.state == 3) {
+    if (key.state == key_state::tested_by_primes) {
       crtpowmod(r, key.d, key.p, key.q);
     } else {
       powmod(r, key.d, key.n);
@@ -203,7 +203,7 @@ bool deciph_e_rsa(longnumber& x, keyset& key) {
   longnumber block;
   for (std::uint32_t j = 0; j < count; ++j) {
     block.frombytes(x.buf + std::uint64_t{j} * s, static_cast<std::int32_t>(s));
-    if (key.state == 3) {
+    if (key.state == key_state::tested_by_primes) {
       crtpowmod(block, key.e, key.p, key.q);
     } else {
       powmod(block, key.e, key.n);
