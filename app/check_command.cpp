@@ -6,6 +6,7 @@
 #include "app/ui_text.h"
 #include "common/files.h"
 #include "common/outcome.h"
+#include "common/suffixes.h"
 #include "common/translate.h"
 #include "common/wipe.h"
 #include "hash/file_hash.h"
@@ -14,7 +15,6 @@ namespace mites {
 
 namespace {
 
-constexpr std::string_view sig_suffix = ".sig";
 
 void say(const wxString& text, Severity severity) { show_box(to_utf8(text), tr("Message:"), severity); }
 
@@ -37,7 +37,7 @@ std::optional<SecretBytes> read_expected_digest(const std::string& sig) {
 }  // namespace
 
 std::string file_checked_for(const std::string& chosen) {
-  if (chosen.ends_with(sig_suffix)) return chosen.substr(0, chosen.size() - sig_suffix.size());
+  if (chosen.ends_with(hash_suffix)) return chosen.substr(0, chosen.size() - hash_suffix.size());
   return chosen;
 }
 

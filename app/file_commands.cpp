@@ -24,6 +24,7 @@
 #include "common/files.h"
 #include "common/news.h"
 #include "common/outcome.h"
+#include "common/suffixes.h"
 #include "common/translate.h"
 #include "hash/file_hash.h"
 
@@ -53,8 +54,6 @@ constexpr CipherCommand decipher_command{decipher_file, decfile_output,  false,
 constexpr const char* hash_success_text = "hash written";
 constexpr const char* hash_failure_text = "no hash written";
 
-constexpr std::string_view enciphered_suffix = "_c3";
-constexpr std::string_view sig_suffix = ".sig";
 
 enum class Command { encipher, decipher, hash, check };
 
@@ -289,7 +288,7 @@ std::optional<Command> ask_encipher_or_hash(const std::string& path) {
 // "_c3" names are deciphered, ".sig" names checked; the user says for the rest.
 std::optional<Command> command_for(const std::string& path) {
   if (path.ends_with(enciphered_suffix)) return Command::decipher;
-  if (path.ends_with(sig_suffix)) return Command::check;
+  if (path.ends_with(hash_suffix)) return Command::check;
   return ask_encipher_or_hash(path);
 }
 

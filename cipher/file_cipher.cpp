@@ -8,6 +8,7 @@
 #include "cipher/block_stream.h"
 #include "cipher/stream_layout.h"
 #include "common/news.h"
+#include "common/suffixes.h"
 #include "common/translate.h"
 #include "common/wipe.h"
 #include "mix/keyed.h"
@@ -99,7 +100,7 @@ Outcome check_enciphered_length(const std::string& path, std::int32_t half) {
   return Outcome::done();
 }
 
-std::string encfile_output(const std::string& path) { return path + "_c3"; }
+std::string encfile_output(const std::string& path) { return path + std::string(enciphered_suffix); }
 
 std::string decfile_output(const std::string& path) {
   return path.size() >= 3 ? path.substr(0, path.size() - 3) : std::string();

@@ -8,6 +8,7 @@
 #include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/news.h"
+#include "common/suffixes.h"
 #include "common/translate.h"
 
 namespace mites {
@@ -83,7 +84,7 @@ bool encfiledel(const std::string& path, longnumber& key) {
 }
 
 bool decfiledel(std::string& path, longnumber& key) {
-  path += tr("_c3");
+  path += tr(enciphered_suffix);
   if (!key_has_bytes(key)) return false;
   Outcome outcome = decipher_and_remove(path, key.buf, static_cast<std::int32_t>(key.len), FileJob{});
   if (outcome.failure == Failure::cannot_remove_source) {

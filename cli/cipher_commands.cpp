@@ -14,6 +14,7 @@
 #include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/key_quality.h"
+#include "common/suffixes.h"
 #include "common/translate.h"
 #include "hash/file_hash.h"
 #include "pubkey/signature.h"
@@ -21,10 +22,6 @@
 namespace mites::cli {
 
 namespace {
-
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 int check_files_given(const Options& options) {
   if (!options.files.empty()) return exit_ok;
@@ -214,7 +211,7 @@ int run_decipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
   std::vector<FileWork> all;
   for (const std::string& path : options.files) {
-    if (!ends_with(path, "_c3") && !options.force) {
+    if (!has_suffix(path, enciphered_suffix) && !options.force) {
       say(path + " does not end in _c3; use --force to decipher it into " + decfile_output(path));
       return exit_usage;
     }

@@ -6,13 +6,13 @@
 #include "cli/file_checks.h"
 #include "cli/terminal.h"
 #include "common/files.h"
+#include "common/suffixes.h"
 #include "hash/file_hash.h"
 
 namespace mites::cli {
 
 namespace {
 
-constexpr char sig_suffix[] = ".sig";
 
 // A name as checksum tools print it: a name holding "\\", a line feed or a
 // carriage return has those escaped and its line starts with a backslash, so
@@ -91,7 +91,7 @@ int run_check(const Options& options) {
     return exit_usage;
   }
   for (const std::string& sig : options.files) {
-    if (sig.size() <= 4 || sig.compare(sig.size() - 4, 4, sig_suffix) != 0) {
+    if (sig.size() <= hash_suffix.size() || !has_suffix(sig, hash_suffix)) {
       say(sig + " does not end in .sig");
       return exit_usage;
     }

@@ -14,6 +14,7 @@
 #include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/key_quality.h"
+#include "common/suffixes.h"
 #include "pubkey/hybrid_file.h"
 #include "pubkey/key_files.h"
 #include "pubkey/key_folder.h"
@@ -24,13 +25,6 @@
 namespace mites::cli {
 
 namespace {
-
-constexpr std::string_view hybrid_suffix = "_rsa";
-constexpr std::string_view signature_suffix = ".rsg";
-
-bool ends_with(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
 
 // A usage error for each option of the public-key commands that command
 // does not take: silently ignored, a misplaced --to or --bits would hide a mistake.
@@ -453,7 +447,7 @@ int run_files(const Options& options, const std::vector<FileWork>& all, const st
 // The name rsa-decipher writes: the name without "_rsa", or, for another
 // name (only with --force), the name the library's own rule gives.
 std::string hybrid_plain_name(const std::string& path) {
-  if (ends_with(path, hybrid_suffix)) return path.substr(0, path.size() - hybrid_suffix.size());
+  if (has_suffix(path, hybrid_suffix)) return path.substr(0, path.size() - hybrid_suffix.size());
   return rsadecfile_output(path);
 }
 
@@ -572,7 +566,7 @@ int run_rsa_decipher(const Options& options) {
       say(path + ": no file name is left for the deciphered file");
       return exit_usage;
     }
-    if (!ends_with(path, hybrid_suffix) && !options.force) {
+    if (!has_suffix(path, hybrid_suffix) && !options.force) {
       say(path + " does not end in _rsa; use --force to decipher it into " + output);
       return exit_usage;
     }
@@ -607,7 +601,7 @@ int run_verify(const Options& options) {
     return status;
   }
   for (const std::string& sig : options.files) {
-    if (sig.size() <= signature_suffix.size() || !ends_with(sig, signature_suffix)) {
+    if (sig.size() <= signature_suffix.size() || !has_suffix(sig, signature_suffix)) {
       say(sig + " does not end in .rsg");
       return exit_usage;
     }

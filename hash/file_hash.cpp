@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "common/news.h"
+#include "common/suffixes.h"
 #include "common/translate.h"
 #include "hash/construction.h"
 #include "longnum/longnumber.h"
@@ -15,7 +16,7 @@ constexpr HashFileTexts file_hash_texts{"plaintext \n not opened error",
 
 }  // namespace
 
-std::string sigfile_name(const std::string& path) { return path + tr(".sig"); }
+std::string sigfile_name(const std::string& path) { return path + tr(hash_suffix); }
 
 std::string sigfile_text(const SecretBytes& digest) {
   longnumber number(8);

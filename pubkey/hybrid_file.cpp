@@ -11,6 +11,7 @@
 #include "cipher/stream_layout.h"
 #include "common/files.h"
 #include "common/news.h"
+#include "common/suffixes.h"
 #include "common/translate.h"
 #include "common/wipe.h"
 #include "longnum/numtheory.h"
@@ -210,7 +211,7 @@ Outcome decipher_hybrid(const std::string& path, const std::string& output_path,
 
 }  // namespace
 
-std::string rsaencfile_output(const std::string& path) { return path + "_rsa"; }
+std::string rsaencfile_output(const std::string& path) { return path + std::string(hybrid_suffix); }
 
 std::string rsadecfile_output(const std::string& path) {
   return path.size() >= 3 ? path.substr(0, path.size() - 3) + "p" : std::string();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/news.h"
+#include "common/suffixes.h"
 #include "common/translate.h"
 #include "common/wipe.h"
 #include "hash/construction.h"
@@ -90,7 +91,7 @@ bool savesig(const std::string& path, const longnumber& value) {
   return save_signature(path, value, Replace::allowed).ok();
 }
 
-std::string signature_file_name(const std::string& path) { return path + ".rsg"; }
+std::string signature_file_name(const std::string& path) { return path + std::string(signature_suffix); }
 
 bool parse_signature_text(std::string_view text, longnumber& value) {
   const std::string prefix = tr("rsg: ");
