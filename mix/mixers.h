@@ -1,5 +1,22 @@
 // The keyless core mixers: length-preserving, deterministic transformations of
 // a byte block. Every result is stored in files, so every step is exact.
+//
+// The mixers exist in four forms, and every form must give the same bytes:
+// - the literal form, step for step as first written, held by the tests as
+//   the oracle: tests/support/literal/reference_mixers.cpp;
+// - the portable passes: mix/mixer_passes.h (steppers and their loops) and
+//   mix/mixer_iterations.h (the iterations and the choice of body), what every
+//   processor builds; bound to the oracle by tests/mix/mixer_differential_test.cpp
+//   (every length 2 to 600), which the sanitizer build of scripts/test.sh runs
+//   with MITES_PORTABLE_MIX;
+// - the x86-64 written-out loops of two lanes of pairs:
+//   mix/mixer_passes_x86_64.h; bound by the same differential tests in the
+//   release build, and chosen for their passes by static assertions in
+//   mix/mixer_iterations.h;
+// - the vector kernel that runs many Feistel blocks side by side (AVX2,
+//   AVX-512): mix/lanes.h, mix/lanes_kernel.h, mix/lanes_avx2.cpp,
+//   mix/lanes_avx512.cpp; bound block by block to the scalar form by
+//   tests/cipher/feistel_lanes_test.cpp.
 // A block is n bytes with n a signed 32-bit count; n < 2 is rejected with
 // false and the output untouched. Input and output may be the same array.
 #pragma once

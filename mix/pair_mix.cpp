@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "mix/mixer_passes.h"
+#include "mix/mixer_iterations.h"
 #include "mix/scratch.h"
 
 namespace mites::detail {

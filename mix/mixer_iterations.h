@@ -1,0 +1,130 @@
+// The iterations of the core mixers and the choice of body, built from the
+// passes of mix/mixer_passes.h; on x86-64 the loops of two lanes of pairs
+// come from mix/mixer_passes_x86_64.h. Internal to the mix folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "mix/block.h"
+#include "mix/mixer_passes.h"
+#include "mix/mixer_passes_x86_64.h"
+
+namespace mites::detail {
+
+template <class Ix, class... Chain>
+void run_chain(const Ix& ix, std::uint32_t n, Chain... chain) {
+  for (std::uint32_t i = 1; i < n; ++i) (chain.forward(ix, i), ...);
+  for (std::uint32_t i = n - 1; i >= 1; --i) (chain.backward(ix, i), ...);
+}
+
+template <class Lane>
+void copy_lane(std::uint32_t n, const Lane& from, Lane& to) {
+  std::memcpy(to.w, from.w, n * Lane::entry_bytes);
+}
+
+// One iteration of mixer A on w; spare is a second block. Afterwards w is the
+// block that holds the result and spare the other one.
+template <class Ix, class Lane>
+void mixa_iteration(const Ix& ix, std::uint32_t n, Lane& w, Lane& spare) {
+  MixaPass1<Lane> pass1{w};
+  run_loop(EachStep{}, ix, n, pass1);
+  copy_lane(n, w, spare);
+  MixaPass2<Lane> pass2{mirrored(w, n), spare, n >> 1};
+  run_loop(EachStep{}, ix, n, pass2);
+  std::swap(w, spare);
+  auto pass3 = mixa_final(n, w, pass2.p);
+  run_loop(FinalSteps{}, ix, n, pass3);
+}
+
+// One iteration of mixer B on w, in place.
+template <class Ix, class Lane>
+void mixb_iteration(const Ix& ix, std::uint32_t n, Lane w) {
+  MixbPass1<Lane> pass1{w};
+  run_loop(MixbPass1Steps{}, ix, n, pass1);
+  MixbPass2<Lane> pass2{w};
+  run_loop(MixbPass2Steps{}, ix, n, pass2);
+  auto pass3 = mixb_final(n, w, pass2);
+  run_loop(FinalSteps{}, ix, n, pass3);
+}
+
+// One iteration of mixer A on the lane a (with its spare block) and one of
+// mixer B on the lane b, step by step in the same loops.
+// On x86-64, with two lanes of pairs, each call must reach the loop written
+// out for it (mix/mixer_passes_x86_64.h); the assertions say so at build time.
+template <class Ix, class Lane>
+void mixa_mixb_iteration(const Ix& ix, std::uint32_t n, Lane& a, Lane& a_spare, Lane b) {
+  constexpr bool written_out =
+      written_out_loops && std::is_same_v<Ix, LengthIndex> && std::is_same_v<Lane, PairLane>;
+  SideBySide<MixaPass1<Lane>, MixbPass1<Lane>> pass1{{a}, {b}};
+  static_assert(!written_out || std::is_same_v<decltype(run_loop(MixbPass1Steps{}, ix, n, pass1)), WrittenOut>,
+                "pass 1 of two lanes of pairs no longer reaches its written-out loop");
+  run_loop(MixbPass1Steps{}, ix, n, pass1);
+  copy_lane(n, a, a_spare);
+  SideBySide<MixaPass2<Lane>, MixbPass2<Lane>> pass2{{mirrored(a, n), a_spare, n >> 1}, {b}};
+  static_assert(!written_out || std::is_same_v<decltype(run_loop(MixbPass2Steps{}, ix, n, pass2)), WrittenOut>,
+                "pass 2 of two lanes of pairs no longer reaches its written-out loop");
+  run_loop(MixbPass2Steps{}, ix, n, pass2);
+  std::swap(a, a_spare);
+  auto a3 = mixa_final(n, a, pass2.a.p);
+  auto b3 = mixb_final(n, b, pass2.b);
+  static_assert(!written_out || std::is_same_v<decltype(run_loop(FinalSteps{}, ix, n, a3, b3)), WrittenOut>,
+                "the final pass of two lanes of pairs no longer reaches its written-out loop");
+  run_loop(FinalSteps{}, ix, n, a3, b3);
+}
+
+// Bytes a lane of length n >= 2 takes in the general body.
+inline std::size_t general_lane_bytes(std::uint32_t n) {
+  return n <= 256 ? lane_stride<PairLane>(n) : lane_stride<ByteLane>(n);
+}
+
+// Calls body(ix, lane) with the general body's index policy and lane for the
+// block at w (general_lane_bytes(n) bytes), n >= 2.
+template <class Body>
+void with_general_lane(std::uint32_t n, byte* w, Body body) {
+  if (n <= 256) {
+    const LengthIndex ix = index_for(n);
+    body(ix, PairLane{w});
+  } else {
+    const WideIndex ix{index_for(n)};
+    body(ix, ByteLane{w});
+  }
+}
+
+// The same with the masked body, for a power-of-two n.
+template <class Body>
+void with_power_of_two_lane(std::uint32_t n, byte* w, Body body) {
+  const PowerOfTwoIndex ix{n};
+  body(ix, ByteLane{w});
+}
+
+inline bool is_power_of_two(std::uint32_t n) { return (n & (n - 1)) == 0; }
+
+// The body the mixers use for length n >= 2, and the bytes its lane takes.
+template <class Body>
+void with_lane(std::uint32_t n, byte* w, Body body) {
+  if (is_power_of_two(n)) {
+    with_power_of_two_lane(n, w, body);
+  } else {
+    with_general_lane(n, w, body);
+  }
+}
+
+inline std::size_t lane_bytes(std::uint32_t n) {
+  return is_power_of_two(n) ? n : general_lane_bytes(n);
+}
+
+template <class Ix, class Lane>
+void fill_lane(const Ix& ix, std::uint32_t n, Lane w, const byte* from) {
+  for (std::uint32_t i = 0; i < n; ++i) w.store(ix, i, from[i]);
+}
+
+template <class Lane>
+void read_lane(std::uint32_t n, const Lane& w, byte* to) {
+  for (std::uint32_t i = 0; i < n; ++i) to[i] = static_cast<byte>(w.value(i));
+}
+
+}  // namespace mites::detail
