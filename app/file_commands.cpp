@@ -22,6 +22,7 @@
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
+#include "common/key_quality.h"
 #include "common/news.h"
 #include "common/outcome.h"
 #include "common/suffixes.h"
@@ -208,7 +209,7 @@ void run_cipher(wxWindow* frame, const CipherCommand& command, const FileTask& t
   const std::string_view key = stored_key();
   const std::string output = command.output_name(task.path);
   if (key.empty()) {
-    shownews(tr("The key is empty: please enter a key."));
+    shownews(tr(empty_key_refusal));
     show_failure(command.failure_text, task.path, Outcome::failed(Failure::empty_key), output);
     return;
   }

@@ -223,7 +223,7 @@ void CiDet::OnOk(wxCommandEvent&) {
   }
   const TypedKey key(key_field_->GetValue());
   if (key.converted() && key.length() == 0) {
-    refuse(tr("The key is empty: please enter a key."));
+    refuse(tr(empty_key_refusal));
     return;
   }
   // Every copy of the program knows the built-in keys: they protect no new file.

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/key_quality.h"
+
 namespace mites {
 
-inline constexpr std::size_t keybuf_size = 200;
+inline constexpr std::size_t keybuf_size = longest_key + 1;  // the longest key and its terminator
 
 // Holds only zero bytes (no key) until the first Ok of the key dialog: the
 // build's initial key is known to every copy of the program, so nothing is

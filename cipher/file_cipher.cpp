@@ -7,6 +7,7 @@
 
 #include "cipher/block_stream.h"
 #include "cipher/stream_layout.h"
+#include "common/key_quality.h"
 #include "common/news.h"
 #include "common/suffixes.h"
 #include "common/translate.h"
@@ -21,7 +22,7 @@ namespace {
 // (with a message) for an empty key, which cannot be stretched.
 std::optional<SecretBytes> stretch_key(const byte* key, std::int32_t klen, std::int32_t half) {
   if (key == nullptr || klen <= 0) {
-    shownews(tr("The key is empty: please enter a key."));
+    shownews(tr(empty_key_refusal));
     return std::nullopt;
   }
   return bytmixmalloc(klen, key, 6, half);

@@ -35,7 +35,9 @@ void drop_line_end(std::vector<std::uint8_t>& bytes) {
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
 }
 
-std::string too_long(const std::string& noun) { return "the " + noun + " is longer than 199 bytes"; }
+std::string too_long(const std::string& noun) {
+  return "the " + noun + " is longer than " + std::to_string(max_key_length) + " bytes";
+}
 
 // Why the key cannot be used, or empty when it can.
 std::string refusal(const std::vector<std::uint8_t>& key, const std::string& noun) {

@@ -13,11 +13,12 @@
 #include <string>
 #include <utility>
 
+#include "common/key_quality.h"
 #include "common/wipe.h"
 
 namespace mites::cli {
 
-inline constexpr std::size_t max_key_length = 199;
+inline constexpr std::size_t max_key_length = longest_key;
 
 // The key file's bytes, one trailing line end removed. The file may be a
 // regular file, a FIFO or a character device such as /dev/stdin; at most

@@ -14,6 +14,15 @@
 
 namespace mites {
 
+// The longest key in bytes, without a zero byte: the window's key buffer
+// holds it with its terminator, so every file the tool enciphers can be
+// deciphered in the window.
+inline constexpr std::size_t longest_key = 199;
+
+// The line that refuses an empty key (the cipher cannot stretch it), in the
+// window and in the core's messages.
+inline constexpr char empty_key_refusal[] = "The key is empty: please enter a key.";
+
 // Whether key is the build's default key text or its initial key: every copy
 // of the program knows them, so they are refused for enciphering (a file
 // enciphered under one of them can still be deciphered).
