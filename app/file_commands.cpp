@@ -34,7 +34,7 @@ namespace mites {
 namespace {
 
 using FileCipherOperation = Outcome (*)(const std::string&, const byte*, std::int32_t, int, std::int32_t,
-                                        std::int32_t, std::int32_t, const FileJob&);
+                                        std::int32_t, std::int32_t, const OutputRules&);
 using OutputNaming = std::string (*)(const std::string&);
 
 struct CipherCommand {
@@ -59,7 +59,7 @@ constexpr const char* hash_failure_text = "no hash written";
 enum class Command { encipher, decipher, hash, check };
 
 // One file to work on, with the consent to replace its output.
-struct FileTask {
+struct WindowTask {
   Command command;
   std::string path;
   Replace replace = Replace::never;
@@ -179,23 +179,23 @@ std::string refusal_of(Command command, const std::string& path, const std::stri
 // The task for path, after the replace question where its output exists;
 // none when the file is left out: refused (with its failure box, before any
 // question or key) or not to be replaced. Checking writes nothing.
-std::optional<FileTask> prepare(Command command, const std::string& path) {
+std::optional<WindowTask> prepare(Command command, const std::string& path) {
   const std::optional<Writing> writing = writing_of(command, path);
-  if (!writing) return FileTask{command, path, Replace::never};
+  if (!writing) return WindowTask{command, path, Replace::never};
   if (const std::string refusal = refusal_of(command, path, writing->output); !refusal.empty()) {
     show_failure(writing->failure_text, path, refusal);
     return std::nullopt;
   }
   const std::optional<Replace> replace = consent_for(writing->output, writing->failure_text);
   if (!replace) return std::nullopt;
-  return FileTask{command, path, *replace};
+  return WindowTask{command, path, *replace};
 }
 
 // The key for every task that needs one, asked once (typed twice when any of
 // them enciphers); false when the dialog was left without Ok.
-bool ask_key(wxWindow* frame, const std::vector<FileTask>& tasks) {
+bool ask_key(wxWindow* frame, const std::vector<WindowTask>& tasks) {
   const auto needs = [&](bool typed_twice) {
-    return std::any_of(tasks.begin(), tasks.end(), [&](const FileTask& task) {
+    return std::any_of(tasks.begin(), tasks.end(), [&](const WindowTask& task) {
       const CipherCommand* cipher = cipher_command_of(task.command);
       return cipher != nullptr && (!typed_twice || cipher->key_typed_twice);
     });
@@ -205,7 +205,7 @@ bool ask_key(wxWindow* frame, const std::vector<FileTask>& tasks) {
   return key_dialog.ShowModal() == wxID_OK;
 }
 
-void run_cipher(wxWindow* frame, const CipherCommand& command, const FileTask& task) {
+void run_cipher(wxWindow* frame, const CipherCommand& command, const WindowTask& task) {
   const std::string_view key = stored_key();
   const std::string output = command.output_name(task.path);
   if (key.empty()) {
@@ -217,7 +217,7 @@ void run_cipher(wxWindow* frame, const CipherCommand& command, const FileTask& t
   LongWork work(frame, ui_text(command.progress_title), file_name_of(task.path));
   const Outcome outcome = command.operation(task.path, reinterpret_cast<const byte*>(key.data()),
                                             static_cast<std::int32_t>(key.size()), rounds, mixcount, half,
-                                            chained, FileJob{work.progress(), task.replace});
+                                            chained, OutputRules{work.progress(), task.replace});
   work.finish();
   if (outcome.failure == Failure::cancelled) {
     show_cancelled();
@@ -230,7 +230,7 @@ void run_cipher(wxWindow* frame, const CipherCommand& command, const FileTask& t
 
 // The hash core's own messages come first; they name no file, and an output
 // that appeared meanwhile gets none. The box names the file and the cause.
-void run_hash(wxWindow* frame, const FileTask& task) {
+void run_hash(wxWindow* frame, const WindowTask& task) {
   const std::string sig = sigfile_name(task.path);
   LongWork work(frame, ui_text("hashing"), file_name_of(task.path));
   const Outcome outcome = write_sigfile(task.path, work.progress(), task.replace);
@@ -244,7 +244,7 @@ void run_hash(wxWindow* frame, const FileTask& task) {
   }
 }
 
-void run_task(wxWindow* frame, const FileTask& task) {
+void run_task(wxWindow* frame, const WindowTask& task) {
   if (const CipherCommand* cipher = cipher_command_of(task.command)) {
     run_cipher(frame, *cipher, task);
   } else if (task.command == Command::hash) {
@@ -257,9 +257,9 @@ void run_task(wxWindow* frame, const FileTask& task) {
 // The questions come before the key dialog, so that no key is asked for
 // nothing; leaving the key dialog without Ok ends the run before any file is
 // touched.
-void run_tasks(wxWindow* frame, const std::vector<FileTask>& tasks) {
+void run_tasks(wxWindow* frame, const std::vector<WindowTask>& tasks) {
   if (tasks.empty() || !ask_key(frame, tasks)) return;
-  for (const FileTask& task : tasks) run_task(frame, task);
+  for (const WindowTask& task : tasks) run_task(frame, task);
 }
 
 // A cancelled chooser, or a No to the replace question, ends the command quietly.
@@ -267,7 +267,7 @@ void run_menu_command(wxWindow* frame, Command command) {
   const std::string chosen = choose_file();
   if (chosen.empty()) return;
   const std::string path = command == Command::check ? file_checked_for(chosen) : chosen;
-  if (const std::optional<FileTask> task = prepare(command, path)) run_tasks(frame, {*task});
+  if (const std::optional<WindowTask> task = prepare(command, path)) run_tasks(frame, {*task});
 }
 
 // Enciphering or hashing, for a file whose name does not say; none when the
@@ -304,12 +304,12 @@ void stone_bridgeFrame::OnMenuEncipher(wxCommandEvent&) { run_menu_command(this,
 void stone_bridgeFrame::OnMenuDecipher(wxCommandEvent&) { run_menu_command(this, Command::decipher); }
 
 void stone_bridgeFrame::open_files(const std::vector<std::string>& paths) {
-  std::vector<FileTask> tasks;
+  std::vector<WindowTask> tasks;
   for (const std::string& path : paths) {
     const std::optional<Command> command = command_for(path);
     if (!command) continue;
     const std::string file = *command == Command::check ? file_checked_for(path) : path;
-    if (std::optional<FileTask> task = prepare(*command, file)) tasks.push_back(std::move(*task));
+    if (std::optional<WindowTask> task = prepare(*command, file)) tasks.push_back(std::move(*task));
   }
   run_tasks(this, tasks);
 }

@@ -31,7 +31,7 @@ std::optional<SecretBytes> stretch_key(const byte* key, std::int32_t klen, std::
 StreamFormat c3_format(std::int32_t chained) { return {"si3:", false, chained == 1}; }
 
 Outcome encipher_c3(const std::string& path, const byte* key, std::int32_t klen, int rounds, std::int32_t mixcount,
-                    std::int32_t half, std::int32_t chained, const FileJob& job) {
+                    std::int32_t half, std::int32_t chained, const OutputRules& job) {
   if (half <= 25) return Outcome::failed(Failure::other);
   const std::optional<SecretBytes> stretched = stretch_key(key, klen, half);
   if (!stretched) return Outcome::failed(Failure::empty_key);
@@ -46,7 +46,7 @@ Outcome encipher_c3(const std::string& path, const byte* key, std::int32_t klen,
 }
 
 Outcome decipher_c3(const std::string& path, const byte* key, std::int32_t klen, int rounds, std::int32_t mixcount,
-                    std::int32_t half, std::int32_t chained, const FileJob& job) {
+                    std::int32_t half, std::int32_t chained, const OutputRules& job) {
   if (half <= 25 || path.size() < 3) return Outcome::failed(Failure::other);
   const std::optional<SecretBytes> stretched = stretch_key(key, klen, half);
   if (!stretched) return Outcome::failed(Failure::empty_key);
@@ -108,25 +108,25 @@ std::string decfile_output(const std::string& path) {
 }
 
 Outcome encipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job) {
+                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const OutputRules& job) {
   return guard_engine([&] { return encipher_c3(path, key, klen, rounds, mixcount, half, chained, job); });
 }
 
 Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job) {
+                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const OutputRules& job) {
   return guard_engine([&] { return decipher_c3(path, key, klen, rounds, mixcount, half, chained, job); });
 }
 
 bool encfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
              std::int32_t mixcount, std::int32_t half, std::int32_t chained,
              const ProgressFn& progress) {
-  return encipher_file(path, key, klen, rounds, mixcount, half, chained, FileJob{progress, Replace::allowed}).ok();
+  return encipher_file(path, key, klen, rounds, mixcount, half, chained, OutputRules{progress, Replace::allowed}).ok();
 }
 
 bool decfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
              std::int32_t mixcount, std::int32_t half, std::int32_t chained,
              const ProgressFn& progress) {
-  return decipher_file(path, key, klen, rounds, mixcount, half, chained, FileJob{progress, Replace::allowed}).ok();
+  return decipher_file(path, key, klen, rounds, mixcount, half, chained, OutputRules{progress, Replace::allowed}).ok();
 }
 
 }  // namespace mites

@@ -51,7 +51,7 @@ bool decfile(const std::string& path, const byte* key, std::int32_t klen, int ro
 
 // How a file operation writes its output: progress (optional, may cancel)
 // and whether an existing output may be replaced.
-struct FileJob {
+struct OutputRules {
   ProgressFn progress;
   Replace replace = Replace::allowed;
 };
@@ -59,9 +59,9 @@ struct FileJob {
 // encfile and decfile with the cause of a failure: the same bytes and the
 // same messages; the outcome says why nothing was written.
 Outcome encipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job);
+                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const OutputRules& job);
 Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const FileJob& job);
+                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const OutputRules& job);
 
 // Whether deciphering the "_c3" file at cipher_path under key gives exactly
 // the bytes of the file at plain_path, both read again from the disk (their

@@ -50,7 +50,7 @@ Outcome drop_unproven_output(const Outcome& proof, const std::string& output) {
   return proof;
 }
 
-Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32_t klen, const FileJob& job) {
+Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32_t klen, const OutputRules& job) {
   if (is_symbolic_link(path)) return Outcome::failed(Failure::symbolic_link);
   // encipher_file syncs the enciphered file to disk before it takes the
   // target's name, so a crash after the removal below cannot lose both files.
@@ -62,7 +62,7 @@ Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32
 }
 
 Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std::int32_t klen,
-                            const FileJob& job) {
+                            const OutputRules& job) {
   if (is_symbolic_link(cipher_path)) return Outcome::failed(Failure::symbolic_link);
   Outcome deciphered = decipher_file(cipher_path, key, klen, rounds, mixcount, half, chained, job);
   if (!deciphered.ok()) return deciphered;
@@ -73,7 +73,7 @@ Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std
 
 bool encfiledel(const std::string& path, longnumber& key) {
   if (!key_has_bytes(key)) return false;
-  Outcome outcome = encipher_and_remove(path, key.buf, static_cast<std::int32_t>(key.len), FileJob{});
+  Outcome outcome = encipher_and_remove(path, key.buf, static_cast<std::int32_t>(key.len), OutputRules{});
   if (outcome.failure == Failure::cannot_remove_source) {
     shownews(tr("Alert! \n original possibly not deleted!\n must clean manually!"));
   } else if (!outcome.ok()) {
@@ -86,7 +86,7 @@ bool encfiledel(const std::string& path, longnumber& key) {
 bool decfiledel(std::string& path, longnumber& key) {
   path += tr(enciphered_suffix);
   if (!key_has_bytes(key)) return false;
-  Outcome outcome = decipher_and_remove(path, key.buf, static_cast<std::int32_t>(key.len), FileJob{});
+  Outcome outcome = decipher_and_remove(path, key.buf, static_cast<std::int32_t>(key.len), OutputRules{});
   if (outcome.failure == Failure::cannot_remove_source) {
     shownews(tr("Alert! \n old cipher possibly not deleted!\n clean manually!"));
   } else if (!outcome.ok()) {

@@ -28,9 +28,9 @@ bool decfiledel(std::string& path, longnumber& key);
 // proven to hold the source's bytes (the enciphered file deciphers to the
 // plain one); a proof that fails removes the output, keeps the source and
 // says readback_mismatch. cannot_remove_source says that both files exist.
-Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32_t klen, const FileJob& job);
+Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32_t klen, const OutputRules& job);
 Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std::int32_t klen,
-                            const FileJob& job);
+                            const OutputRules& job);
 
 // The steps the removing operations share, for the hybrid files too.
 // A source that is a symbolic link is refused: removing it would remove only the link.

@@ -149,7 +149,7 @@ std::uint64_t size_or_zero(const std::string& path) {
 
 }  // namespace
 
-bool run_batch(const BatchPlan& plan, const FileTask& task) {
+bool run_batch(const BatchPlan& plan, const BatchStep& task) {
   const std::size_t count = plan.sizes.size();
   BatchProgress progress(plan);
   Results results(count);
@@ -186,13 +186,13 @@ BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& d
   return plan;
 }
 
-bool run_work(const std::vector<FileWork>& work, const std::string& doing, const Options& options,
-              const FileOperation& operation) {
+bool run_work(const std::vector<PlannedFile>& work, const std::string& doing, const Options& options,
+              const FileEngine& operation) {
   std::vector<std::string> inputs;
-  for (const FileWork& file : work) inputs.push_back(file.input);
+  for (const PlannedFile& file : work) inputs.push_back(file.input);
   return run_batch(batch_plan(inputs, doing, options.jobs, !options.quiet),
                    [&](std::size_t index, const ProgressFn& progress) {
-                     const FileWork& file = work[index];
+                     const PlannedFile& file = work[index];
                      Outcome outcome = operation(file.input, progress);
                      if (!outcome.ok()) report_failure(file.input, outcome, file.output);
                      return outcome.ok();

@@ -18,7 +18,7 @@ namespace mites::cli {
 // The work on the file at index: true when it succeeded. It runs on a worker
 // thread inside a ReportScope, so that what it says is printed with its
 // file's other lines; progress is that file's share of the batch's progress.
-using FileTask = std::function<bool(std::size_t index, const ProgressFn& progress)>;
+using BatchStep = std::function<bool(std::size_t index, const ProgressFn& progress)>;
 
 // How the batch goes: its files' sizes in bytes (for the progress line, 0
 // where unknown), at most jobs at a time (0 for one a processor core), and
@@ -37,7 +37,7 @@ struct BatchPlan {
 // every temporary of every file. True when every task succeeded. When no
 // worker thread can be started the calling thread does all the work, one
 // file at a time.
-bool run_batch(const BatchPlan& plan, const FileTask& task);
+bool run_batch(const BatchPlan& plan, const BatchStep& task);
 
 // The plan for the files at paths: their sizes (0 for one that cannot be
 // measured) and the label "DOING FILE" for one file, "DOING N files" for more.
@@ -45,12 +45,12 @@ BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& d
                      bool show_progress);
 
 // One file's operation: reads input, writes its output, reports progress.
-using FileOperation = std::function<Outcome(const std::string& input, const ProgressFn& progress)>;
+using FileEngine = std::function<Outcome(const std::string& input, const ProgressFn& progress)>;
 
 // Runs operation on every file of work as a batch with the options' jobs and
 // progress; a failure is reported as "mites: FILE: cause" among its file's
 // lines. True when every file succeeded.
-bool run_work(const std::vector<FileWork>& work, const std::string& doing, const Options& options,
-              const FileOperation& operation);
+bool run_work(const std::vector<PlannedFile>& work, const std::string& doing, const Options& options,
+              const FileEngine& operation);
 
 }  // namespace mites::cli

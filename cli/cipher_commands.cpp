@@ -29,31 +29,31 @@ int check_files_given(const Options& options) {
   return exit_usage;
 }
 
-using Engine = std::function<Outcome(const std::string& path, const SecretBytes& key, const FileJob& job)>;
+using Engine = std::function<Outcome(const std::string& path, const SecretBytes& key, const OutputRules& job)>;
 
-Outcome encipher(const std::string& path, const SecretBytes& key, const FileJob& job) {
+Outcome encipher(const std::string& path, const SecretBytes& key, const OutputRules& job) {
   return encipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained,
                        job);
 }
 
-Outcome decipher(const std::string& path, const SecretBytes& key, const FileJob& job) {
+Outcome decipher(const std::string& path, const SecretBytes& key, const OutputRules& job) {
   return decipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained,
                        job);
 }
 
-Outcome encipher_removing(const std::string& path, const SecretBytes& key, const FileJob& job) {
+Outcome encipher_removing(const std::string& path, const SecretBytes& key, const OutputRules& job) {
   return encipher_and_remove(path, key.data(), static_cast<std::int32_t>(key.size()), job);
 }
 
 // Works on exactly the file named and removes exactly that file.
-Outcome decipher_removing(const std::string& path, const SecretBytes& key, const FileJob& job) {
+Outcome decipher_removing(const std::string& path, const SecretBytes& key, const OutputRules& job) {
   return decipher_and_remove(path, key.data(), static_cast<std::int32_t>(key.size()), job);
 }
 
 // engine, and then the seal of its output: FILE_c3.sig, the hash of the
 // enciphered file, which decipher checks before it writes anything.
 Engine sealing(Engine engine) {
-  return [engine](const std::string& path, const SecretBytes& key, const FileJob& job) {
+  return [engine](const std::string& path, const SecretBytes& key, const OutputRules& job) {
     Outcome enciphered = engine(path, key, job);
     if (!enciphered.ok()) return enciphered;
     return write_sigfile(encfile_output(path), {}, job.replace);
@@ -62,7 +62,7 @@ Engine sealing(Engine engine) {
 
 // engine, after the input's seal (a ".sig" of ours beside it) has been checked.
 Engine checking_seal(Engine engine) {
-  return [engine](const std::string& path, const SecretBytes& key, const FileJob& job) {
+  return [engine](const std::string& path, const SecretBytes& key, const OutputRules& job) {
     if (Outcome seal = check_seal(path, {}); !seal.ok()) return seal;
     return engine(path, key, job);
   };
@@ -111,20 +111,20 @@ bool signature_holds(const std::string& path, keyset& key, bool quiet) {
 // What a command does after every file has been checked and before the key
 // is asked for: it may load other keys and drop files from the work. False
 // when nothing can go on.
-using BeforeKey = std::function<bool(std::vector<FileWork>& work, bool& failed)>;
+using BeforeKey = std::function<bool(std::vector<PlannedFile>& work, bool& failed)>;
 
 // Checks every file, asks for the key only when some work can go on, and
 // runs engine on the files side by side, reporting in the order given.
-int run_all(const Options& options, std::vector<FileWork> all, bool failed, bool confirm, const Engine& engine,
+int run_all(const Options& options, std::vector<PlannedFile> all, bool failed, bool confirm, const Engine& engine,
             const std::string& doing, const BeforeKey& before_key = {}) {
-  std::vector<FileWork> work = checked_work(all, options.force, options.remove_source, failed);
+  std::vector<PlannedFile> work = checked_work(all, options.force, options.remove_source, failed);
   if (!work.empty() && before_key && !before_key(work, failed)) return exit_failed;
   if (work.empty()) return exit_failed;
   std::optional<SecretBytes> key = obtain_key(options, confirm);
   if (!key) return exit_failed;
   const Replace replace = options.force ? Replace::allowed : Replace::never;
   bool all_done = run_work(work, doing, options, [&](const std::string& input, const ProgressFn& progress) {
-    return engine(input, *key, FileJob{progress, replace});
+    return engine(input, *key, OutputRules{progress, replace});
   });
   return failed || !all_done ? exit_failed : exit_ok;
 }
@@ -172,7 +172,7 @@ std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
 
 int run_encipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
-  std::vector<FileWork> all;
+  std::vector<PlannedFile> all;
   bool refused = false;
   for (const std::string& path : options.files) {
     const std::string output = encfile_output(path);
@@ -189,7 +189,7 @@ int run_encipher(const Options& options) {
   // The passphrase of the signing key comes from --key-fd or the terminal:
   // --key-file and standard input give the cipher's key.
   std::optional<keyset> signer;
-  const BeforeKey load_signer = [&](std::vector<FileWork>&, bool&) {
+  const BeforeKey load_signer = [&](std::vector<PlannedFile>&, bool&) {
     PassphraseSource source({std::nullopt, std::nullopt, options.key_fd});
     signer = private_key_or_say(*options.signing_key, source);
     return signer.has_value();
@@ -197,19 +197,19 @@ int run_encipher(const Options& options) {
   // Then each enciphered file is signed: FILE_c3.rsg. The key set is not
   // made for two threads at once, so one file signs at a time.
   std::mutex turn;
-  const Engine signing = [&](const std::string& path, const SecretBytes& key, const FileJob& job) {
+  const Engine signing = [&](const std::string& path, const SecretBytes& key, const OutputRules& job) {
     Outcome enciphered = engine(path, key, job);
     if (!enciphered.ok()) return enciphered;
     const std::string output = encfile_output(path);
     std::lock_guard lock(turn);
-    return sign_file(output, signature_file_name(output), *signer, FileJob{{}, job.replace});
+    return sign_file(output, signature_file_name(output), *signer, OutputRules{{}, job.replace});
   };
   return run_all(options, all, refused, true, signing, "enciphering", load_signer);
 }
 
 int run_decipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
-  std::vector<FileWork> all;
+  std::vector<PlannedFile> all;
   for (const std::string& path : options.files) {
     if (!has_suffix(path, enciphered_suffix) && !options.force) {
       say(path + " does not end in _c3; use --force to decipher it into " + decfile_output(path));
@@ -222,11 +222,11 @@ int run_decipher(const Options& options) {
   if (!options.signer_key) return run_all(options, all, false, false, engine, "deciphering");
   // Every signature is checked before the key is asked for: a file whose
   // signature does not hold is not deciphered at all.
-  const BeforeKey check_signatures = [&](std::vector<FileWork>& work, bool& failed) {
+  const BeforeKey check_signatures = [&](std::vector<PlannedFile>& work, bool& failed) {
     std::optional<keyset> signer = public_key_or_say(*options.signer_key);
     if (!signer) return false;
-    std::vector<FileWork> signed_work;
-    for (const FileWork& file : work) {
+    std::vector<PlannedFile> signed_work;
+    for (const PlannedFile& file : work) {
       if (signature_holds(file.input, *signer, options.quiet)) {
         signed_work.push_back(file);
       } else {

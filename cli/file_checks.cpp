@@ -29,9 +29,9 @@ Outcome check_input(const std::string& path, bool source_removed) {
   return Outcome::done();
 }
 
-std::vector<FileWork> checked_work(const std::vector<FileWork>& all, bool force, bool source_removed, bool& failed) {
-  std::vector<FileWork> usable;
-  for (const FileWork& work : all) {
+std::vector<PlannedFile> checked_work(const std::vector<PlannedFile>& all, bool force, bool source_removed, bool& failed) {
+  std::vector<PlannedFile> usable;
+  for (const PlannedFile& work : all) {
     Outcome input = check_input(work.input, source_removed);
     if (input.ok() && work.enciphered_input) input = check_enciphered_length(work.input, half);
     if (input.ok()) input = check_output_name(work.output);

@@ -17,7 +17,7 @@ Outcome check_input(const std::string& path, bool source_removed);
 
 // One file to work on: what is read and what is written, and whether the
 // input must be an enciphered file.
-struct FileWork {
+struct PlannedFile {
   std::string input;
   std::string output;
   bool enciphered_input = false;
@@ -28,6 +28,6 @@ struct FileWork {
 // has a length no enciphered file has), an output name too long for its file
 // system, an output that exists while force is not set. Returns the work that may go on; failed is set when
 // anything was refused.
-std::vector<FileWork> checked_work(const std::vector<FileWork>& all, bool force, bool source_removed, bool& failed);
+std::vector<PlannedFile> checked_work(const std::vector<PlannedFile>& all, bool force, bool source_removed, bool& failed);
 
 }  // namespace mites::cli

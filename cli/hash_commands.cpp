@@ -74,10 +74,10 @@ int run_hash(const Options& options) {
     say("no file given (see mites --help)");
     return exit_usage;
   }
-  std::vector<FileWork> all;
+  std::vector<PlannedFile> all;
   for (const std::string& path : options.files) all.push_back({path, sigfile_name(path)});
   bool failed = false;
-  std::vector<FileWork> work = checked_work(all, options.force, false, failed);
+  std::vector<PlannedFile> work = checked_work(all, options.force, false, failed);
   const Replace replace = options.force ? Replace::allowed : Replace::never;
   bool all_done = run_work(work, "hashing", options, [&](const std::string& input, const ProgressFn& progress) {
     return write_sigfile(input, progress, replace);

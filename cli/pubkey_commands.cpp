@@ -425,17 +425,17 @@ int change_protection(const Options& options, const std::string& command, Protec
 // Checks every file, reads the key only when some work can go on (load says
 // why it cannot), and runs engine on each file in the order given.
 template <typename LoadKey, typename Engine>
-int run_files(const Options& options, const std::vector<FileWork>& all, const std::string& key_path, LoadKey load,
+int run_files(const Options& options, const std::vector<PlannedFile>& all, const std::string& key_path, LoadKey load,
               Engine engine, const std::string& doing) {
   bool failed = false;
-  std::vector<FileWork> work = checked_work(all, options.force, options.remove_source, failed);
+  std::vector<PlannedFile> work = checked_work(all, options.force, options.remove_source, failed);
   if (work.empty()) return exit_failed;
   std::optional<keyset> key = load(key_path);
   if (!key) return exit_failed;
-  for (const FileWork& file : work) {
+  for (const PlannedFile& file : work) {
     ProgressLine progress(!options.quiet, doing + " " + file.input);
     forget_news();
-    Outcome outcome = engine(file, *key, FileJob{progress.callback(), replace_rule(options)});
+    Outcome outcome = engine(file, *key, OutputRules{progress.callback(), replace_rule(options)});
     if (!outcome.ok()) {
       report_failure(file.input, outcome, file.output);
       failed = true;
@@ -523,7 +523,7 @@ int run_rsa_encipher(const Options& options) {
     say("--key-file and --key-fd give the passphrase of --sign (see mites --help)");
     return exit_usage;
   }
-  std::vector<FileWork> all;
+  std::vector<PlannedFile> all;
   bool refused = false;
   for (const std::string& path : options.files) {
     const std::string signature = signature_file_name(rsaencfile_output(path));
@@ -543,12 +543,12 @@ int run_rsa_encipher(const Options& options) {
   }
   const bool removing = options.remove_source;
   const int status = run_files(options, all, *options.recipient_key, public_key_or_say,
-                   [&](const FileWork& file, keyset& key, const FileJob& job) {
+                   [&](const PlannedFile& file, keyset& key, const OutputRules& job) {
                      const Outcome enciphered =
                          removing ? rsa_encipher_and_remove(file.input, file.output, key, rounds, mixcount, half, job)
                                   : rsa_encipher_file(file.input, file.output, key, rounds, mixcount, half, job);
                      if (!enciphered.ok() || !signer) return enciphered;
-                     return sign_file(file.output, signature_file_name(file.output), *signer, FileJob{{}, job.replace});
+                     return sign_file(file.output, signature_file_name(file.output), *signer, OutputRules{{}, job.replace});
                    },
                    "enciphering");
   return refused ? exit_failed : status;
@@ -559,7 +559,7 @@ int run_rsa_decipher(const Options& options) {
       status != exit_ok) {
     return status;
   }
-  std::vector<FileWork> all;
+  std::vector<PlannedFile> all;
   for (const std::string& path : options.files) {
     const std::string output = hybrid_plain_name(path);
     if (output.empty() || output.back() == '/') {
@@ -574,7 +574,7 @@ int run_rsa_decipher(const Options& options) {
   }
   return run_files(options, all, *options.private_key,
                    [&](const std::string& value) { return private_key_or_say(options, value); },
-                   [](const FileWork& file, keyset& key, const FileJob& job) {
+                   [](const PlannedFile& file, keyset& key, const OutputRules& job) {
                      return rsa_decipher_file(file.input, file.output, key, -rounds, mixcount, half, job);
                    },
                    "deciphering");
@@ -585,11 +585,11 @@ int run_sign(const Options& options) {
       status != exit_ok) {
     return status;
   }
-  std::vector<FileWork> all;
+  std::vector<PlannedFile> all;
   for (const std::string& path : options.files) all.push_back({path, signature_file_name(path)});
   return run_files(options, all, *options.private_key,
                    [&](const std::string& value) { return private_key_or_say(options, value); },
-                   [](const FileWork& file, keyset& key, const FileJob& job) {
+                   [](const PlannedFile& file, keyset& key, const OutputRules& job) {
                      return sign_file(file.input, file.output, key, job);
                    },
                    "signing");

@@ -134,7 +134,7 @@ std::optional<HybridKey> draw_hybrid_key(keyset& key) {
 }
 
 Outcome encipher_hybrid(const std::string& path, const std::string& output_path, const HybridKey& hybrid, int rounds,
-                        std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+                        std::int32_t mixcount, std::int32_t half, const OutputRules& job) {
   if (half <= 25) return Outcome::failed(Failure::other);
   InputFile input;
   if (!input.open(path)) return input.failure();
@@ -168,7 +168,7 @@ Outcome prove_hybrid(const std::string& plain_path, const std::string& cipher_pa
 }
 
 Outcome encipher_removing(const std::string& path, const std::string& output_path, keyset& key, int rounds,
-                          std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+                          std::int32_t mixcount, std::int32_t half, const OutputRules& job) {
   if (is_symbolic_link(path)) return Outcome::failed(Failure::symbolic_link);
   const std::optional<HybridKey> hybrid = draw_hybrid_key(key);
   if (!hybrid) return Outcome::failed(Failure::other);
@@ -181,7 +181,7 @@ Outcome encipher_removing(const std::string& path, const std::string& output_pat
 }
 
 Outcome decipher_hybrid(const std::string& path, const std::string& output_path, keyset& key, int rounds,
-                        std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+                        std::int32_t mixcount, std::int32_t half, const OutputRules& job) {
   if (half <= 25) return Outcome::failed(Failure::other);
   if (key.state <= key_state::public_part) {
     shownews(tr("cannot decipher, unknown private key!"));
@@ -218,7 +218,7 @@ std::string rsadecfile_output(const std::string& path) {
 }
 
 Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
-                          std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+                          std::int32_t mixcount, std::int32_t half, const OutputRules& job) {
   return guard_engine([&] {
     const std::optional<HybridKey> hybrid = draw_hybrid_key(key);
     if (!hybrid) return Outcome::failed(Failure::other);
@@ -227,24 +227,24 @@ Outcome rsa_encipher_file(const std::string& path, const std::string& output, ke
 }
 
 Outcome rsa_encipher_and_remove(const std::string& path, const std::string& output, keyset& key, int rounds,
-                                std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+                                std::int32_t mixcount, std::int32_t half, const OutputRules& job) {
   return guard_engine([&] { return encipher_removing(path, output, key, rounds, mixcount, half, job); });
 }
 
 Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
-                          std::int32_t mixcount, std::int32_t half, const FileJob& job) {
+                          std::int32_t mixcount, std::int32_t half, const OutputRules& job) {
   return guard_engine([&] { return decipher_hybrid(path, output, key, rounds, mixcount, half, job); });
 }
 
 bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
-  return rsa_encipher_file(path, rsaencfile_output(path), key, rounds, mixcount, half, FileJob{}).ok();
+  return rsa_encipher_file(path, rsaencfile_output(path), key, rounds, mixcount, half, OutputRules{}).ok();
 }
 
 bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
   // A name too short for the output rule is refused silently, after the
   // half and state refusals, as it always was.
   if (path.size() < 3 && half > 25 && key.state > key_state::public_part) return false;
-  return rsa_decipher_file(path, rsadecfile_output(path), key, rounds, mixcount, half, FileJob{}).ok();
+  return rsa_decipher_file(path, rsadecfile_output(path), key, rounds, mixcount, half, OutputRules{}).ok();
 }
 
 }  // namespace mites

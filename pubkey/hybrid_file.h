@@ -49,9 +49,9 @@ bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t m
 // truncated, the read or write error with the system's reason, other (after
 // a message) for a key set that cannot serve.
 Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
-                          std::int32_t mixcount, std::int32_t half, const FileJob& job);
+                          std::int32_t mixcount, std::int32_t half, const OutputRules& job);
 Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
-                          std::int32_t mixcount, std::int32_t half, const FileJob& job);
+                          std::int32_t mixcount, std::int32_t half, const OutputRules& job);
 
 // rsa_encipher_file, and then path removed, but only once output has been
 // read back from the disk and proven: it holds the key record written and
@@ -60,6 +60,6 @@ Outcome rsa_decipher_file(const std::string& path, const std::string& output, ke
 // readback_mismatch. A path that is a symbolic link is refused
 // (symbolic_link); cannot_remove_source says both files exist.
 Outcome rsa_encipher_and_remove(const std::string& path, const std::string& output, keyset& key, int rounds,
-                                std::int32_t mixcount, std::int32_t half, const FileJob& job);
+                                std::int32_t mixcount, std::int32_t half, const OutputRules& job);
 
 }  // namespace mites

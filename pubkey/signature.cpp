@@ -121,7 +121,7 @@ Outcome signature_hash(const std::string& path, longnumber& result, const Progre
   return Outcome::done();
 }
 
-Outcome sign_file(const std::string& path, const std::string& sig_path, keyset& key, const FileJob& job) {
+Outcome sign_file(const std::string& path, const std::string& sig_path, keyset& key, const OutputRules& job) {
   AtomicOutput output;
   if (!output.open(sig_path, job.replace)) return output.failure();
   longnumber value;

@@ -57,7 +57,7 @@ Outcome signature_hash(const std::string& path, longnumber& result, const Progre
 // before the file is hashed. On failure nothing is written: output_exists,
 // the hash's failures, the write error, or other (after the transform's
 // message) for a key set without its private part.
-Outcome sign_file(const std::string& path, const std::string& sig_path, keyset& key, const FileJob& job);
+Outcome sign_file(const std::string& path, const std::string& sig_path, keyset& key, const OutputRules& job);
 
 enum class SignatureVerdict {
   good,                  // the signature restores the file's hash under key

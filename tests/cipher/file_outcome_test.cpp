@@ -26,11 +26,11 @@ using test::write_file;
 
 const Bytes key = test::text_bytes("outcome key");
 
-Outcome encipher(const std::string& path, const FileJob& job = {}) {
+Outcome encipher(const std::string& path, const OutputRules& job = {}) {
   return encipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained, job);
 }
 
-Outcome decipher(const std::string& path, const Bytes& with = key, const FileJob& job = {}) {
+Outcome decipher(const std::string& path, const Bytes& with = key, const OutputRules& job = {}) {
   return decipher_file(path, with.data(), static_cast<std::int32_t>(with.size()), rounds, mixcount, half, chained,
                        job);
 }
@@ -50,7 +50,7 @@ TEST(FileOutcomes, EachFailureSaysWhyAndLeavesTheFolderAsItWas) {
        [](TempDir& d) { return encipher(d.file("sub")); }, Outcome::failed(Failure::not_regular_file)},
       {"FIFO as input", [](TempDir& d) { ASSERT_EQ(mkfifo(d.file("fifo_c3").c_str(), 0600), 0); },
        [](TempDir& d) { return decipher(d.file("fifo_c3")); }, Outcome::failed(Failure::not_regular_file)},
-      {"output exists", {}, [](TempDir& d) { return encipher(d.file("plain"), FileJob{{}, Replace::never}); },
+      {"output exists", {}, [](TempDir& d) { return encipher(d.file("plain"), OutputRules{{}, Replace::never}); },
        Outcome::failed(Failure::output_exists, EEXIST)},
       {"wrong key", [](TempDir& d) { std::filesystem::remove(d.file("plain")); },
        [](TempDir& d) { return decipher(d.file("plain_c3"), test::text_bytes("other key")); },
@@ -64,15 +64,15 @@ TEST(FileOutcomes, EachFailureSaysWhyAndLeavesTheFolderAsItWas) {
       {"empty key", {},
        [](TempDir& d) {
          return encipher_file(d.file("plain"), key.data(), 0, rounds, mixcount, half, chained,
-                              FileJob{{}, Replace::allowed});
+                              OutputRules{{}, Replace::allowed});
        },
        Outcome::failed(Failure::empty_key)},
       {"output name too long for the file system",
        [](TempDir& d) { write_file(d.file(std::string(253, 'n')), Bytes(10, 1)); },
-       [](TempDir& d) { return encipher(d.file(std::string(253, 'n')), FileJob{{}, Replace::never}); },
+       [](TempDir& d) { return encipher(d.file(std::string(253, 'n')), OutputRules{{}, Replace::never}); },
        Outcome::failed(Failure::name_too_long, ENAMETOOLONG)},
       {"cancelled", [](TempDir& d) { std::filesystem::remove(d.file("plain_c3")); },
-       [](TempDir& d) { return encipher(d.file("plain"), FileJob{[](auto, auto) { return false; }, Replace::never}); },
+       [](TempDir& d) { return encipher(d.file("plain"), OutputRules{[](auto, auto) { return false; }, Replace::never}); },
        Outcome::failed(Failure::cancelled)},
       {"symbolic link with removal",
        [](TempDir& d) {
@@ -80,7 +80,7 @@ TEST(FileOutcomes, EachFailureSaysWhyAndLeavesTheFolderAsItWas) {
          std::filesystem::create_symlink(d.file("plain"), d.file("link"));
        },
        [](TempDir& d) {
-         return encipher_and_remove(d.file("link"), key.data(), static_cast<std::int32_t>(key.size()), FileJob{});
+         return encipher_and_remove(d.file("link"), key.data(), static_cast<std::int32_t>(key.size()), OutputRules{});
        },
        Outcome::failed(Failure::symbolic_link)},
       {"sig exists",
@@ -121,7 +121,7 @@ TEST(FileOutcomes, RemovalWorksOnExactlyTheFileNamed) {
   std::filesystem::remove(dir.file("note"));
 
   ASSERT_TRUE(decipher_and_remove(dir.file("note.bin"), key.data(), static_cast<std::int32_t>(key.size()),
-                                  FileJob{})
+                                  OutputRules{})
                   .ok());
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"note.", "note._c3"}));
   EXPECT_EQ(read_file(dir.file("note.")), plain);

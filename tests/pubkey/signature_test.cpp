@@ -55,7 +55,7 @@ class FileSignature : public testing::Test {
   // Signs path_ with key; the signature file's text.
   std::string sign(keyset& key) {
     std::filesystem::remove(sig_);
-    EXPECT_EQ(sign_file(path_, sig_, key, FileJob{{}, Replace::never}), Outcome::done());
+    EXPECT_EQ(sign_file(path_, sig_, key, OutputRules{{}, Replace::never}), Outcome::done());
     return text_of(sig_);
   }
   SignatureVerdict verify(keyset& key) { return verify_file(path_, sig_, key, {}).verdict; }
@@ -191,10 +191,10 @@ TEST_F(FileSignature, SigningNeverReplacesWithoutConsentAndLeavesNothingOnFailur
   test::write_file(sig_, test::text_bytes("kept"));
   int hashed = 0;
   const ProgressFn count = [&](std::uint64_t, std::uint64_t) { return ++hashed > 0; };
-  EXPECT_EQ(sign_file(path_, sig_, key, FileJob{count, Replace::never}).failure, Failure::output_exists);
+  EXPECT_EQ(sign_file(path_, sig_, key, OutputRules{count, Replace::never}).failure, Failure::output_exists);
   EXPECT_EQ(hashed, 0) << "refused before the file was hashed";
   EXPECT_EQ(text_of(sig_), "kept");
-  ASSERT_EQ(sign_file(path_, sig_, key, FileJob{{}, Replace::allowed}), Outcome::done());
+  ASSERT_EQ(sign_file(path_, sig_, key, OutputRules{{}, Replace::allowed}), Outcome::done());
   EXPECT_EQ(text_of(sig_).rfind("rsg: ", 0), 0u);
   std::filesystem::remove(sig_);
 
@@ -203,20 +203,20 @@ TEST_F(FileSignature, SigningNeverReplacesWithoutConsentAndLeavesNothingOnFailur
     if (!std::filesystem::exists(sig_)) test::write_file(sig_, test::text_bytes("theirs"));
     return true;
   };
-  EXPECT_EQ(sign_file(path_, sig_, key, FileJob{intrude, Replace::never}).failure, Failure::output_exists);
+  EXPECT_EQ(sign_file(path_, sig_, key, OutputRules{intrude, Replace::never}).failure, Failure::output_exists);
   EXPECT_EQ(text_of(sig_), "theirs");
   std::filesystem::remove(sig_);
 
   const ProgressFn stop = [](std::uint64_t, std::uint64_t) { return false; };
-  EXPECT_EQ(sign_file(path_, sig_, key, FileJob{stop, Replace::never}).failure, Failure::cancelled);
+  EXPECT_EQ(sign_file(path_, sig_, key, OutputRules{stop, Replace::never}).failure, Failure::cancelled);
   test::write_file(dir_.file("empty"), {});
-  EXPECT_EQ(sign_file(dir_.file("empty"), dir_.file("empty.rsg"), key, FileJob{}).failure, Failure::empty_file);
-  EXPECT_EQ(sign_file(dir_.file("absent"), dir_.file("absent.rsg"), key, FileJob{}),
+  EXPECT_EQ(sign_file(dir_.file("empty"), dir_.file("empty.rsg"), key, OutputRules{}).failure, Failure::empty_file);
+  EXPECT_EQ(sign_file(dir_.file("absent"), dir_.file("absent.rsg"), key, OutputRules{}),
             Outcome::failed(Failure::cannot_open_input, ENOENT));
 
   keyset open = public_part(key);
   RecordingSink news;
-  EXPECT_EQ(sign_file(path_, sig_, open, FileJob{}).failure, Failure::other);
+  EXPECT_EQ(sign_file(path_, sig_, open, OutputRules{}).failure, Failure::other);
   EXPECT_EQ(news.texts(), std::vector<std::string>{"signature needs private key!!?!"});
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"empty", "letter"}));
 }

@@ -84,7 +84,7 @@ bool make_all(const fs::path& folder) {
     return write_public_key_file((folder / "golden.r_exp").string(), *key, Replace::never).ok();
   });
   ok &= make(folder / "golden.txt.rsg", [&] {
-    return sign_file(plain, (folder / "golden.txt.rsg").string(), *key, FileJob{}).ok();
+    return sign_file(plain, (folder / "golden.txt.rsg").string(), *key, OutputRules{}).ok();
   });
   ok &= make(folder / "golden_n.lonufil", [&] { return key->n.writelonufil((folder / "golden_n.lonufil").string()); });
   ok &= make(folder / "hidden_name.txt", [&] {
