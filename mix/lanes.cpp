@@ -14,10 +14,13 @@ namespace {
 
 std::atomic<LaneSet> lane_cap{LaneSet::avx512};
 
+// The vector units are x86-64's; every other processor runs dofeistel.
 LaneSet detect_lanes() {
+#if defined(__x86_64__)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return LaneSet::avx512;
   if (__builtin_cpu_supports("avx2")) return LaneSet::avx2;
+#endif
   return LaneSet::scalar;
 }
 
@@ -100,10 +103,16 @@ std::size_t feistel_lanes(std::int32_t size, std::int32_t klen, const byte* in, 
   if (lanes == LaneSet::scalar || blocks < width ||
       !lane_job(size, klen, kraw, rounds, count, slen, skey, job))
     return 0;
+#if defined(__x86_64__)
   const bool avx512 = lanes == LaneSet::avx512;
   const GroupsFunction groups = avx512 ? detail::feistel_groups_avx512 : detail::feistel_groups_avx2;
   GroupWords words(detail::lane_group_words(job, avx512 ? detail::avx512_widest : detail::avx2_widest));
   return groups(job, in, out, blocks, words.data());
+#else
+  static_cast<void>(in);
+  static_cast<void>(out);
+  return 0;  // not reached: lanes_available() is scalar here
+#endif
 }
 
 }  // namespace mites

@@ -1,5 +1,8 @@
 // The lanes on AVX2: 32 blocks side by side, four groups of 8. Compiled for AVX2 in this unit
 // alone; the caller checks the processor first.
+// Only x86-64 has these units: elsewhere the unit is empty and the lanes
+// report none (mix/lanes.cpp).
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstddef>
@@ -57,3 +60,4 @@ MITES_LANE_ENTRY(feistel_groups_avx2, Avx2)
 #else
 #pragma GCC pop_options
 #endif
+#endif  // __x86_64__

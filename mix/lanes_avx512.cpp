@@ -2,6 +2,9 @@
 // AVX-512 in this unit alone; the caller checks the processor first.
 // GCC 12's own AVX-512 intrinsics start their results from a deliberately
 // undefined value and then warn that it is used uninitialized.
+// Only x86-64 has these units: elsewhere the unit is empty and the lanes
+// report none (mix/lanes.cpp).
+#if defined(__x86_64__)
 #pragma GCC diagnostic push
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -56,3 +59,4 @@ MITES_LANE_ENTRY(feistel_groups_avx512, Avx512)
 #else
 #pragma GCC pop_options
 #endif
+#endif  // __x86_64__
