@@ -1,8 +1,6 @@
 #include "cipher/file_cipher.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "cipher/block_stream.h"
@@ -28,7 +26,7 @@ std::optional<SecretBytes> stretch_key(const byte* key, std::int32_t klen, std::
   return bytmixmalloc(klen, key, 6, half);
 }
 
-StreamFormat c3_format(std::int32_t chained) { return {"si3:", false, chained == 1}; }
+StreamFormat c3_format(std::int32_t chained) { return {c3_header_tag, false, chained == 1}; }
 
 Outcome encipher_c3(const std::string& path, const byte* key, std::int32_t klen, int rounds, std::int32_t mixcount,
                     std::int32_t half, std::int32_t chained, const OutputRules& job) {

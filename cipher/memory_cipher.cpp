@@ -13,8 +13,6 @@ namespace mites {
 
 namespace {
 
-constexpr char c3_tag[] = "si3:";
-
 // The stretched key of the Feistel rounds, as the file cipher makes it.
 std::optional<SecretBytes> stretch(const byte* key, std::int32_t klen) {
   if (key == nullptr || klen <= 0) return std::nullopt;
@@ -32,7 +30,8 @@ std::optional<std::vector<byte>> encipher_bytes(const byte* plain, std::size_t s
   const StreamLayout layout = layout_for(static_cast<std::int64_t>(size), static_cast<std::int64_t>(block));
   SecretBytes stream(static_cast<std::size_t>(layout.block_count) * block);
   char header[32];
-  const int header_length = std::snprintf(header, sizeof header, "%s%lld ", c3_tag, static_cast<long long>(size));
+  const int header_length =
+      std::snprintf(header, sizeof header, "%s%lld ", c3_header_tag, static_cast<long long>(size));
   const auto data_start = static_cast<std::size_t>(layout.data_start);
   std::memcpy(stream.data(), header, static_cast<std::size_t>(header_length));
   byte* filler = stream.data() + header_length;
@@ -60,7 +59,7 @@ Outcome decipher_bytes(const byte* cipher, std::size_t size, const byte* key, st
   for (std::size_t at = block; at < size; at += block) {
     for (std::size_t k = 0; k < block; ++k) stream[at + k] ^= cipher[at - block + k];
   }
-  const std::optional<std::int64_t> length = parse_stream_header(stream.data(), block, c3_tag);
+  const std::optional<std::int64_t> length = parse_stream_header(stream.data(), block, c3_header_tag);
   if (!length) return Outcome::failed(Failure::wrong_key);
   if (static_cast<std::uint64_t>(*length) > size) return Outcome::failed(Failure::truncated);
   const StreamLayout layout = layout_for(*length, static_cast<std::int64_t>(block));

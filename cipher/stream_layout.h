@@ -13,6 +13,9 @@
 
 namespace mites {
 
+// The tag that opens the header of a "_c3" stream.
+inline constexpr char c3_header_tag[] = "si3:";
+
 // The header and the filler together take at least this many stream bytes.
 inline constexpr std::int64_t stream_header_room = 50;
 

@@ -29,7 +29,8 @@ Outcome check_input(const std::string& path, bool source_removed) {
   return Outcome::done();
 }
 
-std::vector<PlannedFile> checked_work(const std::vector<PlannedFile>& all, bool force, bool source_removed, bool& failed) {
+std::vector<PlannedFile> checked_work(const std::vector<PlannedFile>& all, bool force, bool source_removed,
+                                      bool& failed) {
   std::vector<PlannedFile> usable;
   for (const PlannedFile& work : all) {
     Outcome input = check_input(work.input, source_removed);

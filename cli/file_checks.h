@@ -28,6 +28,7 @@ struct PlannedFile {
 // has a length no enciphered file has), an output name too long for its file
 // system, an output that exists while force is not set. Returns the work that may go on; failed is set when
 // anything was refused.
-std::vector<PlannedFile> checked_work(const std::vector<PlannedFile>& all, bool force, bool source_removed, bool& failed);
+std::vector<PlannedFile> checked_work(const std::vector<PlannedFile>& all, bool force, bool source_removed,
+                                      bool& failed);
 
 }  // namespace mites::cli

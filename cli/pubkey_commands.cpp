@@ -289,7 +289,9 @@ int key_show(const Options& options) {
 std::string listed_line(const KeyFileSummary& summary) {
   keyset key = summary.key;
   std::string holds = "public key";
-  if (summary.is_private) holds = summary.is_protected ? "private key set, protected" : "private key set, not protected";
+  if (summary.is_private) {
+    holds = summary.is_protected ? "private key set, protected" : "private key set, not protected";
+  }
   return key.id + " (" + key.name + "): " + std::to_string(key.n.highbit() + 1) + " bits, " + holds +
          ", fingerprint " + key_fingerprint(key);
 }
@@ -548,14 +550,16 @@ int run_rsa_encipher(const Options& options) {
                          removing ? rsa_encipher_and_remove(file.input, file.output, key, rounds, mixcount, half, job)
                                   : rsa_encipher_file(file.input, file.output, key, rounds, mixcount, half, job);
                      if (!enciphered.ok() || !signer) return enciphered;
-                     return sign_file(file.output, signature_file_name(file.output), *signer, OutputRules{{}, job.replace});
+                     return sign_file(file.output, signature_file_name(file.output), *signer,
+                                      OutputRules{{}, job.replace});
                    },
                    "enciphering");
   return refused ? exit_failed : status;
 }
 
 int run_rsa_decipher(const Options& options) {
-  if (int status = check_usage(options, "rsa-decipher", options.private_key, "--key ID.r_key", {"--key", "--key-file", "--key-fd"});
+  if (int status = check_usage(options, "rsa-decipher", options.private_key, "--key ID.r_key",
+                               {"--key", "--key-file", "--key-fd"});
       status != exit_ok) {
     return status;
   }
@@ -581,7 +585,8 @@ int run_rsa_decipher(const Options& options) {
 }
 
 int run_sign(const Options& options) {
-  if (int status = check_usage(options, "sign", options.private_key, "--key ID.r_key", {"--key", "--key-file", "--key-fd"});
+  if (int status =
+          check_usage(options, "sign", options.private_key, "--key ID.r_key", {"--key", "--key-file", "--key-fd"});
       status != exit_ok) {
     return status;
   }

@@ -43,7 +43,9 @@ mode_t umask_allows() {
     char line[256];
     unsigned mask = 0;
     bool found = false;
-    while (!found && std::fgets(line, sizeof line, status) != nullptr) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
     std::fclose(status);
     if (found) return 0777 & ~static_cast<mode_t>(mask);
   }

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/files.h"
+#include "common/suffixes.h"
 #include "pubkey/key_files.h"
 
 namespace mites {
@@ -18,10 +19,6 @@ namespace mites {
 namespace {
 
 constexpr unsigned folder_mode = 0700;
-
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The variable's value when it is set to an absolute path; the XDG rules
 // ignore a relative one.
@@ -47,7 +44,7 @@ bool make_key_folder(const std::string& folder, std::string& error) {
     const std::size_t next = folder.find('/', at + 1);
     path = folder.substr(0, next);
     at = next;
-    if (path.empty() || path == "/" || ends_with(path, "/")) continue;
+    if (path.empty() || path == "/" || has_suffix(path, "/")) continue;
     if (mkdir(path.c_str(), folder_mode) != 0 && errno != EEXIST) {
       error = path + ": " + std::strerror(errno);
       return false;
@@ -63,12 +60,12 @@ bool make_key_folder(const std::string& folder, std::string& error) {
 
 std::string path_in(const std::string& folder, const std::string& name) {
   if (folder == ".") return name;
-  return ends_with(folder, "/") ? folder + name : folder + "/" + name;
+  return has_suffix(folder, "/") ? folder + name : folder + "/" + name;
 }
 
 bool names_a_path(const std::string& value) {
-  return value.find('/') != std::string::npos || ends_with(value, public_key_extension) ||
-         ends_with(value, private_key_extension) || !valid_key_id(value) || path_exists(value);
+  return value.find('/') != std::string::npos || has_suffix(value, public_key_extension) ||
+         has_suffix(value, private_key_extension) || !valid_key_id(value) || path_exists(value);
 }
 
 std::optional<std::vector<FolderKey>> keys_in_folder(const std::string& folder, std::string& error) {
@@ -79,7 +76,7 @@ std::optional<std::vector<FolderKey>> keys_in_folder(const std::string& folder, 
   for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
     const std::string name = entries->path().filename().string();
     for (const std::string extension : {public_key_extension, private_key_extension}) {
-      if (!ends_with(name, extension)) continue;
+      if (!has_suffix(name, extension)) continue;
       const std::string id = name.substr(0, name.size() - extension.size());
       if (!valid_key_id(id)) continue;
       FolderKey& key = found[id];
