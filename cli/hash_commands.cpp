@@ -6,6 +6,7 @@
 #include "cli/file_checks.h"
 #include "cli/terminal.h"
 #include "common/files.h"
+#include "common/result_line.h"
 #include "common/suffixes.h"
 #include "hash/file_hash.h"
 
@@ -13,27 +14,9 @@ namespace mites::cli {
 
 namespace {
 
-
-// A name as checksum tools print it: a name holding "\\", a line feed or a
-// carriage return has those escaped and its line starts with a backslash, so
-// that no name can pass for another line.
+// One result line: the name escaped as checksum tools print it, then the result.
 void print_result(const std::string& name, const char* result) {
-  std::string escaped;
-  bool any = false;
-  for (char c : name) {
-    if (c == '\\') {
-      escaped += "\\\\";
-    } else if (c == '\n') {
-      escaped += "\\n";
-    } else if (c == '\r') {
-      escaped += "\\r";
-    } else {
-      escaped.push_back(c);
-      continue;
-    }
-    any = true;
-  }
-  print_line((any ? "\\" : "") + escaped + ": " + result);
+  print_line(escaped_name(name) + ": " + result);
 }
 
 bool open_or_read_failure(const Outcome& outcome) {

@@ -23,7 +23,7 @@ constexpr std::size_t line_end_room = 2;
 // Bytes read for a key, wiped when they go.
 struct KeyBytes {
   std::vector<std::uint8_t> bytes;
-  KeyBytes() { bytes.reserve(max_key_length + line_end_room + 1); }
+  KeyBytes() { bytes.reserve(longest_key + line_end_room + 1); }
   ~KeyBytes() { secure_wipe(bytes.data(), bytes.capacity()); }
   KeyBytes(const KeyBytes&) = delete;
   KeyBytes& operator=(const KeyBytes&) = delete;
@@ -36,13 +36,13 @@ void drop_line_end(std::vector<std::uint8_t>& bytes) {
 }
 
 std::string too_long(const std::string& noun) {
-  return "the " + noun + " is longer than " + std::to_string(max_key_length) + " bytes";
+  return "the " + noun + " is longer than " + std::to_string(longest_key) + " bytes";
 }
 
 // Why the key cannot be used, or empty when it can.
 std::string refusal(const std::vector<std::uint8_t>& key, const std::string& noun) {
   if (key.empty()) return "the " + noun + " is empty";
-  if (key.size() > max_key_length) return too_long(noun);
+  if (key.size() > longest_key) return too_long(noun);
   if (std::find(key.begin(), key.end(), 0) != key.end()) return "a " + noun + " cannot contain a zero byte";
   return "";
 }
@@ -65,7 +65,7 @@ enum class LineEnd { newline, end_of_input, too_long, read_error };
 // consumed, and never more bytes than a key and its line end can have. The
 // newline itself is not kept.
 LineEnd read_line(int fd, std::vector<std::uint8_t>& line) {
-  constexpr std::size_t limit = max_key_length + line_end_room;
+  constexpr std::size_t limit = longest_key + line_end_room;
   while (line.size() < limit) {
     char c = 0;
     ssize_t got = read(fd, &c, 1);
@@ -182,7 +182,7 @@ std::optional<SecretBytes> read_key_file(const std::string& path, std::string& e
     return std::nullopt;
   }
   KeyBytes read_bytes;
-  read_bytes.bytes.resize(max_key_length + line_end_room + 1);
+  read_bytes.bytes.resize(longest_key + line_end_room + 1);
   std::size_t got = 0;
   int read_errno = 0;
   while (got < read_bytes.bytes.size()) {

@@ -4,8 +4,8 @@
 //
 // Every source is read with a bound, and every key is checked before any file
 // is touched: it is not empty, holds no zero byte and is at most
-// max_key_length bytes long (the window's key buffer holds no more, so every
-// file the tool enciphers can be deciphered in the window).
+// longest_key bytes long (common/key_quality.h: the window's key buffer holds
+// no more, so every file the tool enciphers can be deciphered in the window).
 #pragma once
 
 #include <cstddef>
@@ -18,11 +18,9 @@
 
 namespace mites::cli {
 
-inline constexpr std::size_t max_key_length = longest_key;
-
 // The key file's bytes, one trailing line end removed. The file may be a
 // regular file, a FIFO or a character device such as /dev/stdin; at most
-// max_key_length bytes and a line end are read. None, with error set to one
+// longest_key bytes and a line end are read. None, with error set to one
 // line saying why, when it cannot be read or the key is refused. noun names
 // the secret in the refusals ("the passphrase is empty").
 std::optional<SecretBytes> read_key_file(const std::string& path, std::string& error,

@@ -3,18 +3,20 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/interrupts.h"
 #include "cli/pubkey_commands.h"
 #include "cli/terminal.h"
+#include "common/key_quality.h"
 #include "common/secrets.h"
 #include "common/settings.h"
 
 namespace {
 
-constexpr char usage[] =
+constexpr char usage_template[] =
     "Usage: mites COMMAND [OPTIONS] FILE...\n"
     "\n"
     "Commands:\n"
@@ -70,7 +72,7 @@ constexpr char usage[] =
     "\n"
     "Without --key-file the key is asked for on the terminal (twice when\n"
     "enciphering) or read as one line from standard input. It is never taken\n"
-    "from the command line. A key has 1 to 199 bytes and no zero byte.\n"
+    "from the command line. A key has 1 to @LONGEST_KEY@ bytes and no zero byte.\n"
     "\n"
     "The public-key commands ask the same way for the passphrase of a private\n"
     "key file (--key-file holds it). The key folder is $XDG_DATA_HOME/mites/keys\n"
@@ -82,6 +84,14 @@ constexpr char usage[] =
     "on a line that starts with a backslash.\n"
     "\n"
     "Exit status: 0 success, 1 an operation failed, 2 usage error.\n";
+
+// The help text with the longest key the core takes.
+std::string usage() {
+  std::string text = usage_template;
+  const std::string_view mark = "@LONGEST_KEY@";
+  text.replace(text.find(mark), mark.size(), std::to_string(mites::longest_key));
+  return text;
+}
 
 }  // namespace
 
@@ -97,7 +107,7 @@ int main(int argc, char** argv) {
   }
   const Options& options = *parsed.options;
   if (options.command == "help") {
-    std::fputs(usage, stdout);
+    std::fputs(usage().c_str(), stdout);
     return exit_ok;
   }
   if (options.command == "version") {

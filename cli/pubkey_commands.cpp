@@ -14,6 +14,7 @@
 #include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/key_quality.h"
+#include "common/result_line.h"
 #include "common/suffixes.h"
 #include "pubkey/hybrid_file.h"
 #include "pubkey/key_files.h"
@@ -64,23 +65,6 @@ int check_usage(const Options& options, const std::string& command, const std::o
 }
 
 Replace replace_rule(const Options& options) { return options.force ? Replace::allowed : Replace::never; }
-
-// A name as the checking commands print it: with a backslash, a line feed or
-// a carriage return escaped and a backslash in front of the line, so that no
-// file name can pass for another result line.
-std::string printable_name(const std::string& name) {
-  std::string escaped;
-  bool any = false;
-  for (char c : name) {
-    if (c == '\\' || c == '\n' || c == '\r') {
-      escaped += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : "\\r";
-      any = true;
-    } else {
-      escaped.push_back(c);
-    }
-  }
-  return any ? "\\" + escaped : escaped;
-}
 
 // ---- the key folder and passphrases ------------------------------------------------
 
@@ -621,10 +605,10 @@ int run_verify(const Options& options) {
     const Verification result = verify_file(path, sig, *key, progress.callback());
     switch (result.verdict) {
       case SignatureVerdict::good:
-        std::printf("%s: signature OK (%s, %s)\n", printable_name(path).c_str(), key->id.c_str(), key->name.c_str());
+        std::printf("%s: signature OK (%s, %s)\n", escaped_name(path).c_str(), key->id.c_str(), key->name.c_str());
         continue;
       case SignatureVerdict::bad:
-        std::printf("%s: BAD signature\n", printable_name(path).c_str());
+        std::printf("%s: BAD signature\n", escaped_name(path).c_str());
         break;
       case SignatureVerdict::malformed_signature:
         say(sig + ": malformed signature file");

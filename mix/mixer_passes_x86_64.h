@@ -1,11 +1,11 @@
-// The loops of two lanes of pairs (PairLane, LengthIndex: blocks of 3 to 256
+// The loops of two lanes of pairs (PairLayout, LengthIndex: blocks of 3 to 256
 // bytes that are not a power of two) written out in x86-64 assembly, where
 // the compiler's own loops run out of registers and keep a value on a chain
 // in the stack frame. Each overloads the portable run_loop of
 // mix/mixer_passes.h for exactly the passes it replaces:
-// - FinalSteps over two FinalPass<MirroredPairLane> (the final pass of A and B),
-// - MixbPass2Steps over SideBySide<MixaPass2<PairLane>, MixbPass2<PairLane>>,
-// - MixbPass1Steps over SideBySide<MixaPass1<PairLane>, MixbPass1<PairLane>>,
+// - FinalSteps over two FinalPass<MirroredPairLayout> (the final pass of A and B),
+// - MixbPass2Steps over SideBySide<MixaPass2<PairLayout>, MixbPass2<PairLayout>>,
+// - MixbPass1Steps over SideBySide<MixaPass1<PairLayout>, MixbPass1<PairLayout>>,
 // and returns WrittenOut, so that the iterations (mix/mixer_iterations.h)
 // prove at build time that their calls reach these loops: a change of a pass
 // type's shape would otherwise fall back to the portable loop without a word.
@@ -126,8 +126,8 @@ inline constexpr bool written_out_loops = true;
   "lea 1(%[lm],%[" q "]), %[t2]\n\t"                                              \
   "movzbl 1(%[" w "],%[t2],2), %k[" nq "]\n\t"
 
-inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, FinalPass<MirroredPairLane>& one,
-                     FinalPass<MirroredPairLane>& other) {
+inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, FinalPass<MirroredPairLayout>& one,
+                     FinalPass<MirroredPairLayout>& other) {
   std::uint64_t q1 = one.q, q2 = other.q, next1, next2;
   std::uint64_t sums1 = (one.a & 7u) | std::uint64_t{one.b & 7u} << 32;
   std::uint64_t sums2 = (other.a & 7u) | std::uint64_t{other.b & 7u} << 32;
@@ -233,19 +233,24 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
 #define MITES_MIXB_PASS2_NEXT                                                      \
   "lea (%[t3],%[u]), %[pb]\n\t" MITES_ASM_BELOW_2N("pb", "t4")
 
+// The end of both pair passes' operand lists: n in memory (no register is
+// left for it in pass 2), the offset of the rotated pairs in the table as an
+// immediate, and the clobbers.
+#define MITES_PAIR_PASS_COMMON_INPUTS                                              \
+  [n] "m"(length), [rotated] "i"(kRotatedPairsOffset)                              \
+  : "cc", "memory"
+
 // Register budget: 10 outputs and 4 inputs take all 14 general registers but
 // the stack and frame pointers; n stays in memory.
 #define MITES_PASS2_OPERANDS                                                       \
   : [pa] "+r"(pa), [pb] "+r"(pb), [u] "+r"(u), [k] "+r"(k), [k257] "+r"(k257),    \
     [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5) \
   : [wa] "r"(a.w.w), [ca] "r"(a.c.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs),       \
-    [n] "m"(length), [rotated] "i"(kRotatedPairsOffset)                            \
-  : "cc", "memory"
+    MITES_PAIR_PASS_COMMON_INPUTS
 
 inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t n,
-                     SideBySide<MixaPass2<PairLane>, MixbPass2<PairLane>>& pass) {
-  MixaPass2<PairLane>& a = pass.a;
-  MixbPass2<PairLane>& b = pass.b;
+                     SideBySide<MixaPass2<PairLayout>, MixbPass2<PairLayout>>& pass) {
+  auto& [a, b] = pass;
   std::uint64_t pa = a.p, pb = b.p, u = b.u, k = 0, k257 = a.k257, t1, t2, t3, t4, t5;
   const std::uint64_t length = n;
   // steps k (even) and k + 1 (odd) while k + 1 < n, as MixbPass2Steps; n >= 2
@@ -264,12 +269,6 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   b.u = static_cast<std::uint32_t>(u);
   return {};
 }
-
-#undef MITES_MIXA_PASS2_STEP
-#undef MITES_MIXB_PASS2_STEP
-#undef MITES_MIXB_PASS2_ODD
-#undef MITES_MIXB_PASS2_NEXT
-#undef MITES_PASS2_OPERANDS
 
 // Pass 1 of mixer A beside pass 1 of mixer B, written out for x86-64 as
 // pass 2 is; the steps are MixaPass1::step and MixbPass1::step.
@@ -329,13 +328,11 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   : [j] "+r"(j), [j257] "+r"(j257), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
     [t4] "=&r"(t4)                                                                 \
   : [wa] "r"(a.w.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs), [products] "r"(ix.products), \
-    [n] "m"(length), [rotated] "i"(kRotatedPairsOffset)                            \
-  : "cc", "memory"
+    MITES_PAIR_PASS_COMMON_INPUTS
 
 inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t n,
-                     SideBySide<MixaPass1<PairLane>, MixbPass1<PairLane>>& pass) {
-  MixaPass1<PairLane>& a = pass.a;
-  MixbPass1<PairLane>& b = pass.b;
+                     SideBySide<MixaPass1<PairLayout>, MixbPass1<PairLayout>>& pass) {
+  auto& [a, b] = pass;
   std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4;
   const std::uint64_t length = n;
   // steps in pairs, even then odd; the last step reads position 0 as its next
@@ -356,12 +353,19 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
   return {};
 }
 
+// The step macros end with the loops that use them.
+#undef MITES_MIXA_PASS2_STEP
+#undef MITES_MIXB_PASS2_STEP
+#undef MITES_MIXB_PASS2_ODD
+#undef MITES_MIXB_PASS2_NEXT
+#undef MITES_PASS2_OPERANDS
 #undef MITES_MIXA_PASS1_STEP
 #undef MITES_MIXB_PASS1_STEP
 #undef MITES_MIXB_PASS1_EVEN
 #undef MITES_NEXT_IS_FOLLOWING
 #undef MITES_NEXT_IS_FIRST
 #undef MITES_PASS1_OPERANDS
+#undef MITES_PAIR_PASS_COMMON_INPUTS
 #undef MITES_ASM_BELOW_2N
 #undef MITES_ASM_BIT2_MASK
 #undef MITES_ASM_MOD257

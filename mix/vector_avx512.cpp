@@ -1,9 +1,9 @@
-// The lanes on AVX-512 (F and BW): 64 blocks side by side, four groups of 16. Compiled for
+// The vector units on AVX-512 (F and BW): 64 blocks side by side, four groups of 16. Compiled for
 // AVX-512 in this unit alone; the caller checks the processor first.
 // GCC 12's own AVX-512 intrinsics start their results from a deliberately
 // undefined value and then warn that it is used uninitialized.
-// Only x86-64 has these units: elsewhere the unit is empty and the lanes
-// report none (mix/lanes.cpp).
+// Only x86-64 has these units: elsewhere the unit is empty and the vector units
+// report none (mix/vector.cpp).
 #if defined(__x86_64__)
 #pragma GCC diagnostic push
 #if !defined(__clang__)
@@ -16,47 +16,34 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mix/block.h"
-#include "mix/lanes_group.h"
+#include "mix/bytes.h"
+#include "mix/vector_group.h"
+#include "mix/vector_target.h"
 
-// Everything from here on is compiled for the vector unit: GCC through its
-// target pragma, clang (the fuzz build) through a target attribute on every
-// function, inlined templates of the kernel included.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw")
-#endif
+MITES_VECTOR_TARGET_BEGIN("avx2,avx512f,avx512bw")
 
-#include "mix/lanes_kernel.h"
+#include "mix/vector_kernel.h"
 
 namespace mites::detail {
 
 namespace {
 
 struct Avx512 {
-  MITES_LANE_COMMON_OPS(512)
+  MITES_VECTOR_COMMON_OPS(512)
   using Mask = __mmask16;
-  static R lane_ids() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+  static R slot_ids() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
   static R gather(const std::uint32_t* base, R offsets) { return _mm512_i32gather_epi32(offsets, base, 4); }
   static void scatter(std::uint32_t* base, R offsets, R v) { _mm512_i32scatter_epi32(base, offsets, v, 4); }
   static Mask eq(R a, R b) { return _mm512_cmpeq_epi32_mask(a, b); }
-  // Lanes where a AND b is zero.
   static Mask test_zero(R a, R b) { return _mm512_testn_epi32_mask(a, b); }
-  // a where the mask is set, else b.
   static R select(Mask m, R a, R b) { return _mm512_mask_blend_epi32(m, b, a); }
 };
 
 }  // namespace
 
-MITES_LANE_ENTRY(feistel_groups_avx512, Avx512)
+MITES_VECTOR_ENTRY(feistel_groups_avx512, Avx512)
 
 }  // namespace mites::detail
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+MITES_VECTOR_TARGET_END
 #endif  // __x86_64__
