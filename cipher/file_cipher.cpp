@@ -36,7 +36,7 @@ Outcome encipher_c3(const std::string& path, const byte* key, std::int32_t klen,
   InputFile input;
   if (!input.open(path)) return input.failure();
   AtomicOutput output;
-  if (!output.open(encfile_output(path), job.replace)) return output.failure();
+  if (!open_output(output, encfile_output(path), job)) return output.failure();
   output.keep_attributes_of(input.attributes());
   const FeistelSetup feistel{half, klen, key, rounds, mixcount, half, stretched->data()};
   const Outcome blocks = encipher_stream(input, output, c3_format(chained), feistel, nullptr, 0, job.progress);
@@ -58,7 +58,7 @@ Outcome decipher_c3(const std::string& path, const byte* key, std::int32_t klen,
   StreamDecipher stream(reader, c3_format(chained), {half, klen, key, deciphering, mixcount, half, stretched->data()});
   if (Outcome header = stream.read_header(*size, 0); !header.ok()) return header;
   AtomicOutput output;
-  if (!output.open(decfile_output(path), job.replace)) return output.failure();
+  if (!open_output(output, decfile_output(path), job)) return output.failure();
   output.keep_attributes_of(input.attributes());
   const Outcome blocks = stream.write_plain(output, job.progress);
   return blocks.ok() ? commit_output(output) : blocks;
@@ -97,6 +97,16 @@ Outcome check_enciphered_length(const std::string& path, std::int32_t half) {
   const auto block = static_cast<std::uint64_t>(2 * half);
   if (*size == 0 || *size % block != 0) return Outcome::failed(Failure::not_enciphered);
   return Outcome::done();
+}
+
+std::uint64_t enciphered_length(std::uint64_t plain_length, std::int32_t half) {
+  const std::int64_t block = 2 * static_cast<std::int64_t>(half);
+  return static_cast<std::uint64_t>(layout_for(static_cast<std::int64_t>(plain_length), block).block_count * block);
+}
+
+bool open_output(AtomicOutput& output, const std::string& name, const OutputRules& job) {
+  if (job.stream >= 0) return output.open_stream(job.stream);
+  return output.open(job.output.empty() ? name : job.output, job.replace);
 }
 
 std::string encfile_output(const std::string& path) { return path + std::string(enciphered_suffix); }

@@ -49,12 +49,23 @@ bool decfile(const std::string& path, const byte* key, std::int32_t klen, int ro
              std::int32_t mixcount, std::int32_t half, std::int32_t chained,
              const ProgressFn& progress = {});
 
-// How a file operation writes its output: progress (optional, may cancel)
-// and whether an existing output may be replaced.
+// How a file operation writes its output: progress (optional, may cancel),
+// whether an existing output may be replaced, and where the output goes:
+// the name the operation gives it (FILE_c3, FILE), another name, or a stream
+// such as standard output.
 struct OutputRules {
   ProgressFn progress;
   Replace replace = Replace::allowed;
+  std::string output = {};  // the output's name in place of the operation's own; empty for that
+  int stream = -1;     // when >= 0, the descriptor the output goes to, as it is made
 };
+
+// The length of the "_c3" file of a plain file of plain_length bytes (the
+// header, filler and data in whole blocks of twice half bytes).
+std::uint64_t enciphered_length(std::uint64_t plain_length, std::int32_t half);
+
+// Opens output for an operation whose own output name is name, as job says.
+bool open_output(AtomicOutput& output, const std::string& name, const OutputRules& job);
 
 // encfile and decfile with the cause of a failure: the same bytes and the
 // same messages; the outcome says why nothing was written.

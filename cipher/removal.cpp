@@ -56,7 +56,7 @@ Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32
   // target's name, so a crash after the removal below cannot lose both files.
   Outcome enciphered = encipher_file(path, key, klen, rounds, mixcount, half, chained, job);
   if (!enciphered.ok()) return enciphered;
-  const std::string output = encfile_output(path);
+  const std::string output = job.output.empty() ? encfile_output(path) : job.output;
   if (Outcome proof = prove_output(path, output, output, key, klen); !proof.ok()) return proof;
   return remove_source(path);
 }
@@ -66,7 +66,7 @@ Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std
   if (is_symbolic_link(cipher_path)) return Outcome::failed(Failure::symbolic_link);
   Outcome deciphered = decipher_file(cipher_path, key, klen, rounds, mixcount, half, chained, job);
   if (!deciphered.ok()) return deciphered;
-  const std::string output = decfile_output(cipher_path);
+  const std::string output = job.output.empty() ? decfile_output(cipher_path) : job.output;
   if (Outcome proof = prove_output(output, cipher_path, output, key, klen); !proof.ok()) return proof;
   return remove_source(cipher_path);
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/folders.h"
 #include "cli/terminal.h"
 
 namespace mites::cli {
@@ -141,11 +142,6 @@ std::vector<std::thread> start_workers(unsigned count, const std::function<void(
   return workers;
 }
 
-std::uint64_t size_or_zero(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  return static_cast<std::uint64_t>(info.st_size);
-}
 
 }  // namespace
 
@@ -162,6 +158,7 @@ bool run_batch(const BatchPlan& plan, const BatchStep& task) {
         ReportScope scope(report);
         forget_news();
         succeeded = task(index, progress.callback(index));
+        if (succeeded) count_file_done();
       }
       results.finish(index, std::move(report), succeeded);
     }
@@ -182,7 +179,7 @@ BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& d
                      bool show_progress) {
   BatchPlan plan{{}, jobs, show_progress, doing + " " + std::to_string(paths.size()) + " files"};
   if (paths.size() == 1) plan.label = doing + " " + paths.front();
-  for (const std::string& path : paths) plan.sizes.push_back(size_or_zero(path));
+  for (const std::string& path : paths) plan.sizes.push_back(file_size_or_zero(path));
   return plan;
 }
 
@@ -193,9 +190,15 @@ bool run_work(const std::vector<PlannedFile>& work, const std::string& doing, co
   return run_batch(batch_plan(inputs, doing, options.jobs, !options.quiet),
                    [&](std::size_t index, const ProgressFn& progress) {
                      const PlannedFile& file = work[index];
-                     Outcome outcome = operation(file.input, progress);
-                     if (!outcome.ok()) report_failure(file.input, outcome, file.output);
-                     return outcome.ok();
+                     Outcome outcome = operation(file, progress);
+                     if (outcome.ok()) return true;
+                     if (file.output.empty() && outcome.failure == Failure::truncated) {
+                       // a stream: what came before went out already
+                       say(file.name() + ": truncated: the output is incomplete");
+                     } else {
+                       report_failure(file.name(), outcome, file.output);
+                     }
+                     return false;
                    });
 }
 

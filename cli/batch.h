@@ -44,8 +44,8 @@ bool run_batch(const BatchPlan& plan, const BatchStep& task);
 BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& doing, unsigned jobs,
                      bool show_progress);
 
-// One file's operation: reads input, writes its output, reports progress.
-using FileEngine = std::function<Outcome(const std::string& input, const ProgressFn& progress)>;
+// One file's operation: reads its input, writes its output, reports progress.
+using FileEngine = std::function<Outcome(const PlannedFile& file, const ProgressFn& progress)>;
 
 // Runs operation on every file of work as a batch with the options' jobs and
 // progress; a failure is reported as "mites: FILE: cause" among its file's

@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +13,7 @@
 #include "cli/file_checks.h"
 #include "cli/key_input.h"
 #include "cli/pubkey_commands.h"
+#include "cli/streams.h"
 #include "cli/terminal.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
@@ -30,6 +34,20 @@ int check_files_given(const Options& options) {
 }
 
 using Engine = std::function<Outcome(const std::string& path, const SecretBytes& key, const OutputRules& job)>;
+
+// How the files of a run write their outputs: -o PATH, standard output, or
+// the names the operations give them.
+OutputRules rules_for(const StreamPlan& streams, const ProgressFn& progress, Replace replace) {
+  OutputRules rules{progress, replace};
+  if (streams.output) rules.output = *streams.output;
+  if (streams.to_standard_output) rules.stream = STDOUT_FILENO;
+  return rules;
+}
+
+// The name an enciphering run writes for path, where its seal and signature go beside.
+std::string enciphered_name(const std::string& path, const OutputRules& job) {
+  return job.output.empty() ? encfile_output(path) : job.output;
+}
 
 Outcome encipher(const std::string& path, const SecretBytes& key, const OutputRules& job) {
   return encipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained,
@@ -56,7 +74,7 @@ Engine sealing(Engine engine) {
   return [engine](const std::string& path, const SecretBytes& key, const OutputRules& job) {
     Outcome enciphered = engine(path, key, job);
     if (!enciphered.ok()) return enciphered;
-    return write_sigfile(encfile_output(path), {}, job.replace);
+    return write_sigfile(enciphered_name(path, job), {}, job.replace);
   };
 }
 
@@ -115,18 +133,36 @@ using BeforeKey = std::function<bool(std::vector<PlannedFile>& work, bool& faile
 
 // Checks every file, asks for the key only when some work can go on, and
 // runs engine on the files side by side, reporting in the order given.
-int run_all(const Options& options, std::vector<PlannedFile> all, bool failed, bool confirm, const Engine& engine,
-            const std::string& doing, const BeforeKey& before_key = {}) {
+int run_all(const Options& options, const StreamPlan& streams, std::vector<PlannedFile> all, bool failed, bool confirm,
+            const Engine& engine, const std::string& doing, const BeforeKey& before_key = {}) {
   std::vector<PlannedFile> work = checked_work(all, options.force, options.remove_source, failed);
   if (!work.empty() && before_key && !before_key(work, failed)) return exit_failed;
   if (work.empty()) return exit_failed;
-  std::optional<SecretBytes> key = obtain_key(options, confirm);
+  std::optional<SecretBytes> key = obtain_key(options, confirm, streams.terminal);
   if (!key) return exit_failed;
   const Replace replace = options.force ? Replace::allowed : Replace::never;
-  bool all_done = run_work(work, doing, options, [&](const std::string& input, const ProgressFn& progress) {
-    return engine(input, *key, OutputRules{progress, replace});
+  bool all_done = run_work(work, doing, options, [&](const PlannedFile& file, const ProgressFn& progress) {
+    return engine(file.input, *key, rules_for(streams, progress, replace));
   });
   return failed || !all_done ? exit_failed : exit_ok;
+}
+
+// The one file of a command's run, from the path given: standard input is
+// spooled first (the spool lives as long as spool does).
+std::optional<PlannedFile> planned(const std::string& path, const std::string& output, const StreamPlan& streams,
+                                   SpooledInput& spool, bool enciphered_input) {
+  PlannedFile file{path, streams.output.value_or(streams.to_standard_output ? "" : output), enciphered_input};
+  if (streams.from_standard_input) {
+    if (Outcome spooled = spool.spool(); !spooled.ok()) {
+      report_failure(standard_stream, spooled, "");
+      return std::nullopt;
+    }
+    file = PlannedFile{spool.path(), file.output, enciphered_input, standard_stream};
+  }
+  // a deciphered file is shorter than its enciphered one
+  const std::uint64_t size = file_size_or_zero(file.input);
+  file.expected_size = enciphered_input ? size : enciphered_length(size, half);
+  return file;
 }
 
 // A key for new output: never one that every copy of the program knows; a
@@ -158,10 +194,18 @@ KeyNumber::KeyNumber(const SecretBytes& key) {
 
 KeyNumber::~KeyNumber() { secure_wipe(number.buf, number.size); }
 
-std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
+std::optional<SecretBytes> obtain_key(const Options& options, bool confirm, int terminal) {
   std::string error;
-  std::optional<SecretBytes> key =
-      options.key_file ? read_key_file(*options.key_file, error) : ask_key(confirm, error);
+  std::optional<SecretBytes> key;
+  if (options.key_file) {
+    key = read_key_file(*options.key_file, error);
+  } else if (options.key_fd && !options.signing_key) {
+    key = read_key_line(*options.key_fd, error, "key");
+  } else if (terminal >= 0) {
+    key = ask_key_on_terminal(terminal, confirm, error);
+  } else {
+    key = ask_key(confirm, error);
+  }
   if (!key) {
     say(error);
     return key;
@@ -172,20 +216,25 @@ std::optional<SecretBytes> obtain_key(const Options& options, bool confirm) {
 
 int run_encipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
+  StreamPlan streams;
+  if (int status = plan_streams(options, {true, true}, streams); status != exit_ok) return status;
+  SpooledInput spool;
   std::vector<PlannedFile> all;
   bool refused = false;
   for (const std::string& path : options.files) {
-    const std::string output = encfile_output(path);
+    const std::string output = streams.output.value_or(encfile_output(path));
     if ((options.seal && !extra_output_may_be_written(options, path, sigfile_name(output))) ||
         (options.signing_key && !extra_output_may_be_written(options, path, signature_file_name(output)))) {
       refused = true;
+    } else if (std::optional<PlannedFile> file = planned(path, output, streams, spool, false)) {
+      all.push_back(*file);
     } else {
-      all.push_back({path, output});
+      return exit_failed;
     }
   }
   Engine engine = options.remove_source ? encipher_removing : encipher;
   if (options.seal) engine = sealing(engine);
-  if (!options.signing_key) return run_all(options, all, refused, true, engine, "enciphering");
+  if (!options.signing_key) return run_all(options, streams, all, refused, true, engine, "enciphering");
   // The passphrase of the signing key comes from --key-fd or the terminal:
   // --key-file and standard input give the cipher's key.
   std::optional<keyset> signer;
@@ -200,26 +249,32 @@ int run_encipher(const Options& options) {
   const Engine signing = [&](const std::string& path, const SecretBytes& key, const OutputRules& job) {
     Outcome enciphered = engine(path, key, job);
     if (!enciphered.ok()) return enciphered;
-    const std::string output = encfile_output(path);
+    const std::string output = enciphered_name(path, job);
     std::lock_guard lock(turn);
     return sign_file(output, signature_file_name(output), *signer, OutputRules{{}, job.replace});
   };
-  return run_all(options, all, refused, true, signing, "enciphering", load_signer);
+  return run_all(options, streams, all, refused, true, signing, "enciphering", load_signer);
 }
 
 int run_decipher(const Options& options) {
   if (int status = check_files_given(options); status != exit_ok) return status;
+  StreamPlan streams;
+  if (int status = plan_streams(options, {false, true}, streams); status != exit_ok) return status;
+  SpooledInput spool;
   std::vector<PlannedFile> all;
   for (const std::string& path : options.files) {
-    if (!has_suffix(path, enciphered_suffix) && !options.force) {
+    const bool named_output = streams.output || streams.to_standard_output;
+    if (!has_suffix(path, enciphered_suffix) && !options.force && !named_output) {
       say(path + " does not end in _c3; use --force to decipher it into " + decfile_output(path));
       return exit_usage;
     }
-    all.push_back({path, decfile_output(path), true});
+    std::optional<PlannedFile> file = planned(path, decfile_output(path), streams, spool, true);
+    if (!file) return exit_failed;
+    all.push_back(*file);
   }
   Engine engine = options.remove_source ? decipher_removing : decipher;
   if (!options.ignore_seal) engine = checking_seal(engine);
-  if (!options.signer_key) return run_all(options, all, false, false, engine, "deciphering");
+  if (!options.signer_key) return run_all(options, streams, all, false, false, engine, "deciphering");
   // Every signature is checked before the key is asked for: a file whose
   // signature does not hold is not deciphered at all.
   const BeforeKey check_signatures = [&](std::vector<PlannedFile>& work, bool& failed) {
@@ -236,7 +291,7 @@ int run_decipher(const Options& options) {
     work = std::move(signed_work);
     return true;
   };
-  return run_all(options, all, false, false, engine, "deciphering", check_signatures);
+  return run_all(options, streams, all, false, false, engine, "deciphering", check_signatures);
 }
 
 }  // namespace mites::cli

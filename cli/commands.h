@@ -24,10 +24,13 @@ struct KeyNumber {
   longnumber number{8};
 };
 
-// The key from --key-file, the terminal or standard input; none after saying why.
+// The key from --key-file, --key-fd (but for encipher --sign, whose --key-fd
+// is the signing key's passphrase), the terminal open at terminal (when
+// standard input carries the data), or the terminal or standard input; none
+// after saying why.
 // With confirm the key protects new output (enciphering, hiding): a key built
 // into the program is refused, and a weak one is taken with a warning.
-std::optional<SecretBytes> obtain_key(const Options& options, bool confirm);
+std::optional<SecretBytes> obtain_key(const Options& options, bool confirm, int terminal = -1);
 
 Command run_encipher, run_decipher, run_hash, run_check, run_hide, run_unhide;
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "cipher/file_cipher.h"
 #include "cli/terminal.h"
@@ -20,6 +21,7 @@ Outcome check_input(const std::string& path, bool source_removed) {
     if (source_removed) return Outcome::failed(Failure::symbolic_link);
     if (stat(path.c_str(), &info) != 0) return Outcome::failed(Failure::cannot_open_input, errno);
   }
+  if (S_ISDIR(info.st_mode)) return Outcome::failed(Failure::is_folder);
   if (!S_ISREG(info.st_mode)) return Outcome::failed(Failure::not_regular_file);
   // Opened and closed at once, only to learn whether reading is allowed;
   // O_NONBLOCK so that a FIFO put in its place meanwhile cannot hold us.
@@ -29,17 +31,60 @@ Outcome check_input(const std::string& path, bool source_removed) {
   return Outcome::done();
 }
 
+namespace {
+
+std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+// The folder of a path as a user would name it.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the output of work fits its file system; says why not.
+bool room_for_output(const PlannedFile& work) {
+  if (work.output.empty() || work.expected_size == 0) return true;
+  const Outcome room = check_room(work.output, work.expected_size);
+  if (room.ok()) return true;
+  const std::optional<FileSystemRoom> found = room_for(work.output);
+  const std::string folder = folder_of(work.output);
+  if (room.failure == Failure::no_space && found) {
+    say("not enough space on " + folder + ": " + megabytes(work.expected_size) + " needed, " +
+        megabytes(found->free_bytes) + " free");
+  } else if (found) {
+    say(work.output + ": " + megabytes(work.expected_size) + " is too large for the file system of " + folder +
+        " (at most " + megabytes(found->largest_file) + " a file)");
+  } else {
+    report_failure(work.name(), room, work.output);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint64_t file_size_or_zero(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::vector<PlannedFile> checked_work(const std::vector<PlannedFile>& all, bool force, bool source_removed,
                                       bool& failed) {
   std::vector<PlannedFile> usable;
   for (const PlannedFile& work : all) {
     Outcome input = check_input(work.input, source_removed);
     if (input.ok() && work.enciphered_input) input = check_enciphered_length(work.input, half);
-    if (input.ok()) input = check_output_name(work.output);
+    if (input.ok() && !work.output.empty()) input = check_output_name(work.output);
+    if (input.ok() && !work.output.empty() && same_file(work.input, work.output)) {
+      input = Outcome::failed(Failure::output_is_input);
+    }
     if (!input.ok()) {
-      report_failure(work.input, input, work.output);
+      report_failure(work.name(), input, work.output);
       failed = true;
-    } else if (!force && path_exists(work.output)) {
+    } else if (!room_for_output(work)) {
+      failed = true;
+    } else if (!force && !work.output.empty() && path_exists(work.output)) {
       say_output_exists(work.output);
       failed = true;
     } else {

@@ -2,6 +2,7 @@
 // missing file, a FIFO or an output in the way is reported at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,24 @@ Outcome check_input(const std::string& path, bool source_removed);
 // input must be an enciphered file.
 struct PlannedFile {
   std::string input;
-  std::string output;
+  std::string output;  // empty when the output is a stream (standard output)
   bool enciphered_input = false;
+  std::string shown = {};  // the name lines give the input, when not the path read ("-" for a spool)
+  std::uint64_t expected_size = 0;  // the output's size as far as known before the work (0: not checked)
+
+  const std::string& name() const { return shown.empty() ? input : shown; }
 };
+
+// The size of the regular file at path (through a symbolic link), 0 when it is none.
+std::uint64_t file_size_or_zero(const std::string& path);
 
 // Checks every input and output and says what is wrong with each, one line
 // per problem: an input that fails check_input (or, for enciphered_input,
 // has a length no enciphered file has), an output name too long for its file
-// system, an output that exists while force is not set. Returns the work that may go on; failed is set when
-// anything was refused.
+// system, an output that is the input itself, an output larger than its file
+// system takes or has room for ("not enough space on FOLDER: N MB needed, M
+// MB free"), an output that exists while force is not set. Returns the work
+// that may go on; failed is set when anything was refused.
 std::vector<PlannedFile> checked_work(const std::vector<PlannedFile>& all, bool force, bool source_removed,
                                       bool& failed);
 

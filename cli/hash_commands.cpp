@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "cli/batch.h"
 #include "cli/commands.h"
 #include "cli/file_checks.h"
+#include "cli/streams.h"
 #include "cli/terminal.h"
 #include "common/files.h"
 #include "common/result_line.h"
@@ -24,30 +26,44 @@ bool open_or_read_failure(const Outcome& outcome) {
          outcome.failure == Failure::read_error;
 }
 
+// What check prints: every result line; with --quiet only the files that
+// did not match (and why); with --status nothing at all.
+struct CheckLines {
+  bool matches;
+  bool failures;
+};
+
 // Checks one ".sig" file against the file it belongs to; false when it does not match or cannot be checked.
-bool check_one(const std::string& sig, const ProgressFn& progress) {
-  std::string path = sig.substr(0, sig.size() - 4);
-  Outcome sig_state = check_input(sig, false);
-  if (!sig_state.ok()) {
-    report_failure(sig, sig_state, "");
+bool check_one(const std::string& sig, const ProgressFn& progress, CheckLines lines) {
+  const auto failed = [&](const std::string& name, const Outcome& outcome) {
+    if (lines.failures) report_failure(name, outcome, "");
     return false;
-  }
+  };
+  std::string path = sig.substr(0, sig.size() - hash_suffix.size());
+  if (Outcome sig_state = check_input(sig, false); !sig_state.ok()) return failed(sig, sig_state);
   SecretBytes expected;
-  if (Outcome read = read_sigfile(sig, expected); !read.ok()) {
-    report_failure(sig, read, "");
-    return false;
-  }
+  if (Outcome read = read_sigfile(sig, expected); !read.ok()) return failed(sig, read);
   Outcome outcome = check_input(path, false);
   SecretBytes digest;
   if (outcome.ok()) outcome = hash_file(path, progress, digest);
   if (!outcome.ok()) {
-    report_failure(path, outcome, "");
-    print_result(path, open_or_read_failure(outcome) ? "FAILED open or read" : "FAILED");
+    failed(path, outcome);
+    if (lines.failures) print_result(path, open_or_read_failure(outcome) ? "FAILED open or read" : "FAILED");
     return false;
   }
   bool same = same_digest(digest, expected);
-  print_result(path, same ? "OK" : "FAILED");
+  if (same ? lines.matches : lines.failures) print_result(path, same ? "OK" : "FAILED");
   return same;
+}
+
+// The ".sig" file a name given to check stands for: the name itself when it
+// ends in ".sig", else NAME.sig when that lies beside it. None after saying why.
+std::optional<std::string> sig_file_for(const std::string& given) {
+  if (given.size() > hash_suffix.size() && has_suffix(given, hash_suffix)) return given;
+  const std::string beside = given + std::string(hash_suffix);
+  if (!has_suffix(given, hash_suffix) && path_exists(beside)) return beside;
+  say(given + " does not end in .sig");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -57,13 +73,32 @@ int run_hash(const Options& options) {
     say("no file given (see mites --help)");
     return exit_usage;
   }
+  StreamPlan streams;
+  if (int status = plan_streams(options, {false, false}, streams); status != exit_ok) return status;
+  SpooledInput spool;
   std::vector<PlannedFile> all;
-  for (const std::string& path : options.files) all.push_back({path, sigfile_name(path)});
+  for (const std::string& path : options.files) {
+    PlannedFile file{path, streams.output.value_or(streams.to_standard_output ? "" : sigfile_name(path))};
+    if (streams.from_standard_input) {
+      if (Outcome spooled = spool.spool(); !spooled.ok()) {
+        report_failure(standard_stream, spooled, "");
+        return exit_failed;
+      }
+      file = PlannedFile{spool.path(), file.output, false, standard_stream};
+    }
+    all.push_back(file);
+  }
   bool failed = false;
   std::vector<PlannedFile> work = checked_work(all, options.force, false, failed);
   const Replace replace = options.force ? Replace::allowed : Replace::never;
-  bool all_done = run_work(work, "hashing", options, [&](const std::string& input, const ProgressFn& progress) {
-    return write_sigfile(input, progress, replace);
+  bool all_done = run_work(work, "hashing", options, [&](const PlannedFile& file, const ProgressFn& progress) {
+    const std::string& input = file.input;
+    if (streams.output) return write_sigfile_to(input, *streams.output, progress, replace);
+    if (!streams.to_standard_output) return write_sigfile(input, progress, replace);
+    SecretBytes digest;
+    Outcome hashed = hash_file(input, progress, digest);
+    if (hashed.ok()) print_line(sigfile_text(digest));
+    return hashed;
   });
   return failed || !all_done ? exit_failed : exit_ok;
 }
@@ -73,17 +108,18 @@ int run_check(const Options& options) {
     say("no .sig file given (see mites --help)");
     return exit_usage;
   }
-  for (const std::string& sig : options.files) {
-    if (sig.size() <= hash_suffix.size() || !has_suffix(sig, hash_suffix)) {
-      say(sig + " does not end in .sig");
-      return exit_usage;
-    }
+  std::vector<std::string> sigs;
+  for (const std::string& given : options.files) {
+    std::optional<std::string> sig = sig_file_for(given);
+    if (!sig) return exit_usage;
+    sigs.push_back(*sig);
   }
   std::vector<std::string> hashed;
-  for (const std::string& sig : options.files) hashed.push_back(sig.substr(0, sig.size() - 4));
-  bool all_match = run_batch(batch_plan(hashed, "hashing", options.jobs, !options.quiet),
+  for (const std::string& sig : sigs) hashed.push_back(sig.substr(0, sig.size() - hash_suffix.size()));
+  const CheckLines lines{!options.quiet && !options.status, !options.status};
+  bool all_match = run_batch(batch_plan(hashed, "hashing", options.jobs, !options.quiet && !options.status),
                              [&](std::size_t index, const ProgressFn& progress) {
-                               return check_one(options.files[index], progress);
+                               return check_one(sigs[index], progress, lines);
                              });
   return all_match ? exit_ok : exit_failed;
 }

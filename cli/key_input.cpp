@@ -162,6 +162,21 @@ bool readable_kind(mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode) || S_IS
 
 std::string system_reason(int error) { return std::strerror(error); }
 
+// Asks question on the terminal open at tty, with echo off.
+std::optional<SecretBytes> ask_on_terminal(int tty, const Question& question, std::string& error) {
+  std::optional<SecretBytes> key = prompt_without_echo(tty, question.prompt, question.noun, error);
+  if (!key || question.again.empty()) return key;
+  std::optional<SecretBytes> again = prompt_without_echo(tty, question.again, question.noun, error);
+  if (!again) return std::nullopt;
+  if (!same_bytes(*key, *again)) {
+    error = "the two " + question.noun + "s differ";
+    return std::nullopt;
+  }
+  return key;
+}
+
+Question key_question(bool confirm) { return {"key", "Key: ", confirm ? "Key again: " : ""}; }
+
 }  // namespace
 
 std::optional<SecretBytes> read_key_file(const std::string& path, std::string& error, const std::string& noun) {
@@ -211,19 +226,17 @@ std::optional<SecretBytes> read_key_line(const std::string& descriptor, std::str
 
 std::optional<SecretBytes> ask_secret(const Question& question, std::string& error) {
   if (!isatty(STDIN_FILENO)) return key_from_standard_input(question.noun, error);
-  std::optional<SecretBytes> key = prompt_without_echo(STDIN_FILENO, question.prompt, question.noun, error);
-  if (!key || question.again.empty()) return key;
-  std::optional<SecretBytes> again = prompt_without_echo(STDIN_FILENO, question.again, question.noun, error);
-  if (!again) return std::nullopt;
-  if (!same_bytes(*key, *again)) {
-    error = "the two " + question.noun + "s differ";
-    return std::nullopt;
-  }
-  return key;
+  return ask_on_terminal(STDIN_FILENO, question, error);
 }
 
 std::optional<SecretBytes> ask_key(bool confirm, std::string& error) {
-  return ask_secret({"key", "Key: ", confirm ? "Key again: " : ""}, error);
+  return ask_secret(key_question(confirm), error);
+}
+
+int open_controlling_terminal() { return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); }
+
+std::optional<SecretBytes> ask_key_on_terminal(int tty, bool confirm, std::string& error) {
+  return ask_on_terminal(tty, key_question(confirm), error);
 }
 
 std::optional<SecretBytes> PassphraseSource::current(const std::string& name, std::string& error) {

@@ -51,6 +51,13 @@ std::optional<SecretBytes> ask_secret(const Question& question, std::string& err
 // ask_secret for a key: "Key: " and, with confirm, "Key again: ".
 std::optional<SecretBytes> ask_key(bool confirm, std::string& error);
 
+// The controlling terminal (/dev/tty) opened for asking, or -1 when the
+// process has none: for a key asked while standard input carries data.
+int open_controlling_terminal();
+
+// ask_key on the terminal open at tty, whatever standard input is.
+std::optional<SecretBytes> ask_key_on_terminal(int tty, bool confirm, std::string& error);
+
 inline constexpr char passphrase_noun[] = "passphrase";
 
 // Where a command's passphrases come from, as given on the command line.

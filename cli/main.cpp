@@ -1,13 +1,16 @@
 // `mites`: the command-line front end of Jumping Mites.
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/folders.h"
 #include "cli/interrupts.h"
+#include "cli/option_table.h"
 #include "cli/pubkey_commands.h"
 #include "cli/terminal.h"
 #include "common/key_quality.h"
@@ -49,26 +52,7 @@ constexpr char usage_template[] =
     "                          check the signature of FILE; print FILE: signature OK or BAD\n"
     "\n"
     "Options:\n"
-    "  --key-file PATH         read the key from PATH (one trailing line end is dropped)\n"
-    "  -f, --force             replace outputs that exist already\n"
-    "  -q, --quiet             show no progress\n"
-    "      --remove            encipher/decipher: remove the source once the output is on disk\n"
-    "                          and has been read back and proven\n"
-    "      --seal              encipher: also write FILE_c3.sig, the hash of FILE_c3, which\n"
-    "                          decipher checks before it writes anything\n"
-    "      --ignore-seal       decipher: go on when FILE_c3 does not match its seal\n"
-    "      --sign ID           encipher: also write FILE_c3.rsg, the signature of FILE_c3\n"
-    "                          under the private key ID.r_key (its passphrase from --key-fd\n"
-    "                          or the terminal)\n"
-    "      --from ID           decipher: check FILE_c3.rsg with ID.r_exp first; a bad or\n"
-    "                          missing signature deciphers nothing\n"
-    "      --key-fd N          public-key commands: read the passphrase as one line of\n"
-    "                          file descriptor N (key passwd: the current, then the new)\n"
-    "      --new-key-file PATH key passwd: read the new passphrase from PATH\n"
-    "      --no-passphrase     key new: write the private key file unprotected\n"
-    "      --out-dir DIR       key new: write into DIR instead of the key folder\n"
-    "  -h, --help              show this help\n"
-    "      --version           show the version\n"
+    "@OPTIONS@"
     "\n"
     "Without --key-file the key is asked for on the terminal (twice when\n"
     "enciphering) or read as one line from standard input. It is never taken\n"
@@ -85,11 +69,14 @@ constexpr char usage_template[] =
     "\n"
     "Exit status: 0 success, 1 an operation failed, 2 usage error.\n";
 
-// The help text with the longest key the core takes.
+// The help text with the options of the table and the longest key the core takes.
 std::string usage() {
   std::string text = usage_template;
-  const std::string_view mark = "@LONGEST_KEY@";
-  text.replace(text.find(mark), mark.size(), std::to_string(mites::longest_key));
+  const auto fill = [&text](std::string_view mark, const std::string& with) {
+    text.replace(text.find(mark), mark.size(), with);
+  };
+  fill("@OPTIONS@", mites::cli::options_help());
+  fill("@LONGEST_KEY@", std::to_string(mites::longest_key));
   return text;
 }
 
@@ -105,7 +92,7 @@ int main(int argc, char** argv) {
     say(parsed.error + " (see mites --help)");
     return exit_usage;
   }
-  const Options& options = *parsed.options;
+  Options& options = *parsed.options;
   if (options.command == "help") {
     std::fputs(usage().c_str(), stdout);
     return exit_ok;
@@ -136,6 +123,15 @@ int main(int argc, char** argv) {
     say("unknown command " + options.command + " (see mites --help)");
     return exit_usage;
   }
+  int status = exit_ok;
+  const std::optional<FolderRun> folder_run = expand_folders(options, status);
+  if (status != exit_ok) return status;
   if (holding_secrets.count(options.command) != 0) mites::keep_process_secret();
-  return command->second(options);
+  if (folder_run && options.files.empty()) {
+    say_folder_summary(options, *folder_run);
+    return exit_ok;
+  }
+  status = command->second(options);
+  if (folder_run) say_folder_summary(options, *folder_run);
+  return status;
 }

@@ -2,36 +2,11 @@
 
 #include <charconv>
 
+#include "cli/option_table.h"
+
 namespace mites::cli {
 
 namespace {
-
-// The options of the public-key commands that take a value: "--to FILE" or "--to=FILE".
-bool value_option(const std::vector<std::string>& arguments, std::size_t& i, Options& options, std::string& error) {
-  const std::pair<const char*, std::optional<std::string> Options::*> known[] = {
-      {"--to", &Options::recipient_key}, {"--from", &Options::signer_key}, {"--key", &Options::private_key},
-      {"--id", &Options::id},         {"--name", &Options::name},       {"--bits", &Options::bits},
-      {"--key-fd", &Options::key_fd}, {"--new-key-file", &Options::new_key_file},
-      {"--out-dir", &Options::out_dir}, {"--sign", &Options::signing_key},
-  };
-  const std::string& argument = arguments[i];
-  for (const auto& [flag, field] : known) {
-    const std::string with_value = std::string(flag) + "=";
-    if (argument == flag) {
-      if (i + 1 == arguments.size()) {
-        error = std::string(flag) + " needs a value";
-        return true;
-      }
-      options.*field = arguments[++i];
-      return true;
-    }
-    if (argument.rfind(with_value, 0) == 0) {
-      options.*field = argument.substr(with_value.size());
-      return true;
-    }
-  }
-  return false;
-}
 
 // The count of -j/--jobs: a whole number of at least 1, nothing else.
 std::optional<unsigned> parse_jobs(const std::string& text) {
@@ -42,31 +17,59 @@ std::optional<unsigned> parse_jobs(const std::string& text) {
   return jobs;
 }
 
-// "-j N", "-jN", "--jobs N" or "--jobs=N". True when argument is one of
-// them; error is then set when the count is missing or not one.
-bool jobs_option(const std::vector<std::string>& arguments, std::size_t& i, Options& options, std::string& error) {
-  const std::string& argument = arguments[i];
-  std::string count;
-  if (argument == "-j" || argument == "--jobs") {
-    if (i + 1 == arguments.size()) {
-      error = argument + " needs a number of files to work on at a time";
-      return true;
-    }
-    count = arguments[++i];
-  } else if (argument.rfind("--jobs=", 0) == 0) {
-    count = argument.substr(7);
-  } else if (argument.rfind("-j", 0) == 0) {
-    count = argument.substr(2);
-  } else {
-    return false;
+// Sets what option stands for, with its value where it takes one; error
+// says why the value is not one.
+void apply(const OptionSpec& option, const std::string& value, Options& options, std::string& error) {
+  switch (option.sets) {
+    case OptionSpec::Sets::flag:
+      options.*option.flag = true;
+      break;
+    case OptionSpec::Sets::text:
+      options.*option.text = value;
+      break;
+    case OptionSpec::Sets::jobs:
+      if (std::optional<unsigned> jobs = parse_jobs(value)) {
+        options.jobs = *jobs;
+      } else {
+        error = "the number of jobs must be a whole number of at least 1, not \"" + value + "\"";
+      }
+      break;
+    case OptionSpec::Sets::help:
+      options.command = "help";
+      break;
+    case OptionSpec::Sets::version:
+      options.command = "version";
+      break;
   }
-  std::optional<unsigned> jobs = parse_jobs(count);
-  if (!jobs) {
-    error = "the number of jobs must be a whole number of at least 1, not \"" + count + "\"";
+}
+
+// True when arguments[i] is an option of the table: "--name", its short
+// form, and for one that takes a value "--name VALUE", "--name=VALUE",
+// "-s VALUE" or "-sVALUE". i then stands on the option's last argument, and
+// error is set when its value is missing or not one.
+bool table_option(const std::vector<std::string>& arguments, std::size_t& i, Options& options, std::string& error) {
+  const std::string& argument = arguments[i];
+  for (const OptionSpec& option : option_table()) {
+    const bool takes_value = option.sets == OptionSpec::Sets::text || option.sets == OptionSpec::Sets::jobs;
+    const bool named = argument == option.name || (!option.short_name.empty() && argument == option.short_name);
+    std::string value;
+    if (named && takes_value) {
+      if (i + 1 == arguments.size()) {
+        error = argument + " " + std::string(option.missing);
+        return true;
+      }
+      value = arguments[++i];
+    } else if (!named && takes_value && argument.starts_with(std::string(option.name) + "=")) {
+      value = argument.substr(option.name.size() + 1);
+    } else if (!named && takes_value && !option.short_name.empty() && argument.starts_with(option.short_name)) {
+      value = argument.substr(option.short_name.size());
+    } else if (!named) {
+      continue;
+    }
+    apply(option, value, options, error);
     return true;
   }
-  options.jobs = *jobs;
-  return true;
+  return false;
 }
 
 // --key names a private key file, which only these commands read; anywhere
@@ -95,8 +98,6 @@ std::optional<std::string> misplaced_option(const Options& options) {
     bool taken;
   };
   const Given key_options[] = {
-      // the passphrase of the key that signs enciphered files
-      {"--key-fd", options.key_fd.has_value(), enciphering && options.signing_key.has_value()},
       {"--new-key-file", options.new_key_file.has_value(), false},
       {"--no-passphrase", options.no_passphrase, false},
       {"--out-dir", options.out_dir.has_value(), false},
@@ -109,6 +110,10 @@ std::optional<std::string> misplaced_option(const Options& options) {
       {"--seal", options.seal, enciphering},
       {"--sign", options.signing_key.has_value(), enciphering},
       {"--ignore-seal", options.ignore_seal, deciphering},
+      {"--status", options.status, command == "check"},
+      // the cipher key, or the passphrase of the key that signs enciphered files
+      {"--key-fd", options.key_fd.has_value(), enciphering || deciphering || command == "hide" || command == "unhide"},
+      {"-o", options.output.has_value(), enciphering || deciphering || command == "hash"},
       {"--from", options.signer_key.has_value(), deciphering},
       {"--to", options.recipient_key.has_value(), false},
       {"--id", options.id.has_value(), false},
@@ -136,30 +141,7 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
       }
     } else if (argument == "--") {
       files_only = true;
-    } else if (argument == "--key-file") {
-      if (i + 1 == arguments.size()) return {std::nullopt, "--key-file needs a file name"};
-      options.key_file = arguments[++i];
-    } else if (argument.rfind("--key-file=", 0) == 0) {
-      options.key_file = argument.substr(11);
-    } else if (argument == "--force" || argument == "-f") {
-      options.force = true;
-    } else if (argument == "--quiet" || argument == "-q") {
-      options.quiet = true;
-    } else if (argument == "--no-passphrase") {
-      options.no_passphrase = true;
-    } else if (argument == "--remove") {
-      options.remove_source = true;
-    } else if (argument == "--seal") {
-      options.seal = true;
-    } else if (argument == "--ignore-seal") {
-      options.ignore_seal = true;
-    } else if (argument == "--help" || argument == "-h") {
-      options.command = "help";
-    } else if (argument == "--version") {
-      options.command = "version";
-    } else if (std::string error; jobs_option(arguments, i, options, error)) {
-      if (!error.empty()) return {std::nullopt, error};
-    } else if (std::string error; value_option(arguments, i, options, error)) {
+    } else if (std::string error; table_option(arguments, i, options, error)) {
       if (!error.empty()) return {std::nullopt, error};
     } else {
       return {std::nullopt, "unknown option " + argument};

@@ -13,6 +13,10 @@ struct Options {
   std::optional<std::string> key_file;
   bool force = false;
   bool quiet = false;
+  // -o: the one input's output in place of the name the command gives it; "-" for standard output.
+  std::optional<std::string> output;
+  bool status = false;     // check: print nothing, say it all by the exit status
+  bool recursive = false;  // -r: the folders named stand for the files under them
   bool remove_source = false;
   bool seal = false;         // encipher: also write FILE_c3.sig, the hash of the enciphered file
   bool ignore_seal = false;  // decipher: go on when the input does not match its seal

@@ -7,9 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/commands.h"
 #include "cli/file_checks.h"
+#include "cli/folders.h"
 #include "cli/key_input.h"
+#include "cli/streams.h"
 #include "cli/terminal.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
@@ -38,7 +41,8 @@ bool foreign_options(const Options& options, const std::string& command, const s
       {"--key-fd", options.key_fd.has_value()},      {"--new-key-file", options.new_key_file.has_value()},
       {"--no-passphrase", options.no_passphrase},    {"--out-dir", options.out_dir.has_value()},
       {"--sign", options.signing_key.has_value()},   {"--seal", options.seal},
-      {"--ignore-seal", options.ignore_seal},
+      {"--ignore-seal", options.ignore_seal},        {"-o", options.output.has_value()},
+      {"--status", options.status},
   };
   for (const auto& [flag, present] : given) {
     if (present && std::find(allowed.begin(), allowed.end(), flag) == allowed.end()) {
@@ -61,8 +65,21 @@ int check_usage(const Options& options, const std::string& command, const std::o
     say("no file given (see mites --help)");
     return exit_usage;
   }
+  const bool streams = std::find(options.files.begin(), options.files.end(), standard_stream) != options.files.end() ||
+                       options.output == standard_stream;
+  if (streams) {
+    say(command + " takes files, not standard input or output (see mites --help)");
+    return exit_usage;
+  }
+  if (options.output && options.files.size() != 1) {
+    say("-o takes exactly one input, not " + std::to_string(options.files.size()) + " (see mites --help)");
+    return exit_usage;
+  }
   return exit_ok;
 }
+
+// The output of path: -o PATH where given, else the command's own name for it.
+std::string output_for(const Options& options, const std::string& own) { return options.output.value_or(own); }
 
 Replace replace_rule(const Options& options) { return options.force ? Replace::allowed : Replace::never; }
 
@@ -409,7 +426,8 @@ int change_protection(const Options& options, const std::string& command, Protec
 // ---- hybrid files -----------------------------------------------------------------
 
 // Checks every file, reads the key only when some work can go on (load says
-// why it cannot), and runs engine on each file in the order given.
+// why it cannot), and runs engine on the files side by side (-j), reporting
+// in the order given, as every file command does.
 template <typename LoadKey, typename Engine>
 int run_files(const Options& options, const std::vector<PlannedFile>& all, const std::string& key_path, LoadKey load,
               Engine engine, const std::string& doing) {
@@ -418,16 +436,13 @@ int run_files(const Options& options, const std::vector<PlannedFile>& all, const
   if (work.empty()) return exit_failed;
   std::optional<keyset> key = load(key_path);
   if (!key) return exit_failed;
-  for (const PlannedFile& file : work) {
-    ProgressLine progress(!options.quiet, doing + " " + file.input);
-    forget_news();
-    Outcome outcome = engine(file, *key, OutputRules{progress.callback(), replace_rule(options)});
-    if (!outcome.ok()) {
-      report_failure(file.input, outcome, file.output);
-      failed = true;
-    }
-  }
-  return failed ? exit_failed : exit_ok;
+  const Replace replace = replace_rule(options);
+  const bool all_done = run_work(work, doing, options, [&](const PlannedFile& file, const ProgressFn& progress) {
+    // A key set is not made for two threads at once: each file works on its own copy.
+    keyset own = *key;
+    return engine(file, own, OutputRules{progress, replace});
+  });
+  return failed || !all_done ? exit_failed : exit_ok;
 }
 
 // The name rsa-decipher writes: the name without "_rsa", or, for another
@@ -501,7 +516,7 @@ int run_key(const Options& options) {
 
 int run_rsa_encipher(const Options& options) {
   if (int status = check_usage(options, "rsa-encipher", options.recipient_key, "--to ID.r_exp",
-                               {"--to", "--remove", "--sign", "--key-file", "--key-fd"});
+                               {"--to", "--remove", "--sign", "--key-file", "--key-fd", "-o"});
       status != exit_ok) {
     return status;
   }
@@ -512,12 +527,13 @@ int run_rsa_encipher(const Options& options) {
   std::vector<PlannedFile> all;
   bool refused = false;
   for (const std::string& path : options.files) {
-    const std::string signature = signature_file_name(rsaencfile_output(path));
+    const std::string output = output_for(options, rsaencfile_output(path));
+    const std::string signature = signature_file_name(output);
     if (options.signing_key && !options.force && path_exists(signature)) {
       say_output_exists(signature);
       refused = true;
     } else {
-      all.push_back({path, rsaencfile_output(path)});
+      all.push_back({path, output});
     }
   }
   // With --sign the signing key is opened (its passphrase asked for) once,
@@ -534,7 +550,8 @@ int run_rsa_encipher(const Options& options) {
                          removing ? rsa_encipher_and_remove(file.input, file.output, key, rounds, mixcount, half, job)
                                   : rsa_encipher_file(file.input, file.output, key, rounds, mixcount, half, job);
                      if (!enciphered.ok() || !signer) return enciphered;
-                     return sign_file(file.output, signature_file_name(file.output), *signer,
+                     keyset signing = *signer;  // each file signs with its own copy, as above
+                     return sign_file(file.output, signature_file_name(file.output), signing,
                                       OutputRules{{}, job.replace});
                    },
                    "enciphering");
@@ -543,18 +560,18 @@ int run_rsa_encipher(const Options& options) {
 
 int run_rsa_decipher(const Options& options) {
   if (int status = check_usage(options, "rsa-decipher", options.private_key, "--key ID.r_key",
-                               {"--key", "--key-file", "--key-fd"});
+                               {"--key", "--key-file", "--key-fd", "-o"});
       status != exit_ok) {
     return status;
   }
   std::vector<PlannedFile> all;
   for (const std::string& path : options.files) {
-    const std::string output = hybrid_plain_name(path);
+    const std::string output = output_for(options, hybrid_plain_name(path));
     if (output.empty() || output.back() == '/') {
       say(path + ": no file name is left for the deciphered file");
       return exit_usage;
     }
-    if (!has_suffix(path, hybrid_suffix) && !options.force) {
+    if (!has_suffix(path, hybrid_suffix) && !options.force && !options.output) {
       say(path + " does not end in _rsa; use --force to decipher it into " + output);
       return exit_usage;
     }
@@ -569,13 +586,13 @@ int run_rsa_decipher(const Options& options) {
 }
 
 int run_sign(const Options& options) {
-  if (int status =
-          check_usage(options, "sign", options.private_key, "--key ID.r_key", {"--key", "--key-file", "--key-fd"});
+  if (int status = check_usage(options, "sign", options.private_key, "--key ID.r_key",
+                               {"--key", "--key-file", "--key-fd", "-o"});
       status != exit_ok) {
     return status;
   }
   std::vector<PlannedFile> all;
-  for (const std::string& path : options.files) all.push_back({path, signature_file_name(path)});
+  for (const std::string& path : options.files) all.push_back({path, output_for(options, signature_file_name(path))});
   return run_files(options, all, *options.private_key,
                    [&](const std::string& value) { return private_key_or_say(options, value); },
                    [](const PlannedFile& file, keyset& key, const OutputRules& job) {
@@ -606,6 +623,7 @@ int run_verify(const Options& options) {
     switch (result.verdict) {
       case SignatureVerdict::good:
         std::printf("%s: signature OK (%s, %s)\n", escaped_name(path).c_str(), key->id.c_str(), key->name.c_str());
+        count_file_done();
         continue;
       case SignatureVerdict::bad:
         std::printf("%s: BAD signature\n", escaped_name(path).c_str());

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -243,10 +244,23 @@ bool AtomicOutput::fail(Failure failure, int error) {
   return false;
 }
 
+bool AtomicOutput::open_stream(int fd) {
+  discard();
+  failed_ = false;
+  failure_ = {};
+  target_.clear();
+  stream_ = true;
+  fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) return fail(Failure::cannot_create_output, errno);
+  buffer_.reserve(file_chunk_size);
+  return true;
+}
+
 bool AtomicOutput::open(const std::string& target, Replace replace) {
   discard();
   failed_ = false;
   failure_ = {};
+  stream_ = false;
   target_ = target;
   replace_ = replace;
   // An unnamed temporary would take the whole work and fail only at its naming.
@@ -317,6 +331,10 @@ bool AtomicOutput::commit() {
   if (fd_ < 0 || failed_ || !flush_buffer()) {
     discard();
     return false;
+  }
+  if (stream_) {
+    discard();
+    return true;
   }
   // After the last write, which would set the modification time anew.
   set_attributes();
@@ -431,6 +449,36 @@ bool sync_parent_folder(const std::string& path) {
   bool synced = fsync(fd) == 0;
   ::close(fd);
   return synced;
+}
+
+}  // namespace mites
+
+namespace mites {
+
+std::optional<FileSystemRoom> room_for(const std::string& target) {
+  const std::string folder = parent_folder(target);
+  struct statvfs info {};
+  if (statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+  FileSystemRoom room;
+  room.free_bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  errno = 0;
+  const long bits = pathconf(folder.c_str(), _PC_FILESIZEBITS);
+  if (bits > 0 && bits < 64) room.largest_file = (std::uint64_t{1} << bits) - 1;
+  return room;
+}
+
+Outcome check_room(const std::string& target, std::uint64_t size) {
+  const std::optional<FileSystemRoom> room = room_for(target);
+  if (!room) return Outcome::done();
+  if (room->largest_file != 0 && size > room->largest_file) return Outcome::failed(Failure::too_large_for_file_system);
+  if (size > room->free_bytes) return Outcome::failed(Failure::no_space, ENOSPC);
+  return Outcome::done();
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 }  // namespace mites

@@ -109,6 +109,13 @@ class AtomicOutput : private OwnsDescriptor {
   // anything is written.
   bool open(const std::string& target, Replace replace = Replace::allowed);
 
+  // The output is the stream open at fd (standard output, a pipe) instead of
+  // a file: writes go out as they are made, commit only flushes, and nothing
+  // is named, synced or given attributes. What went out before a failure stays
+  // out: the caller says the output is incomplete. fd is duplicated, the
+  // caller keeps its own. False when fd cannot be duplicated.
+  bool open_stream(int fd);
+
   // Buffered; false once any write has failed (a full disk, say); failure()
   // is then write_error with errno.
   bool write(const std::uint8_t* data, std::size_t size);
@@ -151,6 +158,7 @@ class AtomicOutput : private OwnsDescriptor {
   void set_attributes();
 
   int fd_ = -1;
+  bool stream_ = false;  // open_stream: no temporary, no name
   bool failed_ = false;
   Outcome failure_;
   Replace replace_ = Replace::allowed;
@@ -184,6 +192,25 @@ void end_temporaries_on_signal();
 // the whole path longer than the system takes; else done. Says nothing of
 // whether the folder exists or is writable.
 Outcome check_output_name(const std::string& target);
+
+// What the file system of target's folder can take: the bytes free to this
+// process (statvfs) and the largest file it holds (pathconf's
+// _PC_FILESIZEBITS: 4 GiB less a byte on FAT-class file systems; 0 where no
+// limit is known). None when the folder cannot be asked.
+struct FileSystemRoom {
+  std::uint64_t free_bytes = 0;
+  std::uint64_t largest_file = 0;
+};
+std::optional<FileSystemRoom> room_for(const std::string& target);
+
+// Whether an output of size bytes fits at target: too_large_for_file_system,
+// no_space, or done (also when the file system cannot be asked: the writing
+// itself still fails safely).
+Outcome check_room(const std::string& target, std::uint64_t size);
+
+// Whether the files at a and b are the same file (device and inode); false
+// when either does not exist.
+bool same_file(const std::string& a, const std::string& b);
 
 // Renames from to to without ever replacing a file at to (renameat2 with
 // RENAME_NOREPLACE; link and unlink where the file system lacks it). Returns

@@ -21,6 +21,7 @@ const char* fixed_reason(Failure failure) {
     case Failure::none: return "";
     case Failure::cannot_open_input: return "cannot open the file";
     case Failure::not_regular_file: return "not a regular file";
+    case Failure::is_folder: return "a folder: give -r to work on the files in it";
     case Failure::symbolic_link: return "is a symbolic link: name the file itself";
     case Failure::cannot_create_output: return "cannot create the output";
     case Failure::output_exists: return "exists already";
@@ -31,6 +32,9 @@ const char* fixed_reason(Failure failure) {
     case Failure::cannot_remove_source: return "the source could not be removed";
     case Failure::empty_key: return "the key is empty";
     case Failure::name_too_long: return "the output's name would be longer than the file system allows";
+    case Failure::output_is_input: return "the output is the input itself";
+    case Failure::no_space: return "not enough space for the output";
+    case Failure::too_large_for_file_system: return "the output would be too large for its file system";
     case Failure::not_enciphered: return "not an enciphered file";
     case Failure::empty_file: return "the file is empty: nothing to hash";
     case Failure::cancelled: return "cancelled";
@@ -67,6 +71,7 @@ std::string describe(const Outcome& outcome) {
 }
 
 std::string describe(const Outcome& outcome, const std::string& output) {
+  if (outcome.failure == Failure::output_is_input && !output.empty()) return "the output " + output + " is the input itself";
   if (outcome.failure != Failure::name_too_long || output.empty()) return describe(outcome);
   const std::size_t slash = output.find_last_of('/');
   const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);

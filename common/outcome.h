@@ -14,7 +14,8 @@ namespace mites {
 enum class Failure : std::uint8_t {
   none,
   cannot_open_input,     // error holds the system's reason
-  not_regular_file,      // a folder, a FIFO, a device: never opened for reading
+  not_regular_file,      // a FIFO, a device, a socket: never opened for reading
+  is_folder,             // a folder named where a file was expected (the tool's -r walks one)
   symbolic_link,         // refused where removing the source would remove only the link
   cannot_create_output,  // error holds the system's reason
   output_exists,         // the output exists and may not be replaced (also when it appeared meanwhile)
@@ -25,6 +26,9 @@ enum class Failure : std::uint8_t {
   cannot_remove_source,  // the output is complete; error holds why the source stayed
   empty_key,             // a key without bytes
   name_too_long,         // the output's name would be longer than the file system allows
+  output_is_input,       // the output named is the input itself (the same file)
+  no_space,              // the output's file system has less free space than the output needs
+  too_large_for_file_system,  // the output would be larger than its file system takes a file
   not_enciphered,        // told without the key: no enciphered file has this length
   empty_file,            // nothing to hash
   cancelled,             // the progress callback said stop

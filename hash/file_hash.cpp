@@ -37,11 +37,16 @@ Outcome hash_file(const std::string& path, const ProgressFn& progress, SecretByt
 }
 
 Outcome write_sigfile(const std::string& path, const ProgressFn& progress, Replace replace) {
+  return write_sigfile_to(path, sigfile_name(path), progress, replace);
+}
+
+Outcome write_sigfile_to(const std::string& path, const std::string& sig_path, const ProgressFn& progress,
+                         Replace replace) {
   InputFile input;
   std::uint64_t length = 0;
   if (Outcome opened = open_for_hashing(input, path, file_hash_texts, length); !opened.ok()) return opened;
   AtomicOutput output;
-  if (!output.open(sigfile_name(path), replace)) {
+  if (!output.open(sig_path, replace)) {
     if (output.failure().failure == Failure::output_exists) return output.failure();
     shownews(tr("hashtext not opened"));
   }

@@ -35,6 +35,9 @@ bool writesigfile(const std::string& path, const ProgressFn& progress = {});
 // and an older one stays. hash_file leaves digest untouched on failure.
 Outcome hash_file(const std::string& path, const ProgressFn& progress, SecretBytes& digest);
 Outcome write_sigfile(const std::string& path, const ProgressFn& progress, Replace replace);
+// write_sigfile into sig_path in place of path's own ".sig" name.
+Outcome write_sigfile_to(const std::string& path, const std::string& sig_path, const ProgressFn& progress,
+                         Replace replace);
 
 // The digest (65 bytes, least significant first) of a ".sig" text: the inverse
 // of sigfile_text. The text is exactly the translated "hashing_mites_65: " and

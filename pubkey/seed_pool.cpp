@@ -1,6 +1,7 @@
 #include "pubkey/seed_pool.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "common/news.h"
 #include "common/random.h"
@@ -42,6 +43,9 @@ bool setdefaultseed() {
 
 std::optional<SecretBytes> drawfilekey(std::int32_t blosiz) {
   if (blosiz < 1) return std::nullopt;
+  // files enciphered side by side draw from the one pool, one at a time
+  static std::mutex pool_turn;
+  std::lock_guard<std::mutex> turn(pool_turn);
   if (pool_wants_os_bytes) {
     if (!mix_os_bytes_into_pool()) {
       shownews(tr("no random numbers from the operating system"));

@@ -101,8 +101,8 @@ TEST(CliCipher, FailuresSayWhatWentWrong) {
       {{"decipher", "zero_c3"}, "right\n", "mites: zero_c3: " + not_enciphered},
       {{"encipher", "nothing-here"}, "k\n", "mites: nothing-here: No such file or directory\n"},
       {{"decipher", "nothing_c3"}, "k\n", "mites: nothing_c3: No such file or directory\n"},
-      {{"encipher", "folder"}, "k\n", "mites: folder: not a regular file\n"},
-      {{"decipher", "folder_c3"}, "k\n", "mites: folder_c3: not a regular file\n"},
+      {{"encipher", "folder"}, "k\n", "mites: folder: a folder: give -r to work on the files in it\n"},
+      {{"decipher", "folder_c3"}, "k\n", "mites: folder_c3: a folder: give -r to work on the files in it\n"},
       {{"encipher", std::string(253, 'p')}, "k\n", name_too_long_line(std::string(253, 'p')) + "\n"},
       {{"decipher", "a_c3"}, "\n", "mites: the key is empty\n"},
       {{"decipher", "a_c3"}, "", "mites: no key on standard input\n"},
@@ -138,7 +138,7 @@ TEST(CliCipher, UsageErrors) {
       {"encipher", "--from", "a.r_exp", "plain.txt"},
       {"decipher", "--sign", "a.r_key", "plain_c3"},
       {"encipher", "--to", "a.r_exp", "plain.txt"},
-      {"encipher", "--key-fd", "3", "plain.txt"},
+      {"hash", "--key-fd", "3", "plain.txt"},
   };
   for (const auto& arguments : cases) {
     auto result = run_mites(dir.path(), arguments, "k\n");
@@ -266,7 +266,7 @@ TEST(CliCipher, ChecksEveryFileBeforeAskingForTheKey) {
   const std::vector<Case> cases = {
       {{"encipher", "nosuch.txt"}, {"mites: nosuch.txt: No such file or directory"}, 0},
       {{"encipher", "nosuch.txt", "folder", "fifo", "taken"},
-       {"mites: nosuch.txt: No such file or directory", "mites: folder: not a regular file",
+       {"mites: nosuch.txt: No such file or directory", "mites: folder: a folder: give -r to work on the files in it",
         "mites: fifo: not a regular file", "mites: taken_c3 exists already; use --force to replace it"},
        0},
       {{"decipher", "nosuch_c3"}, {"mites: nosuch_c3: No such file or directory"}, 0},

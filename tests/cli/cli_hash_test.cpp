@@ -38,9 +38,13 @@ TEST(CliHash, HashWritesSigFilesAndCheckVerifiesThem) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "mites: long.sig exists already; use --force to replace it\n");
 
-  auto checked = run_mites(dir.path(), {"check", "--quiet", "abc.sig", "long.sig"});
+  auto checked = run_mites(dir.path(), {"check", "abc.sig", "long.sig"});
   EXPECT_EQ(checked.status, 0) << checked.err;
   EXPECT_EQ(checked.out, "abc: OK\nlong: OK\n");
+  // --quiet prints only what failed
+  auto quiet = run_mites(dir.path(), {"check", "--quiet", "abc.sig", "long.sig"});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
 
   write_file(dir.file("long"), test::Bytes(1000, 'M'));
   auto changed = run_mites(dir.path(), {"check", "abc.sig", "long.sig"});
@@ -58,7 +62,7 @@ TEST(CliHash, HashWritesSigFilesAndCheckVerifiesThem) {
   EXPECT_EQ(no_sig.out, "long: FAILED\n");
   EXPECT_EQ(no_sig.err, "mites: nothing.sig: No such file or directory\n");
 
-  EXPECT_EQ(run_mites(dir.path(), {"check", "long"}).status, 2);
+  EXPECT_EQ(run_mites(dir.path(), {"check", "nothing"}).status, 2);  // no nothing.sig beside it
   EXPECT_EQ(run_mites(dir.path(), {"hash"}).status, 2);
   EXPECT_EQ(run_mites(dir.path(), {"hash", "--force", "long"}).status, 0);
 }
@@ -73,7 +77,7 @@ TEST(CliHash, HashFailuresSayWhy) {
   };
   const std::vector<Case> cases = {
       {"nothing", "mites: nothing: No such file or directory\n"},
-      {"folder", "mites: folder: not a regular file\n"},
+      {"folder", "mites: folder: a folder: give -r to work on the files in it\n"},
       {"empty", "mites: empty: the file is empty: nothing to hash\n"},
   };
   for (const Case& c : cases) {

@@ -282,6 +282,34 @@ TEST_F(CliPubkey, HybridFilesRoundTripWithMadeAndCheckedInKeys) {
   }
 }
 
+// The public-key commands work on several files side by side (-j) as the
+// other commands do: every file comes back, every signature holds, and the
+// lines stay in the order of the files.
+TEST_F(CliPubkey, SeveralFilesAtATimeRoundTripAndReportInOrder) {
+  ASSERT_EQ(make_key("erin", "Erin").status, 0);
+  std::vector<std::string> names;
+  std::vector<std::string> encipher = {"rsa-encipher", "-j", "4", "--to", "erin.r_exp", "--sign", "erin.r_key"};
+  std::vector<std::string> decipher = {"rsa-decipher", "--jobs=3", "--key", "erin.r_key"};
+  std::vector<std::string> verify = {"verify", "-j", "4", "--from", "erin.r_exp"};
+  for (int i = 0; i < 6; ++i) {
+    names.push_back(std::string("f").append(std::to_string(i)));
+    write_file(file(names.back()), random_file(20000 * (6 - i) + 1, static_cast<unsigned>(i)));
+    encipher.push_back(names.back());
+    decipher.push_back(names.back() + "_rsa");
+    verify.push_back(names.back() + "_rsa.rsg");
+  }
+  ASSERT_EQ(run_mites(dir_.path(), encipher).status, 0);
+  const CliResult verified = run_mites(dir_.path(), verify);
+  ASSERT_EQ(verified.status, 0) << verified.err;
+  std::string lines;
+  for (const std::string& name : names) lines.append(name).append("_rsa: signature OK (erin, Erin)\n");
+  EXPECT_EQ(verified.out, lines);
+  for (const std::string& name : names) std::filesystem::rename(file(name), file(name + ".orig"));
+  const CliResult deciphered = run_mites(dir_.path(), decipher);
+  ASSERT_EQ(deciphered.status, 0) << deciphered.err;
+  for (const std::string& name : names) EXPECT_EQ(read_file(file(name)), read_file(file(name + ".orig"))) << name;
+}
+
 // Hybrid files give back mode and modification time as "_c3" files do.
 TEST_F(CliPubkey, HybridRoundTripsGiveBackModeAndTime) {
   ASSERT_EQ(make_key("iris", "Iris").status, 0);
@@ -985,8 +1013,9 @@ TEST_F(CliKeys, PassphraseUsageErrors) {
       {{"key", "new", "--no-passphrase", "--key-file", "pw", "--id", "a", "--name", "A"},
        2,
        "mites: --no-passphrase takes no passphrase: leave out --key-file and --key-fd (see mites --help)\n"},
-      {{"encipher", "--key-fd", "3", "doc"}, 2,
-       "mites: --key-fd is an option of the public-key commands only (see mites --help)\n"},
+      {{"hash", "--key-fd", "3", "doc"}, 2, "mites: --key-fd is not an option of hash (see mites --help)\n"},
+      {{"encipher", "--new-key-file", "pw", "doc"}, 2,
+       "mites: --new-key-file is an option of the public-key commands only (see mites --help)\n"},
       {{"key", "show", "--out-dir", ".", "x.r_exp"}, 2,
        "mites: --out-dir is not an option of key show (see mites --help)\n"},
       {{"key", "protect", "--new-key-file", "pw", "x.r_key"}, 2,

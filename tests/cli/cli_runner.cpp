@@ -86,6 +86,10 @@ std::vector<std::pair<std::string, std::string>> fault_settings(const Faults& fa
   if (faults.no_unnamed_temporaries) settings.emplace_back("MITES_TEST_NO_TMPFILE", "1");
   if (faults.no_random) settings.emplace_back("MITES_TEST_NO_RANDOM", "1");
   if (faults.flip_at) settings.emplace_back("MITES_TEST_FLIP_AT", std::to_string(*faults.flip_at));
+  if (faults.free_bytes) settings.emplace_back("MITES_TEST_FREE_BYTES", std::to_string(*faults.free_bytes));
+  if (faults.file_size_bits) {
+    settings.emplace_back("MITES_TEST_FILE_SIZE_BITS", std::to_string(*faults.file_size_bits));
+  }
   return settings;
 }
 
@@ -151,6 +155,8 @@ MitesProcess::MitesProcess(const std::string& folder, const std::vector<std::str
   if (child_ < 0) throw std::runtime_error("fork failed");
   if (child_ == 0) {
     // Only async-signal-safe calls from here on: everything was prepared before the fork.
+    // A session of its own: no controlling terminal, as under a scheduler, whether or not the tests have one.
+    setsid();
     int in_fd = open(in.c_str(), O_RDONLY);
     int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

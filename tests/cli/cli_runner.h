@@ -28,6 +28,8 @@ struct Faults {
   bool no_unnamed_temporaries = false;          // O_TMPFILE is refused, as by some file systems
   bool no_random = false;                       // the operating system gives no random bytes
   std::optional<std::uint64_t> flip_at;         // the byte written at this offset reaches the file changed
+  std::optional<std::uint64_t> free_bytes;      // the free space the file system reports
+  std::optional<unsigned> file_size_bits;       // the file size bits it reports (32: FAT's 4 GiB)
 };
 
 struct RunOptions {

@@ -1,5 +1,4 @@
 /* Faults for the command-line tests, preloaded into `mites` (LD_PRELOAD).
-#undef _FORTIFY_SOURCE
  * Each is switched on by an environment variable the test sets:
  *
  *   MITES_TEST_READ_FAILS_AT=N   reads from files fail with EIO once N bytes were read
@@ -13,9 +12,13 @@
  *   MITES_TEST_FLIP_AT=N         the byte written at offset N (counting every file
  *                                write) reaches the file with its lowest bit flipped,
  *                                as from a bad disk or cable; the write says it went well
+ *   MITES_TEST_FREE_BYTES=N      statvfs says N bytes are free, as on a nearly full disk
+ *   MITES_TEST_FILE_SIZE_BITS=N  pathconf(_PC_FILESIZEBITS) says N, as a FAT-class file
+ *                                system does with 32
  *
  * "Files" are regular files on descriptors above 2: the standard streams the
  * test redirects to files are never counted. */
+#undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -27,6 +30,7 @@
 #include <string.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -190,3 +194,23 @@ OPEN_WRAPPER(open)
 OPEN_WRAPPER(open64)
 OPENAT_WRAPPER(openat)
 OPENAT_WRAPPER(openat64)
+
+int statvfs(const char* path, struct statvfs* info) {
+  static int (*real_statvfs)(const char*, struct statvfs*);
+  if (real_statvfs == NULL) *(void**)&real_statvfs = next_symbol("statvfs");
+  const int result = real_statvfs(path, info);
+  const long long free_bytes = setting("MITES_TEST_FREE_BYTES");
+  if (result == 0 && free_bytes >= 0) {
+    info->f_frsize = 1;
+    info->f_bavail = (fsblkcnt_t)free_bytes;
+  }
+  return result;
+}
+
+long pathconf(const char* path, int name) {
+  static long (*real_pathconf)(const char*, int);
+  if (real_pathconf == NULL) *(void**)&real_pathconf = next_symbol("pathconf");
+  const long long bits = setting("MITES_TEST_FILE_SIZE_BITS");
+  if (name == _PC_FILESIZEBITS && bits > 0) return (long)bits;
+  return real_pathconf(path, name);
+}
