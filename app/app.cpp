@@ -12,10 +12,14 @@ namespace mites {
 namespace {
 
 std::vector<std::string> files_at_start;
+std::optional<FileCommand> command_at_start;
 
 }  // namespace
 
-void open_at_start(std::vector<std::string> files) { files_at_start = std::move(files); }
+void open_at_start(std::vector<std::string> files, std::optional<FileCommand> command) {
+  files_at_start = std::move(files);
+  command_at_start = command;
+}
 
 bool jumping_mites_1_4_winApp::OnInit() {
   install_toolkit_hooks();
@@ -24,7 +28,13 @@ bool jumping_mites_1_4_winApp::OnInit() {
   frame->Show();
   SetTopWindow(frame);
   if (!files_at_start.empty()) {
-    frame->CallAfter([frame, files = std::exchange(files_at_start, {})] { frame->open_files(files); });
+    frame->CallAfter([frame, files = std::exchange(files_at_start, {}), command = std::exchange(command_at_start, {})] {
+      if (command) {
+        frame->run_on_files(*command, files);
+      } else {
+        frame->open_files(files);
+      }
+    });
   }
   return true;
 }

@@ -2,10 +2,13 @@
 // core's messages and translations to the toolkit and opens the main frame.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
+
+#include "app/command_line.h"
 
 namespace mites {
 
@@ -16,7 +19,8 @@ class jumping_mites_1_4_winApp : public wxApp {
   bool OnInit() override;
 };
 
-// Files from the command line, for the frame that start-up opens.
-void open_at_start(std::vector<std::string> files);
+// Files from the command line, for the frame that start-up opens: each runs
+// the command its name fits, or all of them command where one is given.
+void open_at_start(std::vector<std::string> files, std::optional<FileCommand> command = std::nullopt);
 
 }  // namespace mites

@@ -16,6 +16,7 @@
 #include "app/check_command.h"
 #include "app/frame.h"
 #include "app/key_dialog.h"
+#include "app/key_file_view.h"
 #include "app/keybuf.h"
 #include "app/long_work.h"
 #include "app/ui_text.h"
@@ -56,7 +57,8 @@ constexpr const char* hash_success_text = "hash written";
 constexpr const char* hash_failure_text = "no hash written";
 
 
-enum class Command { encipher, decipher, hash, check };
+// The commands the command line names too.
+using Command = FileCommand;
 
 // One file to work on, with the consent to replace its output.
 struct WindowTask {
@@ -293,6 +295,12 @@ std::optional<Command> command_for(const std::string& path) {
   return ask_encipher_or_hash(path);
 }
 
+// The task for a file given with command, if the file is not left out.
+void add_task(std::vector<WindowTask>& tasks, Command command, const std::string& path) {
+  const std::string file = command == Command::check ? file_checked_for(path) : path;
+  if (std::optional<WindowTask> task = prepare(command, file)) tasks.push_back(std::move(*task));
+}
+
 }  // namespace
 
 void stone_bridgeFrame::OnMenuHash(wxCommandEvent&) { run_menu_command(this, Command::hash); }
@@ -306,11 +314,18 @@ void stone_bridgeFrame::OnMenuDecipher(wxCommandEvent&) { run_menu_command(this,
 void stone_bridgeFrame::open_files(const std::vector<std::string>& paths) {
   std::vector<WindowTask> tasks;
   for (const std::string& path : paths) {
-    const std::optional<Command> command = command_for(path);
-    if (!command) continue;
-    const std::string file = *command == Command::check ? file_checked_for(path) : path;
-    if (std::optional<WindowTask> task = prepare(*command, file)) tasks.push_back(std::move(*task));
+    if (is_key_file_name(path)) {
+      show_key_file(path);
+    } else if (const std::optional<Command> command = command_for(path)) {
+      add_task(tasks, *command, path);
+    }
   }
+  run_tasks(this, tasks);
+}
+
+void stone_bridgeFrame::run_on_files(FileCommand command, const std::vector<std::string>& paths) {
+  std::vector<WindowTask> tasks;
+  for (const std::string& path : paths) add_task(tasks, command, path);
   run_tasks(this, tasks);
 }
 
