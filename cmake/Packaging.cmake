@@ -33,6 +33,10 @@ foreach(page ${MITES_MAN_PAGES})
   mites_install_gzipped(${CMAKE_BINARY_DIR}/man/${page} ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
+# The package's own revision after the project's version ("1.4.0-1"): the
+# packaging is kept apart from the programs, as Debian does for a program it
+# did not write, so its changelog is changelog.Debian.
+set(MITES_DEBIAN_REVISION 1)
 set(MITES_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/jumping-mites)
 install(FILES ${MITES_DIST_DIR}/debian/copyright DESTINATION ${MITES_DOC_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -63,7 +67,8 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME jumping-mites)
 set(CPACK_PACKAGE_VENDOR "Jumping Mites")
-set(CPACK_PACKAGE_CONTACT "Jumping Mites developers <mites@localhost>")
+# The contact is no mailbox yet: the reserved ".invalid" domain says so.
+set(CPACK_PACKAGE_CONTACT "Jumping Mites developers <mites@jumping-mites.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file protection: encipher, decipher, hash and check files")
 set(CPACK_PACKAGE_DESCRIPTION
     "Jumping Mites enciphers a file into a copy beside it with a key, deciphers\n"
@@ -74,6 +79,7 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${MITES_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
