@@ -6,6 +6,7 @@
 
 #include "app/frame.h"
 #include "app/ui_text.h"
+#include "app/window_icon.h"
 
 namespace mites {
 
@@ -21,10 +22,16 @@ void open_at_start(std::vector<std::string> files, std::optional<FileCommand> co
   command_at_start = command;
 }
 
+jumping_mites_1_4_winApp::jumping_mites_1_4_winApp() {
+  SetAppName(application_id);
+  SetClassName(application_id);
+}
+
 bool jumping_mites_1_4_winApp::OnInit() {
   install_toolkit_hooks();
   wxInitAllImageHandlers();
   auto* frame = new stone_bridgeFrame(nullptr, wxID_ANY);
+  use_themed_icon(frame, application_id);
   frame->Show();
   SetTopWindow(frame);
   if (!files_at_start.empty()) {

@@ -76,6 +76,8 @@ expect_type() {
   got="$(env -u XDG_CURRENT_DESKTOP -u DISPLAY xdg-mime query filetype "$1")"
   [ "$got" = "$2" ] || fail "xdg-mime says $got for $1, not $2"
 }
+mkdir keys
+# A small key: the test needs its files, not its strength.
 /usr/bin/mites key new --id tester --name "Package Tester" --bits 1024 --out-dir keys --no-passphrase >/dev/null
 cp original.bin letter
 /usr/bin/mites rsa-encipher --quiet --to keys/tester.r_exp letter
