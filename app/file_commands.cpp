@@ -78,12 +78,25 @@ const CipherCommand* cipher_command_of(Command command) {
   }
 }
 
-// The open-file chooser, showing every file; the empty string when it is
-// cancelled. "*.*" means every file only on Windows: elsewhere it hides the
-// names without a dot, such as the "_c3" copy of a file named "notes".
-std::string choose_file() {
+// The chooser's filters for command: first the files it takes where their
+// names say so, then every file. "*.*" means every file only on Windows:
+// elsewhere it hides the names without a dot, such as the "_c3" copy of a
+// file named "notes"; "*" is every file.
+wxString chooser_filters(Command command) {
+  switch (command) {
+    case Command::decipher:
+      return ui_text("Enciphered files (*_c3)") + "|*_c3|" + ui_text("All files") + "|*";
+    case Command::check:
+      return ui_text("Hash files (*.sig)") + "|*.sig|" + ui_text("All files") + "|*";
+    default:
+      return wxFileSelectorDefaultWildcardStr;
+  }
+}
+
+// The open-file chooser for command; the empty string when it is cancelled.
+std::string choose_file(Command command) {
   return to_utf8(wxFileSelector(ui_text("Choose a file to open"), wxEmptyString, wxEmptyString, wxEmptyString,
-                                wxFileSelectorDefaultWildcardStr, 0, nullptr));
+                                chooser_filters(command), 0, nullptr));
 }
 
 // The outcome word, and on its own line the file that was written.
@@ -203,7 +216,12 @@ bool ask_key(wxWindow* frame, const std::vector<WindowTask>& tasks) {
     });
   };
   if (!needs(false)) return true;
+  std::vector<std::string> keyed;
+  for (const WindowTask& task : tasks) {
+    if (cipher_command_of(task.command) != nullptr) keyed.push_back(task.path);
+  }
   CiDet key_dialog(frame, wxID_ANY, needs(true));
+  key_dialog.SetTitle(key_dialog_title(keyed));
   return key_dialog.ShowModal() == wxID_OK;
 }
 
@@ -266,7 +284,7 @@ void run_tasks(wxWindow* frame, const std::vector<WindowTask>& tasks) {
 
 // A cancelled chooser, or a No to the replace question, ends the command quietly.
 void run_menu_command(wxWindow* frame, Command command) {
-  const std::string chosen = choose_file();
+  const std::string chosen = choose_file(command);
   if (chosen.empty()) return;
   const std::string path = command == Command::check ? file_checked_for(chosen) : chosen;
   if (const std::optional<WindowTask> task = prepare(command, path)) run_tasks(frame, {*task});

@@ -70,6 +70,11 @@ wxString strength_text(std::string_view key) {
 
 }  // namespace
 
+wxString key_dialog_title(const std::vector<std::string>& paths) {
+  if (paths.size() == 1) return wxString::Format(ui_text("Key for %s"), file_name_of(paths.front()));
+  return wxString::Format(ui_text("Key for %d files"), static_cast<int>(paths.size()));
+}
+
 CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
     : wxDialog(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id") {
   // From the first key on, the window holds a key until it ends.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/toplevel.h>
 
 #include "app/app.h"
 #include "app/command_line.h"
@@ -38,6 +39,28 @@ Bytes counting_bytes(std::size_t size) {
   return bytes;
 }
 
+// The title of the key dialog that is open (the test hook answers it without
+// showing it); empty when none is.
+std::string key_dialog_title_shown() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* dialog = dynamic_cast<CiDet*>(window); dialog != nullptr && !dialog->IsBeingDeleted()) {
+      return to_utf8(dialog->GetTitle());
+    }
+  }
+  return {};
+}
+
+TEST(KeyDialogTitle, NamesTheFileOrCountsTheFiles) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::string title;
+  };
+  for (const Case& test : {Case{{"/home/u/notes.txt"}, "Key for notes.txt"}, Case{{"a_c3", "b"}, "Key for 2 files"},
+                           Case{{"/x/a", "/x/b", "/y/c"}, "Key for 3 files"}}) {
+    EXPECT_EQ(to_utf8(key_dialog_title(test.paths)), test.title);
+  }
+}
+
 class CommandOptionsTest : public FrameTest {
  protected:
   std::string make_file(const std::string& name, const Bytes& content = counting_bytes(200)) {
@@ -59,12 +82,15 @@ class CommandOptionsTest : public FrameTest {
 // enciphered too, and the three files share one key dialog, typed twice.
 TEST_F(CommandOptionsTest, EncipherOnThreeFilesAsksTheKeyOnce) {
   const std::vector<std::string> files = {make_file("letter.txt"), make_file("old_c3"), make_file("notes.sig")};
-  const AnswerKeyDialog answer(KeyAction::ok_button, "one key for three files");
+  std::string title;
+  const AnswerKeyDialog answer =
+      AnswerKeyDialog(KeyAction::ok_button, "one key for three files").meanwhile([&] { title = key_dialog_title_shown(); });
   wxTEST_DIALOG(run(FileCommand::encipher, files), answer,
                 ExpectMessage(written("enciphered", files[0] + "_c3"), message_caption, wxICON_INFORMATION),
                 ExpectMessage(written("enciphered", files[1] + "_c3"), message_caption, wxICON_INFORMATION),
                 ExpectMessage(written("enciphered", files[2] + "_c3"), message_caption, wxICON_INFORMATION));
   EXPECT_TRUE(answer.had_repeat_row()) << "a key that enciphers is typed twice";
+  EXPECT_EQ(title, "Key for 3 files");
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"letter.txt", "letter.txt_c3", "notes.sig", "notes.sig_c3",
                                                          "old_c3", "old_c3_c3"}));
 }
@@ -78,13 +104,16 @@ TEST_F(CommandOptionsTest, DecipherRefusesANameWithoutC3BeforeTheKeyAndDeciphers
   encipher_with_core(second, key);
   fs::remove(first);
   fs::remove(second);
-  const AnswerKeyDialog answer(KeyAction::ok_button, key);
+  std::string title;
+  const AnswerKeyDialog answer =
+      AnswerKeyDialog(KeyAction::ok_button, key).meanwhile([&] { title = key_dialog_title_shown(); });
   wxTEST_DIALOG(run(FileCommand::decipher, {first + "_c3", folder_.file("plain.txt"), second + "_c3"}),
                 ExpectMessage(failed("error deciphering", folder_.file("plain.txt"), "its name does not end in _c3"),
                               message_caption, wxICON_ERROR),
                 answer, ExpectMessage(written("deciphered", first), message_caption, wxICON_INFORMATION),
                 ExpectMessage(written("deciphered", second), message_caption, wxICON_INFORMATION));
   EXPECT_FALSE(answer.had_repeat_row()) << "deciphering types the key once";
+  EXPECT_EQ(title, "Key for 2 files") << "the refused file asks no key";
   EXPECT_EQ(test::read_file(first), first_plain);
 }
 
