@@ -83,8 +83,9 @@ class CommandOptionsTest : public FrameTest {
 TEST_F(CommandOptionsTest, EncipherOnThreeFilesAsksTheKeyOnce) {
   const std::vector<std::string> files = {make_file("letter.txt"), make_file("old_c3"), make_file("notes.sig")};
   std::string title;
-  const AnswerKeyDialog answer =
-      AnswerKeyDialog(KeyAction::ok_button, "one key for three files").meanwhile([&] { title = key_dialog_title_shown(); });
+  const AnswerKeyDialog answer = AnswerKeyDialog(KeyAction::ok_button, "one key for three files").meanwhile([&] {
+    title = key_dialog_title_shown();
+  });
   wxTEST_DIALOG(run(FileCommand::encipher, files), answer,
                 ExpectMessage(written("enciphered", files[0] + "_c3"), message_caption, wxICON_INFORMATION),
                 ExpectMessage(written("enciphered", files[1] + "_c3"), message_caption, wxICON_INFORMATION),
