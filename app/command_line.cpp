@@ -9,6 +9,7 @@ namespace mites {
 const char window_usage[] =
     "Usage: jumping-mites [FILE...]\n"
     "       jumping-mites --encipher | --decipher | --hash | --check FILE...\n"
+    "       jumping-mites --sign | --verify FILE...\n"
     "       jumping-mites --install-file-manager-scripts\n"
     "       jumping-mites --help | --version\n"
     "\n"
@@ -21,6 +22,10 @@ const char window_usage[] =
     "      --decipher  decipher every FILE (each name must end in \"_c3\")\n"
     "      --hash      write the hash of every FILE into FILE.sig\n"
     "      --check     check every FILE against its hash (FILE or FILE.sig)\n"
+    "      --sign      sign every FILE into FILE.rsg with your key set of the key\n"
+    "                  folder (mites key new)\n"
+    "      --verify    check the signature FILE.rsg of every FILE (FILE or FILE.rsg)\n"
+    "                  with a key set of the key folder\n"
     "      --install-file-manager-scripts\n"
     "                  put the commands into the Scripts menu of the GNOME file\n"
     "                  manager (~/.local/share/nautilus/scripts) and end\n"
@@ -41,7 +46,9 @@ struct CommandOption {
 constexpr CommandOption command_options[] = {{"--encipher", FileCommand::encipher},
                                              {"--decipher", FileCommand::decipher},
                                              {"--hash", FileCommand::hash},
-                                             {"--check", FileCommand::check}};
+                                             {"--check", FileCommand::check},
+                                             {"--sign", FileCommand::sign},
+                                             {"--verify", FileCommand::verify}};
 
 constexpr char install_scripts_option[] = "--install-file-manager-scripts";
 

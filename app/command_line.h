@@ -1,5 +1,5 @@
 // The window's command line: jumping-mites [--help | --version]
-// [--encipher | --decipher | --hash | --check] [--] [FILE...].
+// [--encipher | --decipher | --hash | --check | --sign | --verify] [--] [FILE...].
 // It is read before the toolkit starts, so that --help and --version answer
 // without a display.
 #pragma once
@@ -11,8 +11,9 @@
 namespace mites {
 
 // A command the window runs on every file it is given, whatever the names say
-// (the file managers' actions ask for one).
-enum class FileCommand { encipher, decipher, hash, check };
+// (the file managers' actions ask for one). Signing and verifying take a key
+// set of the key folder instead of a typed key.
+enum class FileCommand { encipher, decipher, hash, check, sign, verify };
 
 struct StartupRequest {
   enum class Kind { open_window, help, version, install_scripts, usage_error };

@@ -19,6 +19,7 @@
 #include "app/key_file_view.h"
 #include "app/keybuf.h"
 #include "app/long_work.h"
+#include "app/signature_commands.h"
 #include "app/ui_text.h"
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
@@ -57,7 +58,7 @@ constexpr const char* hash_success_text = "hash written";
 constexpr const char* hash_failure_text = "no hash written";
 
 
-// The commands the command line names too.
+// The commands the command line names too; sign and verify never come here.
 using Command = FileCommand;
 
 // One file to work on, with the consent to replace its output.
@@ -342,6 +343,9 @@ void stone_bridgeFrame::open_files(const std::vector<std::string>& paths) {
 }
 
 void stone_bridgeFrame::run_on_files(FileCommand command, const std::vector<std::string>& paths) {
+  // Signing and verifying take their key from the key folder (app/signature_commands.cpp).
+  if (command == FileCommand::sign) return run_sign(this, paths);
+  if (command == FileCommand::verify) return run_verify(this, paths);
   std::vector<WindowTask> tasks;
   for (const std::string& path : paths) add_task(tasks, command, path);
   run_tasks(this, tasks);

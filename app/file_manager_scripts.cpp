@@ -19,7 +19,9 @@ struct Script {
 constexpr Script scripts[] = {{"Encipher", "--encipher"},
                               {"Decipher", "--decipher"},
                               {"Hash", "--hash"},
-                              {"Check", "--check"}};
+                              {"Check", "--check"},
+                              {"Sign", "--sign"},
+                              {"Verify", "--verify"}};
 
 // The file manager starts a script in the folder shown, with the selected
 // files' names as its arguments; "--" keeps a name starting with "-" a file.

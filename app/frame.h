@@ -45,7 +45,8 @@ class stone_bridgeFrame : public wxFrame {
   // Files given with a command (from the command line, as the file managers'
   // actions give them): every file runs command, whatever its name says, in
   // the order and with the questions and the one key of open_files. A file
-  // checked may be named by itself or by its ".sig" file.
+  // checked may be named by itself or by its ".sig" file. Signing and
+  // verifying run as app/signature_commands.h says.
   void run_on_files(FileCommand command, const std::vector<std::string>& paths);
 
  private:

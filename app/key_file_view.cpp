@@ -11,27 +11,22 @@
 
 namespace mites {
 
-namespace {
-
-// The reading of a private key set tests its numbers with random values; no
-// secret comes from them, so the warning about weak random numbers is kept for
-// the first use where one does.
-std::optional<KeyFileSummary> summary_of(const std::string& path, std::string& error) {
-  const bool warning_pending = weak_random_warning_pending();
+KeyReadingQuiet::KeyReadingQuiet() : warning_pending_(weak_random_warning_pending()) {
   set_weak_random_warning(false);
-  std::optional<KeyFileSummary> summary = summarize_key_file(path, error);
-  set_weak_random_warning(warning_pending);
-  return summary;
 }
 
-}  // namespace
+KeyReadingQuiet::~KeyReadingQuiet() { set_weak_random_warning(warning_pending_); }
 
 bool is_key_file_name(const std::string& path) {
   return has_suffix(path, public_key_extension) || has_suffix(path, private_key_extension);
 }
 
 std::string key_file_lines(const std::string& path, std::string& error) {
-  std::optional<KeyFileSummary> summary = summary_of(path, error);
+  std::optional<KeyFileSummary> summary;
+  {
+    const KeyReadingQuiet quiet;
+    summary = summarize_key_file(path, error);
+  }
   if (!summary) return {};
   keyset& key = summary->key;
   const int bits = key.n.highbit() + 1;

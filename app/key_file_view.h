@@ -6,6 +6,20 @@
 
 namespace mites {
 
+// While it lives, the core's one-time warning about weak random numbers stays
+// pending: reading a key set tests its numbers with random values, and no
+// secret comes from them, so the warning is kept for a use where one does.
+class KeyReadingQuiet {
+ public:
+  KeyReadingQuiet();
+  ~KeyReadingQuiet();
+  KeyReadingQuiet(const KeyReadingQuiet&) = delete;
+  KeyReadingQuiet& operator=(const KeyReadingQuiet&) = delete;
+
+ private:
+  bool warning_pending_;
+};
+
 // Whether path names a key file: a public one (".r_exp") or a private one (".r_key").
 bool is_key_file_name(const std::string& path);
 

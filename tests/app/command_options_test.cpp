@@ -171,6 +171,8 @@ TEST(WindowCommandOptions, CommandOptionsAreRead) {
       {{"a.sig", "--check"}, Kind::open_window, FileCommand::check, {"a.sig"}, ""},
       {{"--decipher", "--decipher", "x_c3"}, Kind::open_window, FileCommand::decipher, {"x_c3"}, ""},
       {{"--hash", "--", "--check"}, Kind::open_window, FileCommand::hash, {"--check"}, ""},
+      {{"--sign", "a", "b"}, Kind::open_window, FileCommand::sign, {"a", "b"}, ""},
+      {{"--verify", "a.rsg"}, Kind::open_window, FileCommand::verify, {"a.rsg"}, ""},
       {{"a", "b"}, Kind::open_window, std::nullopt, {"a", "b"}, ""},
       {{"--hash"}, Kind::usage_error, std::nullopt, {}, "a command option needs at least one file"},
       {{"--hash", "--check", "a"}, Kind::usage_error, std::nullopt, {}, "only one command option is allowed"},
@@ -304,7 +306,7 @@ TEST(FileManagerScripts, EachScriptRunsItsOptionOnTheSelectedFiles) {
     const char* option;
   };
   for (const Case& test : {Case{"Encipher", "--encipher"}, Case{"Decipher", "--decipher"}, Case{"Hash", "--hash"},
-                           Case{"Check", "--check"}}) {
+                           Case{"Check", "--check"}, Case{"Sign", "--sign"}, Case{"Verify", "--verify"}}) {
     SCOPED_TRACE(test.script);
     const fs::path script = fs::path(written_to) / test.script;
     EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
