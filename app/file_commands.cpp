@@ -19,7 +19,7 @@
 #include "app/key_file_view.h"
 #include "app/keybuf.h"
 #include "app/long_work.h"
-#include "app/signature_commands.h"
+#include "app/key_set_commands.h"
 #include "app/ui_text.h"
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
@@ -332,23 +332,41 @@ void stone_bridgeFrame::OnMenuDecipher(wxCommandEvent&) { run_menu_command(this,
 
 void stone_bridgeFrame::open_files(const std::vector<std::string>& paths) {
   std::vector<WindowTask> tasks;
+  std::vector<std::string> signatures;
+  std::vector<std::string> hybrids;
   for (const std::string& path : paths) {
     if (is_key_file_name(path)) {
       show_key_file(path);
+    } else if (has_suffix(path, signature_suffix)) {
+      signatures.push_back(path);
+    } else if (is_hybrid_file_name(path)) {
+      hybrids.push_back(path);
     } else if (const std::optional<Command> command = command_for(path)) {
       add_task(tasks, *command, path);
     }
   }
   run_tasks(this, tasks);
+  // The key-set holders' files come after, each group with its key set once.
+  if (!signatures.empty()) run_verify(this, signatures);
+  if (!hybrids.empty()) run_hybrid_decipher(this, hybrids);
 }
 
 void stone_bridgeFrame::run_on_files(FileCommand command, const std::vector<std::string>& paths) {
-  // Signing and verifying take their key from the key folder (app/signature_commands.cpp).
+  // Signing, verifying and the "_rsa" files take a key set of the key folder
+  // (app/key_set_commands.cpp).
   if (command == FileCommand::sign) return run_sign(this, paths);
   if (command == FileCommand::verify) return run_verify(this, paths);
   std::vector<WindowTask> tasks;
-  for (const std::string& path : paths) add_task(tasks, command, path);
+  std::vector<std::string> hybrids;
+  for (const std::string& path : paths) {
+    if (command == Command::decipher && is_hybrid_file_name(path)) {
+      hybrids.push_back(path);
+    } else {
+      add_task(tasks, command, path);
+    }
+  }
   run_tasks(this, tasks);
+  if (!hybrids.empty()) run_hybrid_decipher(this, hybrids);
 }
 
 }  // namespace mites

@@ -14,7 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/key_file_view.h"
-#include "app/signature_commands.h"
+#include "app/key_set_commands.h"
 #include "app/ui_text.h"
 #include "common/wipe.h"
 #include "gui_test_support.h"
@@ -94,7 +94,7 @@ class TypePassphrase : public wxExpectModalBase<wxPasswordEntryDialog, TypePassp
 
 // A key folder of its own ($XDG_DATA_HOME/mites/keys) for each test, the
 // golden key set (unprotected) in it.
-class SignatureCommandsTest : public FrameTest {
+class KeySetCommandsTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
@@ -164,7 +164,7 @@ class SignatureCommandsTest : public FrameTest {
 
 // The only key set signs without a question; verifying takes a file or its
 // ".rsg" name, a signature the tool made holds, and a changed file is found.
-TEST_F(SignatureCommandsTest, TheOnlyKeySetSignsAndVerifiesWithoutAQuestion) {
+TEST_F(KeySetCommandsTest, TheOnlyKeySetSignsAndVerifiesWithoutAQuestion) {
   add_golden_key();
   const std::string first = make_file("first.txt");
   const std::string second = make_file("second.txt");
@@ -193,7 +193,7 @@ TEST_F(SignatureCommandsTest, TheOnlyKeySetSignsAndVerifiesWithoutAQuestion) {
 
 // With two key sets the user chooses once; a protected one asks its
 // passphrase once, and a wrong one signs nothing.
-TEST_F(SignatureCommandsTest, AChosenProtectedKeySetAsksItsPassphraseOnce) {
+TEST_F(KeySetCommandsTest, AChosenProtectedKeySetAsksItsPassphraseOnce) {
   add_golden_key();
   add_protected_key("the right passphrase");
   const std::string first = make_file("first.txt");
@@ -220,7 +220,7 @@ TEST_F(SignatureCommandsTest, AChosenProtectedKeySetAsksItsPassphraseOnce) {
 // Every question and refusal comes before the key: an unreadable file is
 // refused, a No keeps an existing signature, and with nothing left no key
 // is looked for. Without a key set of one's own nothing is signed.
-TEST_F(SignatureCommandsTest, RefusalsComeFirstAndNoKeySetSignsNothing) {
+TEST_F(KeySetCommandsTest, RefusalsComeFirstAndNoKeySetSignsNothing) {
   const std::string kept = make_file("kept.txt");
   test::write_file(kept + ".rsg", test::text_bytes("an older signature"));
   const std::string missing = files_.file("missing.txt");
@@ -239,6 +239,42 @@ TEST_F(SignatureCommandsTest, RefusalsComeFirstAndNoKeySetSignsNothing) {
                                   "; import the signer's public key with: mites key import",
                               message_caption, wxICON_ERROR));
   EXPECT_EQ(files_.entries(), (std::vector<std::string>{"kept.txt", "kept.txt.rsg", "page.txt"}));
+}
+
+// Dropped ".rsg" files are verified and "_rsa" files deciphered, after the
+// other files, with the key set asked once for each group; --decipher takes
+// "_rsa" files beside "_c3" ones. The golden files are the tool's own.
+TEST_F(KeySetCommandsTest, DroppedSignaturesAndHybridFilesUseTheKeyFolder) {
+  add_golden_key();
+  const std::string golden = MITES_GOLDEN_DIR;
+  const Bytes plain = test::read_file(golden + "/golden.txt");
+  fs::create_directories(files_.path() / "signed");
+  fs::create_directories(files_.path() / "sealed");
+  const std::string signed_file = files_.file("signed/golden.txt");
+  const std::string sealed = files_.file("sealed/golden.txt_rsa");
+  fs::copy_file(golden + "/golden.txt", signed_file);
+  fs::copy_file(golden + "/golden.txt.rsg", signed_file + ".rsg");
+  fs::copy_file(golden + "/golden.txt_rsa", sealed);
+  const std::string hashed = make_file("hashed.bin");
+
+  wxTEST_DIALOG(frame_->open_files({sealed, signed_file + ".rsg", hashed}),
+                AnswerEncipherOrHash(hashed, EncipherOrHash::hash),
+                ExpectMessage(written("hash written", hashed + ".sig"), message_caption, wxICON_INFORMATION),
+                ExpectMessage("signature OK: " + signed_file + " " + golden_signed, message_caption,
+                              wxICON_INFORMATION),
+                ExpectMessage(written("deciphered", files_.file("sealed/golden.txt")), message_caption,
+                              wxICON_INFORMATION));
+  EXPECT_EQ(test::read_file(files_.file("sealed/golden.txt")), plain);
+
+  fs::remove(files_.file("sealed/golden.txt"));
+  const std::string not_hybrid = make_file("notes_rsa");
+  wxTEST_DIALOG(run(FileCommand::decipher, {not_hybrid, sealed}),
+                ExpectMessage("Could not decipher file: its key record is damaged", "News:", wxICON_WARNING),
+                ExpectMessage(failed("error deciphering", not_hybrid, "wrong key, or not an enciphered file"),
+                              message_caption, wxICON_ERROR),
+                ExpectMessage(written("deciphered", files_.file("sealed/golden.txt")), message_caption,
+                              wxICON_INFORMATION));
+  EXPECT_EQ(test::read_file(files_.file("sealed/golden.txt")), plain);
 }
 
 TEST(SignatureNames, AFileIsVerifiedByItselfOrItsSignatureName) {

@@ -1,6 +1,7 @@
-// Signing and verifying in the window, for the holders of key sets in the key
-// folder (`mites key new`, `mites key import`): the file managers' Sign and
-// Verify actions run them through --sign and --verify.
+// The commands of key-set holders in the window, with the key sets of the key
+// folder (`mites key new`, `mites key import`): signing, verifying, and
+// deciphering hybrid "_rsa" files. The file managers' Sign, Verify and
+// Decipher actions run them through --sign, --verify and --decipher.
 #pragma once
 
 #include <string>
@@ -17,6 +18,13 @@ namespace mites {
 // chooses, and its passphrase where it has one. Then each file is signed,
 // each with its own outcome box.
 void run_sign(wxWindow* frame, const std::vector<std::string>& paths);
+
+// Deciphers every "FILE_rsa" into FILE, in the same way as run_sign: the
+// questions first, then the user's own key set once.
+void run_hybrid_decipher(wxWindow* frame, const std::vector<std::string>& paths);
+
+// Whether path names a hybrid file: it ends in "_rsa" after a name.
+bool is_hybrid_file_name(const std::string& path);
 
 // Checks the signature FILE.rsg of every file (named by itself or by its
 // ".rsg" file) with the public part of one key set of the key folder: the

@@ -1,4 +1,4 @@
-#include "app/signature_commands.h"
+#include "app/key_set_commands.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "app/key_file_view.h"
 #include "app/long_work.h"
 #include "app/ui_text.h"
+#include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/news.h"
 #include "common/outcome.h"
@@ -19,6 +20,7 @@
 #include "common/suffixes.h"
 #include "common/translate.h"
 #include "common/wipe.h"
+#include "pubkey/hybrid_file.h"
 #include "pubkey/key_files.h"
 #include "pubkey/key_folder.h"
 #include "pubkey/protected_key.h"
@@ -30,50 +32,78 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* sign_success_text = "signed";
-constexpr const char* sign_failure_text = "error signing";
-
 void say(const wxString& text, Severity severity) { show_box(to_utf8(text), tr("Message:"), severity); }
 
-void show_sign_failure(const std::string& named, const std::string& cause) {
-  show_box(tr(sign_failure_text) + "\n" + named + ": " + cause, tr("Message:"), Severity::failure);
-}
-
-// One file to sign, with the consent to replace its signature file.
-struct SignTask {
+// One file to work on with the user's own key set, with the consent to replace its output.
+struct OwnKeyTask {
   std::string path;
-  std::string sig;
+  std::string output;
   Replace replace = Replace::never;
 };
 
-// How the signature file's name may be treated: replaced only after a Yes;
-// none when the file is left out (after a No, or a folder in the way).
-std::optional<Replace> consent_for(const std::string& sig) {
+using OwnKeyOperation = Outcome (*)(const OwnKeyTask&, keyset&, const OutputRules&);
+
+// A command of the user's own key set: what it writes and the words of its boxes.
+struct OwnKeyCommand {
+  const char* key_question;  // above the list of key sets, when there are several
+  const char* progress_title;
+  const char* success_text;
+  const char* failure_text;
+  std::string (*output_name)(const std::string&);
+  OwnKeyOperation operation;
+};
+
+std::string hybrid_plain_name(const std::string& path) {
+  return path.substr(0, path.size() - hybrid_suffix.size());
+}
+
+const OwnKeyCommand sign_command{"Sign with which key set?", "signing", "signed", "error signing", signature_file_name,
+                                 [](const OwnKeyTask& task, keyset& key, const OutputRules& job) {
+                                   return sign_file(task.path, task.output, key, job);
+                                 }};
+
+// The hybrid file's rounds count negative, as the tool deciphers it.
+const OwnKeyCommand hybrid_decipher_command{
+    "Decipher with which key set?", "deciphering", "deciphered", "error deciphering", hybrid_plain_name,
+    [](const OwnKeyTask& task, keyset& key, const OutputRules& job) {
+      return rsa_decipher_file(task.path, task.output, key, -rounds, mixcount, half, job);
+    }};
+
+void show_failure(const OwnKeyCommand& command, const std::string& named, const std::string& cause) {
+  show_box(tr(command.failure_text) + "\n" + named + ": " + cause, tr("Message:"), Severity::failure);
+}
+
+// How the output's name may be treated: replaced only after a Yes; none when
+// the file is left out (after a No, or a folder in the way).
+std::optional<Replace> consent_for(const OwnKeyCommand& command, const std::string& output) {
   std::error_code error;
-  const fs::file_status status = fs::symlink_status(sig, error);
+  const fs::file_status status = fs::symlink_status(output, error);
   if (error || !fs::exists(status)) return Replace::never;
   if (fs::is_directory(status)) {
-    show_sign_failure(sig, describe(Outcome::failed(Failure::output_exists)));
+    show_failure(command, output, describe(Outcome::failed(Failure::output_exists)));
     return std::nullopt;
   }
-  const wxString question = wxString::Format(ui_text("%s exists already. Replace it?"), file_name_of(sig));
+  const wxString question = wxString::Format(ui_text("%s exists already. Replace it?"), file_name_of(output));
   if (wxMessageBox(question, ui_text("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES) {
     return Replace::allowed;
   }
   return std::nullopt;
 }
 
-// The task for path, refused before any key when it cannot be read.
-std::optional<SignTask> prepare_signing(const std::string& path) {
+// The task for path, refused before any key when it cannot be read or its
+// output's name cannot be.
+std::optional<OwnKeyTask> prepare(const OwnKeyCommand& command, const std::string& path) {
+  const std::string output = command.output_name(path);
   InputFile input;
-  if (!input.open(path)) {
-    show_sign_failure(path, describe(input.failure()));
+  Outcome outcome = input.open(path) ? Outcome::done() : input.failure();
+  if (outcome.ok()) outcome = check_output_name(output);
+  if (!outcome.ok()) {
+    show_failure(command, path, describe(outcome, output));
     return std::nullopt;
   }
-  const std::string sig = signature_file_name(path);
-  const std::optional<Replace> replace = consent_for(sig);
+  const std::optional<Replace> replace = consent_for(command, output);
   if (!replace) return std::nullopt;
-  return SignTask{path, sig, *replace};
+  return OwnKeyTask{path, output, *replace};
 }
 
 // The key folder and the key sets in it that fit: with own, only those with
@@ -131,7 +161,8 @@ std::optional<SecretBytes> ask_passphrase(wxWindow* frame, const std::string& id
 }
 
 // The whole key set of the user's own key, asked for once for all the files.
-std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& paths) {
+std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& paths,
+                              const OwnKeyCommand& command) {
   const std::optional<FolderKeys> found = folder_keys(true);
   if (!found) return std::nullopt;
   if (found->keys.empty()) {
@@ -142,7 +173,7 @@ std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& p
   }
   const wxString title = key_dialog_title(paths);
   const std::optional<FolderKey> chosen =
-      choose_key(frame, found->keys, ui_text("Sign with which key set?"), title);
+      choose_key(frame, found->keys, ui_text(command.key_question), title);
   if (!chosen) return std::nullopt;
   // From the first private key on, the window holds a key until it ends.
   keep_process_secret();
@@ -173,18 +204,32 @@ std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& p
   return key;
 }
 
-void sign_one(wxWindow* frame, const SignTask& task, keyset& key) {
-  LongWork work(frame, ui_text("signing"), file_name_of(task.path));
-  const Outcome outcome = sign_file(task.path, task.sig, key, OutputRules{work.progress(), task.replace});
+void run_one(wxWindow* frame, const OwnKeyCommand& command, const OwnKeyTask& task, keyset& key) {
+  LongWork work(frame, ui_text(command.progress_title), file_name_of(task.path));
+  const Outcome outcome = command.operation(task, key, OutputRules{work.progress(), task.replace});
   work.finish();
   if (outcome.failure == Failure::cancelled) {
     say(ui_text("cacelled by user"), Severity::information);
   } else if (outcome.ok()) {
-    show_box(tr(sign_success_text) + "\n" + task.sig, tr("Message:"), Severity::information);
+    show_box(tr(command.success_text) + "\n" + task.output, tr("Message:"), Severity::information);
   } else {
-    show_sign_failure(outcome.failure == Failure::output_exists ? task.sig : task.path,
-                      describe(outcome, task.sig));
+    show_failure(command, outcome.failure == Failure::output_exists ? task.output : task.path,
+                 describe(outcome, task.output));
   }
+}
+
+// Every question and refusal first, then the key set once, then the files.
+void run_own_key_command(wxWindow* frame, const OwnKeyCommand& command, const std::vector<std::string>& paths) {
+  std::vector<OwnKeyTask> tasks;
+  for (const std::string& path : paths) {
+    if (std::optional<OwnKeyTask> task = prepare(command, path)) tasks.push_back(std::move(*task));
+  }
+  if (tasks.empty()) return;
+  std::vector<std::string> keyed;
+  for (const OwnKeyTask& task : tasks) keyed.push_back(task.path);
+  std::optional<keyset> key = own_key(frame, keyed, command);
+  if (!key) return;
+  for (const OwnKeyTask& task : tasks) run_one(frame, command, task, *key);
 }
 
 // The public part of the key set that signed the files, asked for once.
@@ -265,16 +310,15 @@ std::string file_verified_for(const std::string& given) {
 }
 
 void run_sign(wxWindow* frame, const std::vector<std::string>& paths) {
-  std::vector<SignTask> tasks;
-  for (const std::string& path : paths) {
-    if (std::optional<SignTask> task = prepare_signing(path)) tasks.push_back(std::move(*task));
-  }
-  if (tasks.empty()) return;
-  std::vector<std::string> signed_paths;
-  for (const SignTask& task : tasks) signed_paths.push_back(task.path);
-  std::optional<keyset> key = own_key(frame, signed_paths);
-  if (!key) return;
-  for (const SignTask& task : tasks) sign_one(frame, task, *key);
+  run_own_key_command(frame, sign_command, paths);
+}
+
+void run_hybrid_decipher(wxWindow* frame, const std::vector<std::string>& paths) {
+  run_own_key_command(frame, hybrid_decipher_command, paths);
+}
+
+bool is_hybrid_file_name(const std::string& path) {
+  return path.size() > hybrid_suffix.size() && has_suffix(path, hybrid_suffix);
 }
 
 void run_verify(wxWindow* frame, const std::vector<std::string>& paths) {
