@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/long_work.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/suffixes.h"
@@ -23,11 +23,11 @@ std::optional<SecretBytes> read_expected_digest(const std::string& sig) {
   SecretBytes digest;
   const Outcome read = read_sigfile(sig, digest);
   if (read.failure == Failure::malformed_sigfile) {
-    say(wxString::Format(ui_text("%s holds no hash of hashing mites"), from_utf8(sig)), Severity::failure);
+    say(wxString::Format(toolkit_bridge("%s holds no hash of hashing mites"), from_utf8(sig)), Severity::failure);
     return std::nullopt;
   }
   if (!read.ok()) {
-    say(wxString::Format(ui_text("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(read))),
+    say(wxString::Format(toolkit_bridge("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(read))),
         Severity::failure);
     return std::nullopt;
   }
@@ -46,24 +46,24 @@ void run_check(wxWindow* parent, const std::string& path) {
   const std::optional<SecretBytes> expected = read_expected_digest(sig);
   if (!expected) return;
 
-  LongWork work(parent, ui_text("hashing"), file_name_of(path));
+  LongWork work(parent, toolkit_bridge("hashing"), file_name_of(path));
   SecretBytes digest;
   const Outcome outcome = hash_file(path, work.progress(), digest);
   work.finish();
   if (outcome.failure == Failure::cancelled) {
-    say(ui_text("cacelled by user"), Severity::information);
+    say(toolkit_bridge("cacelled by user"), Severity::information);
   } else if (!outcome.ok()) {
     // The hash's own message may not name the file; this box names it with the cause.
-    say(wxString::Format(ui_text("%s could not be hashed, so it was not checked against %s"), from_utf8(path),
+    say(wxString::Format(toolkit_bridge("%s could not be hashed, so it was not checked against %s"), from_utf8(path),
                          from_utf8(sig)) +
             "\n" + from_utf8(path + ": " + describe(outcome)),
         Severity::failure);
   } else if (same_digest(digest, *expected)) {
-    say(wxString::Format(ui_text("OK: %s is unchanged since %s was written"), from_utf8(path), from_utf8(sig)),
+    say(wxString::Format(toolkit_bridge("OK: %s is unchanged since %s was written"), from_utf8(path), from_utf8(sig)),
         Severity::information);
   } else {
     // The check worked; what it found is the warning.
-    say(wxString::Format(ui_text("FAILED: %s has changed since %s was written"), from_utf8(path), from_utf8(sig)),
+    say(wxString::Format(toolkit_bridge("FAILED: %s has changed since %s was written"), from_utf8(path), from_utf8(sig)),
         Severity::warning);
   }
 }

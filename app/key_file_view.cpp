@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/suffixes.h"
 #include "common/translate.h"
 #include "longnum/numtheory.h"
@@ -30,13 +30,13 @@ std::string key_file_lines(const std::string& path, std::string& error) {
   if (!summary) return {};
   keyset& key = summary->key;
   const int bits = key.n.highbit() + 1;
-  std::string lines = to_utf8(wxString::Format(ui_text("id: %s\nname: %s\nbits: %d\n"), from_utf8(key.id),
+  std::string lines = to_utf8(wxString::Format(toolkit_bridge("id: %s\nname: %s\nbits: %d\n"), from_utf8(key.id),
                                                from_utf8(key.name), bits));
   lines.append(tr(summary->is_private ? "holds: private key set" : "holds: public key set")).append("\n");
   if (summary->is_private) {
     lines.append(tr(summary->is_protected ? "passphrase: yes" : "passphrase: none")).append("\n");
   }
-  return lines.append(to_utf8(wxString::Format(ui_text("fingerprint: %s"), from_utf8(key_fingerprint(key)))));
+  return lines.append(to_utf8(wxString::Format(toolkit_bridge("fingerprint: %s"), from_utf8(key_fingerprint(key)))));
 }
 
 void show_key_file(const std::string& path) {

@@ -11,7 +11,7 @@
 #include "app/key_dialog.h"
 #include "app/key_file_view.h"
 #include "app/long_work.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/news.h"
@@ -83,8 +83,8 @@ std::optional<Replace> consent_for(const OwnKeyCommand& command, const std::stri
     show_failure(command, output, describe(Outcome::failed(Failure::output_exists)));
     return std::nullopt;
   }
-  const wxString question = wxString::Format(ui_text("%s exists already. Replace it?"), file_name_of(output));
-  if (wxMessageBox(question, ui_text("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES) {
+  const wxString question = wxString::Format(toolkit_bridge("%s exists already. Replace it?"), file_name_of(output));
+  if (wxMessageBox(question, toolkit_bridge("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES) {
     return Replace::allowed;
   }
   return std::nullopt;
@@ -147,7 +147,7 @@ std::optional<FolderKey> choose_key(wxWindow* frame, const std::vector<FolderKey
 // The passphrase the user types for the key set id; none when the dialog is
 // left without Ok.
 std::optional<SecretBytes> ask_passphrase(wxWindow* frame, const std::string& id, const wxString& title) {
-  wxPasswordEntryDialog dialog(frame, wxString::Format(ui_text("Passphrase of the key set %s:"), from_utf8(id)),
+  wxPasswordEntryDialog dialog(frame, wxString::Format(toolkit_bridge("Passphrase of the key set %s:"), from_utf8(id)),
                                title);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   // Converted into a buffer of its own (not the string's cached conversion), wiped once copied.
@@ -166,14 +166,14 @@ std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& p
   const std::optional<FolderKeys> found = folder_keys(true);
   if (!found) return std::nullopt;
   if (found->keys.empty()) {
-    say(wxString::Format(ui_text("There is no key set of your own in %s; make one with: mites key new"),
+    say(wxString::Format(toolkit_bridge("There is no key set of your own in %s; make one with: mites key new"),
                          from_utf8(found->folder)),
         Severity::failure);
     return std::nullopt;
   }
   const wxString title = key_dialog_title(paths);
   const std::optional<FolderKey> chosen =
-      choose_key(frame, found->keys, ui_text(command.key_question), title);
+      choose_key(frame, found->keys, toolkit_bridge(command.key_question), title);
   if (!chosen) return std::nullopt;
   // From the first private key on, the window holds a key until it ends.
   keep_process_secret();
@@ -205,11 +205,11 @@ std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& p
 }
 
 void run_one(wxWindow* frame, const OwnKeyCommand& command, const OwnKeyTask& task, keyset& key) {
-  LongWork work(frame, ui_text(command.progress_title), file_name_of(task.path));
+  LongWork work(frame, toolkit_bridge(command.progress_title), file_name_of(task.path));
   const Outcome outcome = command.operation(task, key, OutputRules{work.progress(), task.replace});
   work.finish();
   if (outcome.failure == Failure::cancelled) {
-    say(ui_text("cacelled by user"), Severity::information);
+    say(toolkit_bridge("cacelled by user"), Severity::information);
   } else if (outcome.ok()) {
     show_box(tr(command.success_text) + "\n" + task.output, tr("Message:"), Severity::information);
   } else {
@@ -237,13 +237,13 @@ std::optional<keyset> signer_key(wxWindow* frame, const std::vector<std::string>
   const std::optional<FolderKeys> found = folder_keys(false);
   if (!found) return std::nullopt;
   if (found->keys.empty()) {
-    say(wxString::Format(ui_text("There is no key set in %s; import the signer's public key with: mites key import"),
+    say(wxString::Format(toolkit_bridge("There is no key set in %s; import the signer's public key with: mites key import"),
                          from_utf8(found->folder)),
         Severity::failure);
     return std::nullopt;
   }
   const std::optional<FolderKey> chosen =
-      choose_key(frame, found->keys, ui_text("Whose signature is it?"), key_dialog_title(paths));
+      choose_key(frame, found->keys, toolkit_bridge("Whose signature is it?"), key_dialog_title(paths));
   if (!chosen) return std::nullopt;
   const std::string path =
       path_in(found->folder, chosen->id + (chosen->has_public ? public_key_extension : private_key_extension));
@@ -262,7 +262,7 @@ std::optional<keyset> signer_key(wxWindow* frame, const std::vector<std::string>
 
 void verify_one(wxWindow* frame, const std::string& path, keyset& key) {
   const std::string sig = signature_file_name(path);
-  LongWork work(frame, ui_text("hashing"), file_name_of(path));
+  LongWork work(frame, toolkit_bridge("hashing"), file_name_of(path));
   Verification result;
   {
     // As in the tool, the verdict speaks for the core: its messages on the
@@ -273,27 +273,27 @@ void verify_one(wxWindow* frame, const std::string& path, keyset& key) {
   work.finish();
   switch (result.verdict) {
     case SignatureVerdict::good:
-      say(wxString::Format(ui_text("signature OK: %s was signed by %s (%s)"), from_utf8(path), from_utf8(key.id),
+      say(wxString::Format(toolkit_bridge("signature OK: %s was signed by %s (%s)"), from_utf8(path), from_utf8(key.id),
                            from_utf8(key.name)),
           Severity::information);
       return;
     case SignatureVerdict::bad:
       // The check worked; what it found is the warning.
-      say(wxString::Format(ui_text("BAD signature: %s"), from_utf8(path)), Severity::warning);
+      say(wxString::Format(toolkit_bridge("BAD signature: %s"), from_utf8(path)), Severity::warning);
       return;
     case SignatureVerdict::malformed_signature:
-      say(wxString::Format(ui_text("%s holds no signature"), from_utf8(sig)), Severity::failure);
+      say(wxString::Format(toolkit_bridge("%s holds no signature"), from_utf8(sig)), Severity::failure);
       return;
     case SignatureVerdict::unreadable_signature:
-      say(wxString::Format(ui_text("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(result.cause))),
+      say(wxString::Format(toolkit_bridge("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(result.cause))),
           Severity::failure);
       return;
     case SignatureVerdict::unreadable_file:
       if (result.cause.failure == Failure::cancelled) {
-        say(ui_text("cacelled by user"), Severity::information);
+        say(toolkit_bridge("cacelled by user"), Severity::information);
         return;
       }
-      say(wxString::Format(ui_text("%s could not be hashed, so its signature was not checked"), from_utf8(path)) +
+      say(wxString::Format(toolkit_bridge("%s could not be hashed, so its signature was not checked"), from_utf8(path)) +
               "\n" + from_utf8(path + ": " + describe(result.cause)),
           Severity::failure);
       return;

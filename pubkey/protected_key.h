@@ -33,7 +33,7 @@
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/wipe.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 #include "pubkey/keyset.h"
 
 namespace mites {

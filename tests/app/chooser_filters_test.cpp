@@ -6,7 +6,7 @@
 #include <wx/filedlg.h>
 
 #include "app/ids.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "gui_test_support.h"
 
 namespace mites::gui_test {

@@ -18,7 +18,7 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/file_manager_scripts.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/news.h"
 #include "hash/file_hash.h"
 #include "longnum/numtheory.h"

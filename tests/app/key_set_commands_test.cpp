@@ -15,7 +15,7 @@
 #include "app/command_line.h"
 #include "app/key_file_view.h"
 #include "app/key_set_commands.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/wipe.h"
 #include "gui_test_support.h"
 #include "longnum/numtheory.h"
