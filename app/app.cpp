@@ -6,25 +6,42 @@
 
 #include "app/frame.h"
 #include "app/toolkit_bridge.h"
+#include "app/window_icon.h"
 
 namespace mites {
 
 namespace {
 
 std::vector<std::string> files_at_start;
+std::optional<FileCommand> command_at_start;
 
 }  // namespace
 
-void open_at_start(std::vector<std::string> files) { files_at_start = std::move(files); }
+void open_at_start(std::vector<std::string> files, std::optional<FileCommand> command) {
+  files_at_start = std::move(files);
+  command_at_start = command;
+}
+
+jumping_mites_1_4_winApp::jumping_mites_1_4_winApp() {
+  SetAppName(application_id);
+  SetClassName(application_id);
+}
 
 bool jumping_mites_1_4_winApp::OnInit() {
   install_toolkit_hooks();
   wxInitAllImageHandlers();
   auto* frame = new stone_bridgeFrame(nullptr, wxID_ANY);
+  use_themed_icon(frame, application_id);
   frame->Show();
   SetTopWindow(frame);
   if (!files_at_start.empty()) {
-    frame->CallAfter([frame, files = std::exchange(files_at_start, {})] { frame->open_files(files); });
+    frame->CallAfter([frame, files = std::exchange(files_at_start, {}), command = std::exchange(command_at_start, {})] {
+      if (command) {
+        frame->run_on_files(*command, files);
+      } else {
+        frame->open_files(files);
+      }
+    });
   }
   return true;
 }

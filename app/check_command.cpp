@@ -23,11 +23,11 @@ std::optional<SecretBytes> read_expected_digest(const std::string& sig) {
   SecretBytes digest;
   const Outcome read = read_sigfile(sig, digest);
   if (read.failure == Failure::malformed_sigfile) {
-    say(wxString::Format(toolkit_bridge("%s holds no hash of hashing mites"), from_utf8(sig)), Severity::failure);
+    say(wxString::Format(translated("%s holds no hash of hashing mites"), from_utf8(sig)), Severity::failure);
     return std::nullopt;
   }
   if (!read.ok()) {
-    say(wxString::Format(toolkit_bridge("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(read))),
+    say(wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(read))),
         Severity::failure);
     return std::nullopt;
   }
@@ -46,24 +46,24 @@ void run_check(wxWindow* parent, const std::string& path) {
   const std::optional<SecretBytes> expected = read_expected_digest(sig);
   if (!expected) return;
 
-  LongWork work(parent, toolkit_bridge("hashing"), file_name_of(path));
+  LongWork work(parent, translated("hashing"), file_name_of(path));
   SecretBytes digest;
   const Outcome outcome = hash_file(path, work.progress(), digest);
   work.finish();
   if (outcome.failure == Failure::cancelled) {
-    say(toolkit_bridge("cacelled by user"), Severity::information);
+    say(translated("cacelled by user"), Severity::information);
   } else if (!outcome.ok()) {
     // The hash's own message may not name the file; this box names it with the cause.
-    say(wxString::Format(toolkit_bridge("%s could not be hashed, so it was not checked against %s"), from_utf8(path),
+    say(wxString::Format(translated("%s could not be hashed, so it was not checked against %s"), from_utf8(path),
                          from_utf8(sig)) +
             "\n" + from_utf8(path + ": " + describe(outcome)),
         Severity::failure);
   } else if (same_digest(digest, *expected)) {
-    say(wxString::Format(toolkit_bridge("OK: %s is unchanged since %s was written"), from_utf8(path), from_utf8(sig)),
+    say(wxString::Format(translated("OK: %s is unchanged since %s was written"), from_utf8(path), from_utf8(sig)),
         Severity::information);
   } else {
     // The check worked; what it found is the warning.
-    say(wxString::Format(toolkit_bridge("FAILED: %s has changed since %s was written"), from_utf8(path), from_utf8(sig)),
+    say(wxString::Format(translated("FAILED: %s has changed since %s was written"), from_utf8(path), from_utf8(sig)),
         Severity::warning);
   }
 }

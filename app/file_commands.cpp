@@ -16,8 +16,10 @@
 #include "app/check_command.h"
 #include "app/frame.h"
 #include "app/key_dialog.h"
+#include "app/key_file_view.h"
 #include "app/keybuf.h"
 #include "app/long_work.h"
+#include "app/key_set_commands.h"
 #include "app/toolkit_bridge.h"
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
@@ -56,7 +58,8 @@ constexpr const char* hash_success_text = "hash written";
 constexpr const char* hash_failure_text = "no hash written";
 
 
-enum class Command { encipher, decipher, hash, check };
+// The commands the command line names too; sign and verify never come here.
+using Command = FileCommand;
 
 // One file to work on, with the consent to replace its output.
 struct WindowTask {
@@ -76,12 +79,25 @@ const CipherCommand* cipher_command_of(Command command) {
   }
 }
 
-// The open-file chooser, showing every file; the empty string when it is
-// cancelled. "*.*" means every file only on Windows: elsewhere it hides the
-// names without a dot, such as the "_c3" copy of a file named "notes".
-std::string choose_file() {
-  return to_utf8(wxFileSelector(toolkit_bridge("Choose a file to open"), wxEmptyString, wxEmptyString, wxEmptyString,
-                                wxFileSelectorDefaultWildcardStr, 0, nullptr));
+// The chooser's filters for command: first the files it takes where their
+// names say so, then every file. "*.*" means every file only on Windows:
+// elsewhere it hides the names without a dot, such as the "_c3" copy of a
+// file named "notes"; "*" is every file.
+wxString chooser_filters(Command command) {
+  switch (command) {
+    case Command::decipher:
+      return translated("Enciphered files (*_c3)") + "|*_c3|" + translated("All files") + "|*";
+    case Command::check:
+      return translated("Hash files (*.sig)") + "|*.sig|" + translated("All files") + "|*";
+    default:
+      return wxFileSelectorDefaultWildcardStr;
+  }
+}
+
+// The open-file chooser for command; the empty string when it is cancelled.
+std::string choose_file(Command command) {
+  return to_utf8(wxFileSelector(translated("Choose a file to open"), wxEmptyString, wxEmptyString, wxEmptyString,
+                                chooser_filters(command), 0, nullptr));
 }
 
 // The outcome word, and on its own line the file that was written.
@@ -121,8 +137,8 @@ AtOutput look_at(const std::string& output) {
 
 // Asks whether an existing file may be replaced, No being the default.
 bool user_allows_replacing(const std::string& output) {
-  const wxString question = wxString::Format(toolkit_bridge("%s exists already. Replace it?"), file_name_of(output));
-  return wxMessageBox(question, toolkit_bridge("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES;
+  const wxString question = wxString::Format(translated("%s exists already. Replace it?"), file_name_of(output));
+  return wxMessageBox(question, translated("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES;
 }
 
 // How the core may treat the output's name: replaced only after the user said
@@ -201,7 +217,12 @@ bool ask_key(wxWindow* frame, const std::vector<WindowTask>& tasks) {
     });
   };
   if (!needs(false)) return true;
+  std::vector<std::string> keyed;
+  for (const WindowTask& task : tasks) {
+    if (cipher_command_of(task.command) != nullptr) keyed.push_back(task.path);
+  }
   CiDet key_dialog(frame, wxID_ANY, needs(true));
+  key_dialog.SetTitle(key_dialog_title(keyed));
   return key_dialog.ShowModal() == wxID_OK;
 }
 
@@ -214,7 +235,7 @@ void run_cipher(wxWindow* frame, const CipherCommand& command, const WindowTask&
     return;
   }
 
-  LongWork work(frame, toolkit_bridge(command.progress_title), file_name_of(task.path));
+  LongWork work(frame, translated(command.progress_title), file_name_of(task.path));
   const Outcome outcome = command.operation(task.path, reinterpret_cast<const byte*>(key.data()),
                                             static_cast<std::int32_t>(key.size()), rounds, mixcount, half,
                                             chained, OutputRules{work.progress(), task.replace});
@@ -232,7 +253,7 @@ void run_cipher(wxWindow* frame, const CipherCommand& command, const WindowTask&
 // that appeared meanwhile gets none. The box names the file and the cause.
 void run_hash(wxWindow* frame, const WindowTask& task) {
   const std::string sig = sigfile_name(task.path);
-  LongWork work(frame, toolkit_bridge("hashing"), file_name_of(task.path));
+  LongWork work(frame, translated("hashing"), file_name_of(task.path));
   const Outcome outcome = write_sigfile(task.path, work.progress(), task.replace);
   work.finish();
   if (outcome.failure == Failure::cancelled) {
@@ -264,7 +285,7 @@ void run_tasks(wxWindow* frame, const std::vector<WindowTask>& tasks) {
 
 // A cancelled chooser, or a No to the replace question, ends the command quietly.
 void run_menu_command(wxWindow* frame, Command command) {
-  const std::string chosen = choose_file();
+  const std::string chosen = choose_file(command);
   if (chosen.empty()) return;
   const std::string path = command == Command::check ? file_checked_for(chosen) : chosen;
   if (const std::optional<WindowTask> task = prepare(command, path)) run_tasks(frame, {*task});
@@ -273,9 +294,9 @@ void run_menu_command(wxWindow* frame, Command command) {
 // Enciphering or hashing, for a file whose name does not say; none when the
 // user leaves it out.
 std::optional<Command> ask_encipher_or_hash(const std::string& path) {
-  wxMessageDialog question(nullptr, wxString::Format(toolkit_bridge("What shall be done with %s?"), from_utf8(path)),
-                           toolkit_bridge("Message:"), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
-  question.SetYesNoCancelLabels(toolkit_bridge("encipher"), toolkit_bridge("hashing mites"), wxID_CANCEL);
+  wxMessageDialog question(nullptr, wxString::Format(translated("What shall be done with %s?"), from_utf8(path)),
+                           translated("Message:"), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
+  question.SetYesNoCancelLabels(translated("encipher"), translated("hashing mites"), wxID_CANCEL);
   switch (question.ShowModal()) {
     case wxID_YES:
       return Command::encipher;
@@ -293,6 +314,12 @@ std::optional<Command> command_for(const std::string& path) {
   return ask_encipher_or_hash(path);
 }
 
+// The task for a file given with command, if the file is not left out.
+void add_task(std::vector<WindowTask>& tasks, Command command, const std::string& path) {
+  const std::string file = command == Command::check ? file_checked_for(path) : path;
+  if (std::optional<WindowTask> task = prepare(command, file)) tasks.push_back(std::move(*task));
+}
+
 }  // namespace
 
 void stone_bridgeFrame::OnMenuHash(wxCommandEvent&) { run_menu_command(this, Command::hash); }
@@ -305,13 +332,41 @@ void stone_bridgeFrame::OnMenuDecipher(wxCommandEvent&) { run_menu_command(this,
 
 void stone_bridgeFrame::open_files(const std::vector<std::string>& paths) {
   std::vector<WindowTask> tasks;
+  std::vector<std::string> signatures;
+  std::vector<std::string> hybrids;
   for (const std::string& path : paths) {
-    const std::optional<Command> command = command_for(path);
-    if (!command) continue;
-    const std::string file = *command == Command::check ? file_checked_for(path) : path;
-    if (std::optional<WindowTask> task = prepare(*command, file)) tasks.push_back(std::move(*task));
+    if (is_key_file_name(path)) {
+      show_key_file(path);
+    } else if (has_suffix(path, signature_suffix)) {
+      signatures.push_back(path);
+    } else if (is_hybrid_file_name(path)) {
+      hybrids.push_back(path);
+    } else if (const std::optional<Command> command = command_for(path)) {
+      add_task(tasks, *command, path);
+    }
   }
   run_tasks(this, tasks);
+  // The key-set holders' files come after, each group with its key set once.
+  if (!signatures.empty()) run_verify(this, signatures);
+  if (!hybrids.empty()) run_hybrid_decipher(this, hybrids);
+}
+
+void stone_bridgeFrame::run_on_files(FileCommand command, const std::vector<std::string>& paths) {
+  // Signing, verifying and the "_rsa" files take a key set of the key folder
+  // (app/key_set_commands.cpp).
+  if (command == FileCommand::sign) return run_sign(this, paths);
+  if (command == FileCommand::verify) return run_verify(this, paths);
+  std::vector<WindowTask> tasks;
+  std::vector<std::string> hybrids;
+  for (const std::string& path : paths) {
+    if (command == Command::decipher && is_hybrid_file_name(path)) {
+      hybrids.push_back(path);
+    } else {
+      add_task(tasks, command, path);
+    }
+  }
+  run_tasks(this, tasks);
+  if (!hybrids.empty()) run_hybrid_decipher(this, hybrids);
 }
 
 }  // namespace mites

@@ -7,6 +7,8 @@
 
 #include <wx/frame.h>
 
+#include "app/command_line.h"
+
 class wxMenu;
 class wxMenuItem;
 class wxStaticText;
@@ -37,7 +39,18 @@ class stone_bridgeFrame : public wxFrame {
   // for all the files that need a key; leaving it without Ok ends the run
   // before any file is touched. Then the files are worked on in the given
   // order, each with its own outcome box.
+  // A key file (".r_exp", ".r_key") is not worked on: a box shows what it
+  // holds. After these files, the ".rsg" files are verified and the "_rsa"
+  // files deciphered, with a key set of the key folder (app/key_set_commands.h).
   void open_files(const std::vector<std::string>& paths);
+
+  // Files given with a command (from the command line, as the file managers'
+  // actions give them): every file runs command, whatever its name says, in
+  // the order and with the questions and the one key of open_files. A file
+  // checked may be named by itself or by its ".sig" file. Signing and
+  // verifying, and deciphering the "_rsa" files given to --decipher, run as
+  // app/key_set_commands.h says.
+  void run_on_files(FileCommand command, const std::vector<std::string>& paths);
 
  private:
   void build_menu_bar();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 
@@ -71,5 +72,9 @@ class CiDet : public wxDialog {
   wxButton* generate_button_ = nullptr;
   wxTextCtrl* generated_field_ = nullptr;
 };
+
+// The dialog's title for the files the key is asked for: "Key for NAME" for
+// one (its name without the folder), "Key for N files" for more.
+wxString key_dialog_title(const std::vector<std::string>& paths);
 
 }  // namespace mites

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/display.h"
+#include "app/file_manager_scripts.h"
 #include "common/settings.h"
 
 wxIMPLEMENT_APP_NO_MAIN(mites::jumping_mites_1_4_winApp);
@@ -15,6 +16,22 @@ wxIMPLEMENT_APP_NO_MAIN(mites::jumping_mites_1_4_winApp);
 namespace {
 
 constexpr int exit_usage = 2;
+
+int install_scripts() {
+  const std::string folder = mites::file_manager_scripts_folder();
+  if (folder.empty()) {
+    std::fputs("jumping-mites: neither XDG_DATA_HOME nor HOME is set\n", stderr);
+    return 1;
+  }
+  std::string error;
+  const std::string written = mites::install_file_manager_scripts(folder, error);
+  if (written.empty()) {
+    std::fprintf(stderr, "jumping-mites: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("jumping-mites: the file manager's Scripts menu now holds %s\n", written.c_str());
+  return 0;
+}
 
 }  // namespace
 
@@ -27,6 +44,8 @@ int main(int argc, char** argv) {
     case mites::StartupRequest::Kind::version:
       std::printf("jumping-mites %s\n", mites::settings::version);
       return 0;
+    case mites::StartupRequest::Kind::install_scripts:
+      return install_scripts();
     case mites::StartupRequest::Kind::usage_error:
       std::fprintf(stderr, "jumping-mites: %s (see jumping-mites --help)\n", request.error.c_str());
       return exit_usage;
@@ -44,7 +63,7 @@ int main(int argc, char** argv) {
                  display.missing_reason().c_str());
     return 1;
   }
-  mites::open_at_start(mites::absolute_paths(request.files));
+  mites::open_at_start(mites::absolute_paths(request.files), request.command);
   // The toolkit sees the program's name only: the files are the window's, not its options.
   int toolkit_argc = 1;
   return wxEntry(toolkit_argc, argv);

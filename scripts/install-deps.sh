@@ -14,8 +14,10 @@ packages=(
   libzxcvbn-dev
   libwxgtk3.2-dev libx11-dev xvfb xauth
   # the Debian package: CPack finds the programs with file(1) and their
-  # libraries with dpkg-shlibdeps; the desktop entry is checked
-  dpkg-dev file desktop-file-utils
+  # libraries with dpkg-shlibdeps; the desktop entries are checked, the
+  # package goes through lintian, and the installed file types are asked
+  # for as a session without a desktop does (xdg-mime through File::MimeInfo)
+  dpkg-dev file desktop-file-utils lintian shared-mime-info xdg-utils libfile-mimeinfo-perl
   # pictures of the window with title bars (scripts/screenshots.sh)
   openbox
 )

@@ -63,8 +63,9 @@ namespace {
 void expect_open_file_chooser(const wxFileDialog* dialog) {
   // As looked up: a test may install a translator of its own.
   EXPECT_EQ(to_utf8(dialog->GetMessage()), tr("Choose a file to open"));
-  // Every file, those without a dot in their names included.
-  EXPECT_EQ(to_utf8(dialog->GetWildcard()), "*");
+  // Every file, those without a dot in their names included, is the last filter.
+  const std::string wildcard = to_utf8(dialog->GetWildcard());
+  EXPECT_TRUE(wildcard == "*" || wildcard.ends_with("|*")) << wildcard;
   EXPECT_FALSE(dialog->HasFlag(wxFD_SAVE));
   EXPECT_FALSE(dialog->HasFlag(wxFD_MULTIPLE));
 }

@@ -183,7 +183,7 @@ int take_screenshots(const std::string& folder) {
   dialog.Hide();
 
   {
-    LongWork work(frame, toolkit_bridge("enciphering"), "big.bin");
+    LongWork work(frame, translated("enciphering"), "big.bin");
     work.progress()(long_work_threshold, 3 * long_work_threshold);
     pump_events(std::chrono::milliseconds(1000));
     saved = save_screen_area(wxDisplay().GetGeometry(), in_folder("progress.png")) && saved;

@@ -1,0 +1,332 @@
+#include "app/key_set_commands.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include <wx/choicdlg.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+#include "app/key_dialog.h"
+#include "app/key_file_view.h"
+#include "app/long_work.h"
+#include "app/toolkit_bridge.h"
+#include "common/cipher_settings.h"
+#include "common/files.h"
+#include "common/news.h"
+#include "common/outcome.h"
+#include "common/secrets.h"
+#include "common/suffixes.h"
+#include "common/translate.h"
+#include "common/wipe.h"
+#include "pubkey/hybrid_file.h"
+#include "pubkey/key_files.h"
+#include "pubkey/key_folder.h"
+#include "pubkey/protected_key.h"
+#include "pubkey/signature.h"
+
+namespace mites {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void say(const wxString& text, Severity severity) { show_box(to_utf8(text), tr("Message:"), severity); }
+
+// One file to work on with the user's own key set, with the consent to replace its output.
+struct OwnKeyTask {
+  std::string path;
+  std::string output;
+  Replace replace = Replace::never;
+};
+
+using OwnKeyOperation = Outcome (*)(const OwnKeyTask&, keyset&, const OutputRules&);
+
+// A command of the user's own key set: what it writes and the words of its boxes.
+struct OwnKeyCommand {
+  const char* key_question;  // above the list of key sets, when there are several
+  const char* progress_title;
+  const char* success_text;
+  const char* failure_text;
+  std::string (*output_name)(const std::string&);
+  OwnKeyOperation operation;
+};
+
+std::string hybrid_plain_name(const std::string& path) {
+  return path.substr(0, path.size() - hybrid_suffix.size());
+}
+
+const OwnKeyCommand sign_command{"Sign with which key set?", "signing", "signed", "error signing", signature_file_name,
+                                 [](const OwnKeyTask& task, keyset& key, const OutputRules& job) {
+                                   return sign_file(task.path, task.output, key, job);
+                                 }};
+
+// The hybrid file's rounds count negative, as the tool deciphers it.
+const OwnKeyCommand hybrid_decipher_command{
+    "Decipher with which key set?", "deciphering", "deciphered", "error deciphering", hybrid_plain_name,
+    [](const OwnKeyTask& task, keyset& key, const OutputRules& job) {
+      return rsa_decipher_file(task.path, task.output, key, -rounds, mixcount, half, job);
+    }};
+
+void show_failure(const OwnKeyCommand& command, const std::string& named, const std::string& cause) {
+  show_box(tr(command.failure_text) + "\n" + named + ": " + cause, tr("Message:"), Severity::failure);
+}
+
+// How the output's name may be treated: replaced only after a Yes; none when
+// the file is left out (after a No, or a folder in the way).
+std::optional<Replace> consent_for(const OwnKeyCommand& command, const std::string& output) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(output, error);
+  if (error || !fs::exists(status)) return Replace::never;
+  if (fs::is_directory(status)) {
+    show_failure(command, output, describe(Outcome::failed(Failure::output_exists)));
+    return std::nullopt;
+  }
+  const wxString question = wxString::Format(translated("%s exists already. Replace it?"), file_name_of(output));
+  if (wxMessageBox(question, translated("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES) {
+    return Replace::allowed;
+  }
+  return std::nullopt;
+}
+
+// The task for path, refused before any key when it cannot be read or its
+// output's name cannot be.
+std::optional<OwnKeyTask> prepare(const OwnKeyCommand& command, const std::string& path) {
+  const std::string output = command.output_name(path);
+  InputFile input;
+  Outcome outcome = input.open(path) ? Outcome::done() : input.failure();
+  if (outcome.ok()) outcome = check_output_name(output);
+  if (!outcome.ok()) {
+    show_failure(command, path, describe(outcome, output));
+    return std::nullopt;
+  }
+  const std::optional<Replace> replace = consent_for(command, output);
+  if (!replace) return std::nullopt;
+  return OwnKeyTask{path, output, *replace};
+}
+
+// The key folder and the key sets in it that fit: with own, only those with
+// a private key file. None after saying why the folder cannot be read.
+struct FolderKeys {
+  std::string folder;
+  std::vector<FolderKey> keys;
+};
+
+std::optional<FolderKeys> folder_keys(bool own) {
+  std::string error;
+  const std::optional<std::string> folder = key_folder(error);
+  if (!folder) {
+    say(from_utf8(error), Severity::failure);
+    return std::nullopt;
+  }
+  std::optional<std::vector<FolderKey>> keys = keys_in_folder(*folder, error);
+  if (!keys) {
+    say(from_utf8(*folder + ": " + error), Severity::failure);
+    return std::nullopt;
+  }
+  FolderKeys found{*folder, {}};
+  for (const FolderKey& key : *keys) {
+    if (!own || key.has_private) found.keys.push_back(key);
+  }
+  return found;
+}
+
+// The only key set of keys, or the one the user picks; none when the user
+// leaves the choice.
+std::optional<FolderKey> choose_key(wxWindow* frame, const std::vector<FolderKey>& keys, const wxString& question,
+                                    const wxString& title) {
+  if (keys.size() == 1) return keys.front();
+  wxArrayString ids;
+  for (const FolderKey& key : keys) ids.push_back(from_utf8(key.id));
+  wxSingleChoiceDialog choice(frame, question, title, ids);
+  if (choice.ShowModal() != wxID_OK) return std::nullopt;
+  return keys[static_cast<std::size_t>(choice.GetSelection())];
+}
+
+// The passphrase the user types for the key set id; none when the dialog is
+// left without Ok.
+std::optional<SecretBytes> ask_passphrase(wxWindow* frame, const std::string& id, const wxString& title) {
+  wxPasswordEntryDialog dialog(frame, wxString::Format(translated("Passphrase of the key set %s:"), from_utf8(id)),
+                               title);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  // Converted into a buffer of its own (not the string's cached conversion), wiped once copied.
+  const wxString typed = dialog.GetValue();
+  std::size_t length = 0;
+  wxCharBuffer bytes = wxConvUTF8.cWC2MB(typed.wc_str(), typed.length(), &length);
+  if (bytes.data() == nullptr) return SecretBytes();
+  SecretBytes passphrase(reinterpret_cast<const std::uint8_t*>(bytes.data()), length);
+  secure_wipe(bytes.data(), length);
+  return passphrase;
+}
+
+// The whole key set of the user's own key, asked for once for all the files.
+std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& paths,
+                              const OwnKeyCommand& command) {
+  const std::optional<FolderKeys> found = folder_keys(true);
+  if (!found) return std::nullopt;
+  if (found->keys.empty()) {
+    say(wxString::Format(translated("There is no key set of your own in %s; make one with: mites key new"),
+                         from_utf8(found->folder)),
+        Severity::failure);
+    return std::nullopt;
+  }
+  const wxString title = key_dialog_title(paths);
+  const std::optional<FolderKey> chosen =
+      choose_key(frame, found->keys, translated(command.key_question), title);
+  if (!chosen) return std::nullopt;
+  // From the first private key on, the window holds a key until it ends.
+  keep_process_secret();
+  const std::string path = path_in(found->folder, chosen->id + private_key_extension);
+  std::string error;
+  std::optional<PrivateKeyFile> file;
+  {
+    const KeyReadingQuiet quiet;
+    file = read_private_key_file(path, error);
+  }
+  if (!file) {
+    say(from_utf8(path + ": " + error), Severity::failure);
+    return std::nullopt;
+  }
+  SecretBytes passphrase;
+  if (file->is_protected()) {
+    std::optional<SecretBytes> typed = ask_passphrase(frame, chosen->id, title);
+    if (!typed) return std::nullopt;
+    passphrase = std::move(*typed);
+  }
+  bool wrong_passphrase = false;
+  std::optional<keyset> key;
+  {
+    const KeyReadingQuiet quiet;
+    key = open_private_key(*file, passphrase, wrong_passphrase, error);
+  }
+  if (!key) say(from_utf8(path + ": " + error), Severity::failure);
+  return key;
+}
+
+void run_one(wxWindow* frame, const OwnKeyCommand& command, const OwnKeyTask& task, keyset& key) {
+  LongWork work(frame, translated(command.progress_title), file_name_of(task.path));
+  const Outcome outcome = command.operation(task, key, OutputRules{work.progress(), task.replace});
+  work.finish();
+  if (outcome.failure == Failure::cancelled) {
+    say(translated("cacelled by user"), Severity::information);
+  } else if (outcome.ok()) {
+    show_box(tr(command.success_text) + "\n" + task.output, tr("Message:"), Severity::information);
+  } else {
+    show_failure(command, outcome.failure == Failure::output_exists ? task.output : task.path,
+                 describe(outcome, task.output));
+  }
+}
+
+// Every question and refusal first, then the key set once, then the files.
+void run_own_key_command(wxWindow* frame, const OwnKeyCommand& command, const std::vector<std::string>& paths) {
+  std::vector<OwnKeyTask> tasks;
+  for (const std::string& path : paths) {
+    if (std::optional<OwnKeyTask> task = prepare(command, path)) tasks.push_back(std::move(*task));
+  }
+  if (tasks.empty()) return;
+  std::vector<std::string> keyed;
+  for (const OwnKeyTask& task : tasks) keyed.push_back(task.path);
+  std::optional<keyset> key = own_key(frame, keyed, command);
+  if (!key) return;
+  for (const OwnKeyTask& task : tasks) run_one(frame, command, task, *key);
+}
+
+// The public part of the key set that signed the files, asked for once.
+std::optional<keyset> signer_key(wxWindow* frame, const std::vector<std::string>& paths) {
+  const std::optional<FolderKeys> found = folder_keys(false);
+  if (!found) return std::nullopt;
+  if (found->keys.empty()) {
+    say(wxString::Format(translated("There is no key set in %s; import the signer's public key with: mites key import"),
+                         from_utf8(found->folder)),
+        Severity::failure);
+    return std::nullopt;
+  }
+  const std::optional<FolderKey> chosen =
+      choose_key(frame, found->keys, translated("Whose signature is it?"), key_dialog_title(paths));
+  if (!chosen) return std::nullopt;
+  const std::string path =
+      path_in(found->folder, chosen->id + (chosen->has_public ? public_key_extension : private_key_extension));
+  std::string error;
+  std::optional<KeyFileSummary> summary;
+  {
+    const KeyReadingQuiet quiet;
+    summary = summarize_key_file(path, error);
+  }
+  if (!summary) {
+    say(from_utf8(path + ": " + error), Severity::failure);
+    return std::nullopt;
+  }
+  return std::move(summary->key);
+}
+
+void verify_one(wxWindow* frame, const std::string& path, keyset& key) {
+  const std::string sig = signature_file_name(path);
+  LongWork work(frame, translated("hashing"), file_name_of(path));
+  Verification result;
+  {
+    // As in the tool, the verdict speaks for the core: its messages on the
+    // way (the transform's on a signature of another key) are kept out.
+    const RecordingSink kept;
+    result = verify_file(path, sig, key, work.progress());
+  }
+  work.finish();
+  switch (result.verdict) {
+    case SignatureVerdict::good:
+      say(wxString::Format(translated("signature OK: %s was signed by %s (%s)"), from_utf8(path), from_utf8(key.id),
+                           from_utf8(key.name)),
+          Severity::information);
+      return;
+    case SignatureVerdict::bad:
+      // The check worked; what it found is the warning.
+      say(wxString::Format(translated("BAD signature: %s"), from_utf8(path)), Severity::warning);
+      return;
+    case SignatureVerdict::malformed_signature:
+      say(wxString::Format(translated("%s holds no signature"), from_utf8(sig)), Severity::failure);
+      return;
+    case SignatureVerdict::unreadable_signature:
+      say(wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(result.cause))),
+          Severity::failure);
+      return;
+    case SignatureVerdict::unreadable_file:
+      if (result.cause.failure == Failure::cancelled) {
+        say(translated("cacelled by user"), Severity::information);
+        return;
+      }
+      say(wxString::Format(translated("%s could not be hashed, so its signature was not checked"), from_utf8(path)) +
+              "\n" + from_utf8(path + ": " + describe(result.cause)),
+          Severity::failure);
+      return;
+  }
+}
+
+}  // namespace
+
+std::string file_verified_for(const std::string& given) {
+  if (given.size() > signature_suffix.size() && has_suffix(given, signature_suffix)) {
+    return given.substr(0, given.size() - signature_suffix.size());
+  }
+  return given;
+}
+
+void run_sign(wxWindow* frame, const std::vector<std::string>& paths) {
+  run_own_key_command(frame, sign_command, paths);
+}
+
+void run_hybrid_decipher(wxWindow* frame, const std::vector<std::string>& paths) {
+  run_own_key_command(frame, hybrid_decipher_command, paths);
+}
+
+bool is_hybrid_file_name(const std::string& path) {
+  return path.size() > hybrid_suffix.size() && has_suffix(path, hybrid_suffix);
+}
+
+void run_verify(wxWindow* frame, const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& given : paths) files.push_back(file_verified_for(given));
+  std::optional<keyset> key = signer_key(frame, files);
+  if (!key) return;
+  for (const std::string& path : files) verify_one(frame, path, *key);
+}
+
+}  // namespace mites
