@@ -303,13 +303,13 @@ Result<std::string> restored_path(const std::string& path, longnumber& key) {
 Result<std::string> hide_name(const std::string& path, longnumber& key) {
   Result<std::string> newpath = hidden_path(path, key);
   if (!newpath) return newpath;
-  return rename_new(path, *newpath);
+  return guard_engine([&] { return rename_new(path, *newpath); });
 }
 
 Result<std::string> unhide_name(const std::string& path, longnumber& key) {
   Result<std::string> newpath = restored_path(path, key);
   if (!newpath) return newpath;
-  return rename_new(path, *newpath);
+  return guard_engine([&] { return rename_new(path, *newpath); });
 }
 
 bool encname(const std::string& path, longnumber& key, std::string* newpath) {

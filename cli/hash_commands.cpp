@@ -49,20 +49,19 @@ bool check_one(const std::string& sig, const ProgressFn& progress) {
     report_failure(sig, sig_state, "");
     return false;
   }
-  SecretBytes expected;
-  if (Outcome read = read_sigfile(sig, expected); !read.ok()) {
-    report_failure(sig, read, "");
+  const Result<SecretBytes> expected = read_sigfile(sig);
+  if (!expected) {
+    report_failure(sig, expected.outcome(), "");
     return false;
   }
-  Outcome outcome = check_input(path, false);
-  SecretBytes digest;
-  if (outcome.ok()) outcome = hash_file(path, progress, digest);
-  if (!outcome.ok()) {
-    report_failure(path, outcome, "");
-    print_result(path, open_or_read_failure(outcome) ? "FAILED open or read" : "FAILED");
+  const Outcome checked = check_input(path, false);
+  const Result<SecretBytes> digest = checked.ok() ? hash_file(path, progress) : Result<SecretBytes>(checked);
+  if (!digest) {
+    report_failure(path, digest.outcome(), "");
+    print_result(path, open_or_read_failure(digest.outcome()) ? "FAILED open or read" : "FAILED");
     return false;
   }
-  bool same = same_digest(digest, expected);
+  bool same = same_digest(*digest, *expected);
   print_result(path, same ? "OK" : "FAILED");
   return same;
 }

@@ -29,6 +29,27 @@ std::optional<std::string> absolute_variable(const char* name) {
   return std::string(value);
 }
 
+// make_key_folder, unguarded.
+Result<void> make_folders(const std::string& folder) {
+  std::string path;
+  std::size_t at = 0;
+  while (at != std::string::npos) {
+    const std::size_t next = folder.find('/', at + 1);
+    path = folder.substr(0, next);
+    at = next;
+    if (path.empty() || path == "/" || has_suffix(path, "/")) continue;
+    if (mkdir(path.c_str(), folder_mode) != 0 && errno != EEXIST) {
+      const int error = errno;
+      return Failed(Outcome::failed(Failure::cannot_create_output, error), path + ": " + std::strerror(error));
+    }
+  }
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return Failed(Failure::cannot_create_output, folder + ": not a folder");
+  }
+  return {};
+}
+
 // The key files in folder, as keys_in_folder tells them.
 Result<std::vector<FolderKey>> read_key_folder(const std::string& folder) {
   std::error_code failure;
@@ -52,33 +73,18 @@ Result<std::vector<FolderKey>> read_key_folder(const std::string& folder) {
   return keys;
 }
 
-
 }  // namespace
 
 Result<std::string> key_folder() {
-  if (std::optional<std::string> data = absolute_variable("XDG_DATA_HOME")) return *data + "/mites/keys";
-  if (std::optional<std::string> home = absolute_variable("HOME")) return *home + "/.local/share/mites/keys";
-  return Failed(Failure::no_key_folder);
+  return guard_engine([]() -> Result<std::string> {
+    if (std::optional<std::string> data = absolute_variable("XDG_DATA_HOME")) return *data + "/mites/keys";
+    if (std::optional<std::string> home = absolute_variable("HOME")) return *home + "/.local/share/mites/keys";
+    return Failed(Failure::no_key_folder);
+  });
 }
 
 Result<void> make_key_folder(const std::string& folder) {
-  std::string path;
-  std::size_t at = 0;
-  while (at != std::string::npos) {
-    const std::size_t next = folder.find('/', at + 1);
-    path = folder.substr(0, next);
-    at = next;
-    if (path.empty() || path == "/" || has_suffix(path, "/")) continue;
-    if (mkdir(path.c_str(), folder_mode) != 0 && errno != EEXIST) {
-      const int error = errno;
-      return Failed(Outcome::failed(Failure::cannot_create_output, error), path + ": " + std::strerror(error));
-    }
-  }
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return Failed(Failure::cannot_create_output, folder + ": not a folder");
-  }
-  return {};
+  return guard_engine([&] { return make_folders(folder); });
 }
 
 std::string path_in(const std::string& folder, const std::string& name) {

@@ -91,12 +91,14 @@ std::string signature_text(const longnumber& value) {
 }
 
 Outcome save_signature(const std::string& path, const longnumber& value, Replace replace) {
-  AtomicOutput output;
-  if (!output.open(path, replace)) {
-    if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not opened error"));
-    return output.failure();
-  }
-  return write_signature(output, value);
+  return guard_engine([&] {
+    AtomicOutput output;
+    if (!output.open(path, replace)) {
+      if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not opened error"));
+      return output.failure();
+    }
+    return write_signature(output, value);
+  });
 }
 
 bool savesig(const std::string& path, const longnumber& value) {
@@ -104,14 +106,16 @@ bool savesig(const std::string& path, const longnumber& value) {
 }
 
 Result<std::string> read_signature_file(const std::string& sig_path) {
-  InputFile input;
-  if (!input.open(sig_path)) return Result<std::string>(input.failure());
-  std::string text(signature_file_limit + 1, '\0');
-  const std::size_t got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-  if (input.failed()) return Result<std::string>(input.failure());
-  if (got > signature_file_limit) return Failed(Failure::malformed_signature);
-  text.resize(got);
-  return text;
+  return guard_engine([&]() -> Result<std::string> {
+    InputFile input;
+    if (!input.open(sig_path)) return Result<std::string>(input.failure());
+    std::string text(signature_file_limit + 1, '\0');
+    const std::size_t got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+    if (input.failed()) return Result<std::string>(input.failure());
+    if (got > signature_file_limit) return Failed(Failure::malformed_signature);
+    text.resize(got);
+    return text;
+  });
 }
 
 std::string signature_file_name(const std::string& path) { return path + std::string(signature_suffix); }
