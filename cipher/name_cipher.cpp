@@ -219,8 +219,8 @@ void show_refusal(const Failed& failed, const std::string& path, const std::stri
       return;
     case Failure::hidden_name_too_long:
       shownews(tr("The hidden name would have ") + std::to_string(hex.size()) +
-               tr(" bytes, longer than the file system allows (") + std::to_string(longest_name(split_path(path).folder)) +
-               tr("):\n nothing renamed!\n") + path);
+               tr(" bytes, longer than the file system allows (") +
+               std::to_string(longest_name(split_path(path).folder)) + tr("):\n nothing renamed!\n") + path);
       return;
     case Failure::cannot_hide:
       shownews(tr("This name cannot be hidden under this key: its hidden name would not come back.\n nothing "

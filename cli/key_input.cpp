@@ -144,7 +144,8 @@ Result<int> open_descriptor(const std::string& number) {
   const int fd = std::stoi(number);
   if (fcntl(fd, F_GETFD) < 0) {
     const int error = errno;
-    return Failed(Outcome::failed(Failure::cannot_open_input, error), "--key-fd " + number + ": " + std::strerror(error));
+    return Failed(Outcome::failed(Failure::cannot_open_input, error),
+                  "--key-fd " + number + ": " + std::strerror(error));
   }
   return fd;
 }

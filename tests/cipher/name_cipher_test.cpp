@@ -541,7 +541,8 @@ TEST(NameCipher, OutcomesOfTheRenameItself) {
     std::string newpath;
   };
   const std::vector<Case> cases = {
-      {"hiding onto an existing hidden name", {"diary.txt", hidden}, true, "diary.txt", Failure::output_exists, 0, hidden},
+      {"hiding onto an existing hidden name", {"diary.txt", hidden}, true, "diary.txt", Failure::output_exists, 0,
+       hidden},
       {"unhiding onto an existing name", {"diary.txt", hidden}, false, hidden, Failure::output_exists, 0, "diary.txt"},
       {"hiding a missing file", {}, true, "diary.txt", Failure::rename_failed, ENOENT, hidden},
       {"unhiding a missing file", {}, false, hidden, Failure::rename_failed, ENOENT, "diary.txt"},
@@ -556,6 +557,9 @@ TEST(NameCipher, OutcomesOfTheRenameItself) {
     EXPECT_EQ(*planned, dir.file(c.newpath));
     Result<std::string> outcome = c.hide ? hide_name(dir.file(c.path), key) : unhide_name(dir.file(c.path), key);
     EXPECT_EQ(outcome.outcome(), Outcome::failed(c.failure, c.error));
+    if (c.failure == Failure::output_exists) {
+      EXPECT_EQ(describe(outcome), dir.file(c.newpath) + " exists already");
+    }
     std::vector<std::string> expected = c.present;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir.entries(), expected);
