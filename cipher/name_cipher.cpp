@@ -312,32 +312,39 @@ Result<std::string> unhide_name(const std::string& path, longnumber& key) {
   return guard_engine([&] { return rename_new(path, *newpath); });
 }
 
+// The steps of encname and decname show their refusals as they go, which
+// needs what each step learned (the hidden name, the new path); the guard
+// keeps an exception inside, as a false.
 bool encname(const std::string& path, longnumber& key, std::string* newpath) {
-  const SplitPath split = split_path(path);
-  Result<std::string> hex = guard_engine([&] { return hidden_text(split.name, key); });
-  if (!hex) {
-    show_refusal(hex.failed(), path, {}, {});
-    return false;
-  }
-  const std::string hidden = join_path(split.folder, *hex);
-  if (newpath != nullptr) *newpath = hidden;
-  Result<std::string> renamed = fitting_path(split.folder, *hex);
-  if (renamed) renamed = rename_new(path, hidden);
-  if (!renamed) show_refusal(renamed.failed(), path, *hex, hidden);
-  return renamed.ok();
+  return guard_engine([&] {
+    const SplitPath split = split_path(path);
+    Result<std::string> hex = hidden_text(split.name, key);
+    if (!hex) {
+      show_refusal(hex.failed(), path, {}, {});
+      return hex.outcome();
+    }
+    const std::string hidden = join_path(split.folder, *hex);
+    if (newpath != nullptr) *newpath = hidden;
+    Result<std::string> renamed = fitting_path(split.folder, *hex);
+    if (renamed) renamed = rename_new(path, hidden);
+    if (!renamed) show_refusal(renamed.failed(), path, *hex, hidden);
+    return renamed.outcome();
+  }).ok();
 }
 
 bool decname(const std::string& path, longnumber& key, std::string* newpath) {
-  Result<std::string> restored = restored_path(path, key);
-  if (!restored) {
-    show_refusal(restored.failed(), path, {}, {});
-    return false;
-  }
-  if (newpath != nullptr) *newpath = *restored;
-  shownews(split_path(*restored).name);  // the restored name, also when the rename fails
-  Result<std::string> renamed = rename_new(path, *restored);
-  if (!renamed) show_refusal(renamed.failed(), path, {}, *restored);
-  return renamed.ok();
+  return guard_engine([&] {
+    Result<std::string> restored = restored_path(path, key);
+    if (!restored) {
+      show_refusal(restored.failed(), path, {}, {});
+      return restored.outcome();
+    }
+    if (newpath != nullptr) *newpath = *restored;
+    shownews(split_path(*restored).name);  // the restored name, also when the rename fails
+    Result<std::string> renamed = rename_new(path, *restored);
+    if (!renamed) show_refusal(renamed.failed(), path, {}, *restored);
+    return renamed.outcome();
+  }).ok();
 }
 
 }  // namespace mites

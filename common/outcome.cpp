@@ -1,10 +1,9 @@
 #include "common/outcome.h"
 
-#include "common/result.h"
-
 #include <cstring>
 
 #include "common/cipher_settings.h"
+#include "common/result.h"
 
 namespace mites {
 

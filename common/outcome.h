@@ -47,7 +47,8 @@ enum class Failure : std::uint8_t {
   not_hidden_name,       // not entirely hexadecimal, or too short to be a hidden name
   wrong_name_key,        // it deciphers to something this system never hides
   rename_failed,         // error holds the system's reason
-  key_refused,           // a key or passphrase that cannot be used; the detail says why ("the key is empty")
+  // Keys and passphrases the tool reads (cli/key_input.h):
+  key_refused,           // one that cannot be used; the detail says why ("the key is empty")
   // Signatures (pubkey/signature.h):
   malformed_signature,   // the signature file holds no signature text
   other,                 // shown through the messages, nothing more known
