@@ -7,21 +7,32 @@
 // or Result<void> when its failure may carry a detail.
 //
 //   Result<keyset> key = load_public_key(path);
-//   if (!key) return say(path + ": " + describe(key));
+//   if (!key) {
+//     say(path + ": " + describe(key));  // the detail, else describe(outcome)
+//     return;
+//   }
 //   use(*key);
 //
-// A failure is always spelled out (Failed), never made from an Outcome by
-// accident, so that an ok() Outcome can never pose as a failed Result:
+// A failure is always spelled out: Failed (like the value, taken as it is),
+// or an Outcome only through the explicit constructor, so that an ok()
+// Outcome never poses as a failure by accident (and counts as Failure::other
+// if it is given anyway):
 //
 //   return Failed(Failure::malformed_key_file, "the modulus is even");
 //   return Failed(input.failure());
-//   return Failed(other);  // the failure of another Result, passed on
+//   return Result<keyset>(text);  // text, a failed Result<FileText>, passed on
+//
+// What the accessors require and give:
+//   ok(), bool            always; true for a value
+//   value(), *, ->        require ok(); on a failure the program ends (std::terminate),
+//                         a fault of the caller as reading an empty optional is
+//   failed()              requires !ok(), else the program ends
+//   outcome()             always: Outcome::done() for a value, else the failure's
+//   failure(), detail()   always: Failure::none and "" for a value
+//   describe(result)      always: "" for a value, else the detail or describe(outcome)
 //
 // guard_engine (common/outcome.h) runs an engine returning a Result as well
-// as one returning an Outcome.
-//
-// The accessors of the value require ok(): on a failure they end the program
-// (std::terminate), as reading an empty optional would be a fault of the caller.
+// as one returning an Outcome, so that no exception leaves it.
 #pragma once
 
 #include <exception>

@@ -30,28 +30,22 @@ namespace {
 
 Result<SecretBytes> digest_of_file(const std::string& path, const ProgressFn& progress) {
   InputFile input;
-  std::uint64_t length = 0;
-  if (Outcome opened = open_for_hashing(input, path, file_hash_texts, length); !opened.ok()) {
-    return Result<SecretBytes>(opened);
-  }
-  std::optional<SecretBytes> result;
-  Outcome outcome = digest_opened_file(input, length, file_hash_parameters, progress, result);
-  if (!outcome.ok()) return Result<SecretBytes>(outcome);
-  return std::move(*result);
+  const Result<std::uint64_t> length = open_for_hashing(input, path, file_hash_texts);
+  if (!length) return Result<SecretBytes>(length);
+  return digest_opened_file(input, *length, file_hash_parameters, progress);
 }
 
 Outcome write_seal(const std::string& path, const ProgressFn& progress, Replace replace) {
   InputFile input;
-  std::uint64_t length = 0;
-  if (Outcome opened = open_for_hashing(input, path, file_hash_texts, length); !opened.ok()) return opened;
+  const Result<std::uint64_t> length = open_for_hashing(input, path, file_hash_texts);
+  if (!length) return length.outcome();
   AtomicOutput output;
   if (!output.open(sigfile_name(path), replace)) {
     if (output.failure().failure == Failure::output_exists) return output.failure();
     shownews(tr("hashtext not opened"));
   }
-  std::optional<SecretBytes> digest;
-  Outcome hashed = digest_opened_file(input, length, file_hash_parameters, progress, digest);
-  if (!hashed.ok()) return hashed;
+  const Result<SecretBytes> digest = digest_opened_file(input, *length, file_hash_parameters, progress);
+  if (!digest) return digest.outcome();
   if (output.failed()) return output.failure();
   std::string text = sigfile_text(*digest);
   if (!output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) || !output.commit()) {

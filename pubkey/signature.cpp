@@ -49,11 +49,11 @@ Outcome write_signature(AtomicOutput& output, const longnumber& value) {
 // signature_hash, unguarded.
 Outcome hash_for_signature(const std::string& path, longnumber& result, const ProgressFn& progress) {
   InputFile input;
-  std::uint64_t length = 0;
-  if (Outcome opened = open_for_hashing(input, path, signature_hash_texts, length); !opened.ok()) return opened;
-  std::optional<SecretBytes> digest;
-  Outcome hashed = digest_opened_file(input, length, numhash_parameters(signature_hash_length), progress, digest);
-  if (!hashed.ok()) return hashed;
+  const Result<std::uint64_t> length = open_for_hashing(input, path, signature_hash_texts);
+  if (!length) return length.outcome();
+  const Result<SecretBytes> digest =
+      digest_opened_file(input, *length, numhash_parameters(signature_hash_length), progress);
+  if (!digest) return digest.outcome();
   // As numhash leaves its result.
   result.frombytes(digest->data(), static_cast<std::int32_t>(digest->size()));
   result.countlen(true);
