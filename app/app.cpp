@@ -5,7 +5,7 @@
 #include <wx/image.h>
 
 #include "app/frame.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 
 namespace mites {
 

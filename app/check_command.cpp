@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/long_work.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/suffixes.h"
@@ -22,11 +22,11 @@ void say(const wxString& text, Severity severity) { show_box(to_utf8(text), tr("
 std::optional<SecretBytes> read_expected_digest(const std::string& sig) {
   Result<SecretBytes> digest = read_sigfile(sig);
   if (digest.failure() == Failure::malformed_sigfile) {
-    say(wxString::Format(ui_text("%s holds no hash of hashing mites"), from_utf8(sig)), Severity::failure);
+    say(wxString::Format(translated("%s holds no hash of hashing mites"), from_utf8(sig)), Severity::failure);
     return std::nullopt;
   }
   if (!digest) {
-    say(wxString::Format(ui_text("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(digest))),
+    say(wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(digest))),
         Severity::failure);
     return std::nullopt;
   }
@@ -45,24 +45,24 @@ void run_check(wxWindow* parent, const std::string& path) {
   const std::optional<SecretBytes> expected = read_expected_digest(sig);
   if (!expected) return;
 
-  LongWork work(parent, ui_text("hashing"), file_name_of(path));
+  LongWork work(parent, translated("hashing"), file_name_of(path));
   const Result<SecretBytes> digest = hash_file(path, work.progress());
   const Outcome outcome = digest.outcome();
   work.finish();
   if (outcome.failure == Failure::cancelled) {
-    say(ui_text("cacelled by user"), Severity::information);
+    say(translated("cacelled by user"), Severity::information);
   } else if (!outcome.ok()) {
     // The hash's own message may not name the file; this box names it with the cause.
-    say(wxString::Format(ui_text("%s could not be hashed, so it was not checked against %s"), from_utf8(path),
+    say(wxString::Format(translated("%s could not be hashed, so it was not checked against %s"), from_utf8(path),
                          from_utf8(sig)) +
             "\n" + from_utf8(path + ": " + describe(outcome)),
         Severity::failure);
   } else if (same_digest(*digest, *expected)) {
-    say(wxString::Format(ui_text("OK: %s is unchanged since %s was written"), from_utf8(path), from_utf8(sig)),
+    say(wxString::Format(translated("OK: %s is unchanged since %s was written"), from_utf8(path), from_utf8(sig)),
         Severity::information);
   } else {
     // The check worked; what it found is the warning.
-    say(wxString::Format(ui_text("FAILED: %s has changed since %s was written"), from_utf8(path), from_utf8(sig)),
+    say(wxString::Format(translated("FAILED: %s has changed since %s was written"), from_utf8(path), from_utf8(sig)),
         Severity::warning);
   }
 }

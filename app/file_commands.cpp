@@ -18,7 +18,7 @@
 #include "app/key_dialog.h"
 #include "app/keybuf.h"
 #include "app/long_work.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
@@ -80,7 +80,7 @@ const CipherCommand* cipher_command_of(Command command) {
 // cancelled. "*.*" means every file only on Windows: elsewhere it hides the
 // names without a dot, such as the "_c3" copy of a file named "notes".
 std::string choose_file() {
-  return to_utf8(wxFileSelector(ui_text("Choose a file to open"), wxEmptyString, wxEmptyString, wxEmptyString,
+  return to_utf8(wxFileSelector(translated("Choose a file to open"), wxEmptyString, wxEmptyString, wxEmptyString,
                                 wxFileSelectorDefaultWildcardStr, 0, nullptr));
 }
 
@@ -121,8 +121,8 @@ AtOutput look_at(const std::string& output) {
 
 // Asks whether an existing file may be replaced, No being the default.
 bool user_allows_replacing(const std::string& output) {
-  const wxString question = wxString::Format(ui_text("%s exists already. Replace it?"), file_name_of(output));
-  return wxMessageBox(question, ui_text("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES;
+  const wxString question = wxString::Format(translated("%s exists already. Replace it?"), file_name_of(output));
+  return wxMessageBox(question, translated("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES;
 }
 
 // How the core may treat the output's name: replaced only after the user said
@@ -214,7 +214,7 @@ void run_cipher(wxWindow* frame, const CipherCommand& command, const WindowTask&
     return;
   }
 
-  LongWork work(frame, ui_text(command.progress_title), file_name_of(task.path));
+  LongWork work(frame, translated(command.progress_title), file_name_of(task.path));
   const Outcome outcome = command.operation(task.path, reinterpret_cast<const byte*>(key.data()),
                                             static_cast<std::int32_t>(key.size()), rounds, mixcount, half,
                                             chained, OutputRules{work.progress(), task.replace});
@@ -232,7 +232,7 @@ void run_cipher(wxWindow* frame, const CipherCommand& command, const WindowTask&
 // that appeared meanwhile gets none. The box names the file and the cause.
 void run_hash(wxWindow* frame, const WindowTask& task) {
   const std::string sig = sigfile_name(task.path);
-  LongWork work(frame, ui_text("hashing"), file_name_of(task.path));
+  LongWork work(frame, translated("hashing"), file_name_of(task.path));
   const Outcome outcome = write_sigfile(task.path, work.progress(), task.replace);
   work.finish();
   if (outcome.failure == Failure::cancelled) {
@@ -273,9 +273,9 @@ void run_menu_command(wxWindow* frame, Command command) {
 // Enciphering or hashing, for a file whose name does not say; none when the
 // user leaves it out.
 std::optional<Command> ask_encipher_or_hash(const std::string& path) {
-  wxMessageDialog question(nullptr, wxString::Format(ui_text("What shall be done with %s?"), from_utf8(path)),
-                           ui_text("Message:"), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
-  question.SetYesNoCancelLabels(ui_text("encipher"), ui_text("hashing mites"), wxID_CANCEL);
+  wxMessageDialog question(nullptr, wxString::Format(translated("What shall be done with %s?"), from_utf8(path)),
+                           translated("Message:"), wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
+  question.SetYesNoCancelLabels(translated("encipher"), translated("hashing mites"), wxID_CANCEL);
   switch (question.ShowModal()) {
     case wxID_YES:
       return Command::encipher;

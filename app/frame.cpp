@@ -8,11 +8,11 @@
 #include <wx/version.h>
 
 #include "app/ids.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/news.h"
 #include "common/settings.h"
 #include "common/translate.h"
-#include "pubkey/startup_objects.h"
+#include "pubkey/seed_pool.h"
 
 namespace mites {
 
@@ -31,7 +31,7 @@ constexpr const char* platform_tag() {
 }
 
 wxString about_text() {
-  return wxString::Format(ui_text("Jumping Mites %s\n"
+  return wxString::Format(translated("Jumping Mites %s\n"
                                   "Enciphers a file into a copy beside it (its name followed by \"_c3\"), "
                                   "deciphers such a copy back with the same key, and writes the "
                                   "65-byte \"hashing mites\" hash of a file into a \".sig\" file.\n"
@@ -68,7 +68,7 @@ wxString buildinfo(bool long_form) {
 
 stone_bridgeFrame::stone_bridgeFrame(wxWindow* parent, wxWindowID id)
     : wxFrame(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "id") {
-  SetTitle(ui_text("Jumping Mites"));
+  SetTitle(translated("Jumping Mites"));
   build_menu_bar();
   build_status_bar();
   build_hint();
@@ -88,9 +88,9 @@ void stone_bridgeFrame::build_menu_bar() {
   auto* menu_bar = new wxMenuBar();
 
   auto* file_menu = new wxMenu();
-  file_menu->Append(new wxMenuItem(file_menu, ID_MENU_QUIT, ui_text("Quit\tAlt-F4"),
-                                   ui_text("Quit the application"), wxITEM_NORMAL));
-  menu_bar->Append(file_menu, ui_text("&File"));
+  file_menu->Append(new wxMenuItem(file_menu, ID_MENU_QUIT, translated("Quit\tAlt-F4"),
+                                   translated("Quit the application"), wxITEM_NORMAL));
+  menu_bar->Append(file_menu, translated("&File"));
 
   algorithm_menu_ = new wxMenu();
   // The four commands in their menu order, each kept in its member.
@@ -104,16 +104,16 @@ void stone_bridgeFrame::build_menu_bar() {
                                        {encipher_item_, ID_MENU_ENCIPHER, "encipher"},
                                        {decipher_item_, ID_MENU_DECIPHER, "decipher"}};
   for (const AlgorithmCommand& command : commands) {
-    command.item = new wxMenuItem(algorithm_menu_, command.id, ui_text(command.label), wxEmptyString,
+    command.item = new wxMenuItem(algorithm_menu_, command.id, translated(command.label), wxEmptyString,
                                   wxITEM_NORMAL);
     algorithm_menu_->Append(command.item);
   }
-  menu_bar->Append(algorithm_menu_, ui_text("Mites_symm_algorithm"));
+  menu_bar->Append(algorithm_menu_, translated("Mites_symm_algorithm"));
 
   auto* help_menu = new wxMenu();
-  help_menu->Append(new wxMenuItem(help_menu, ID_MENU_ABOUT, ui_text("About\tF1"),
-                                   ui_text("Show info about this application"), wxITEM_NORMAL));
-  menu_bar->Append(help_menu, ui_text("Help"));
+  help_menu->Append(new wxMenuItem(help_menu, ID_MENU_ABOUT, translated("About\tF1"),
+                                   translated("Show info about this application"), wxITEM_NORMAL));
+  menu_bar->Append(help_menu, translated("Help"));
 
   SetMenuBar(menu_bar);
 }
@@ -130,7 +130,7 @@ void stone_bridgeFrame::build_status_bar() {
 // A label straight on the frame (no panel), so that a drop anywhere on the
 // frame reaches the frame's drop target.
 void stone_bridgeFrame::build_hint() {
-  hint_ = new wxStaticText(this, wxID_ANY, ui_text("Drop a file here, or choose a command from the menu"),
+  hint_ = new wxStaticText(this, wxID_ANY, translated("Drop a file here, or choose a command from the menu"),
                            wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "hint");
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->AddStretchSpacer();

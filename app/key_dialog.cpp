@@ -9,7 +9,7 @@
 
 #include "app/ids.h"
 #include "app/keybuf.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/key_quality.h"
 #include "common/news.h"
 #include "common/secrets.h"
@@ -57,15 +57,15 @@ wxString strength_text(std::string_view key) {
   const int bits = static_cast<int>(strength.bits);
   switch (strength.verdict) {
     case KeyVerdict::weak:
-      return wxString::Format(ui_text("key strength: weak (about %d bits): it can be guessed; the file format has "
+      return wxString::Format(translated("key strength: weak (about %d bits): it can be guessed; the file format has "
                                       "no slow key derivation"),
                               bits);
     case KeyVerdict::fair:
-      return wxString::Format(ui_text("key strength: fair (about %d bits): a longer key is safer"), bits);
+      return wxString::Format(translated("key strength: fair (about %d bits): a longer key is safer"), bits);
     case KeyVerdict::strong:
       break;
   }
-  return wxString::Format(ui_text("key strength: strong (about %d bits)"), bits);
+  return wxString::Format(translated("key strength: strong (about %d bits)"), bits);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
   lock_secret_memory(keybuf.data(), keybuf.size());
   auto* grid = new wxFlexGridSizer(0, 3, 0, 0);
 
-  label_ = new wxStaticText(this, ID_STATICTEXT1, ui_text("Key:"), wxDefaultPosition, wxDefaultSize, 0,
+  label_ = new wxStaticText(this, ID_STATICTEXT1, translated("Key:"), wxDefaultPosition, wxDefaultSize, 0,
                             "ID_STATICTEXT1");
   add_cell(grid, label_);
 
@@ -85,13 +85,13 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
   key_field_->SetFocus();
   add_cell(grid, key_field_);
 
-  ok_button_ = new wxButton(this, ID_BUTTON1, ui_text("Ok"), wxDefaultPosition, wxDefaultSize, 0,
+  ok_button_ = new wxButton(this, ID_BUTTON1, translated("Ok"), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "ID_BUTTON1");
   ok_button_->SetBackgroundColour(wxColour(178, 244, 178));
   add_cell(grid, ok_button_);
 
   if (confirm) {
-    repeat_label_ = new wxStaticText(this, ID_STATICTEXT2, ui_text("Repeat:"), wxDefaultPosition, wxDefaultSize,
+    repeat_label_ = new wxStaticText(this, ID_STATICTEXT2, translated("Repeat:"), wxDefaultPosition, wxDefaultSize,
                                      0, "ID_STATICTEXT2");
     add_cell(grid, repeat_label_);
     repeat_field_ = make_key_field(ID_TEXTCTRL2, "ID_TEXTCTRL2");
@@ -103,7 +103,7 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
     add_spacer(grid);
   }
 
-  abort_button_ = new wxButton(this, ID_BUTTON2, ui_text("Abort"), wxDefaultPosition, wxSize(50, 24), 0,
+  abort_button_ = new wxButton(this, ID_BUTTON2, translated("Abort"), wxDefaultPosition, wxSize(50, 24), 0,
                                wxDefaultValidator, "ID_BUTTON2");
   abort_button_->SetBackgroundColour(wxColour(247, 164, 164));
   add_cell(grid, abort_button_);
@@ -161,7 +161,7 @@ void CiDet::add_confirm_rows(wxFlexGridSizer* grid) {
   add_spacer(grid);
   strength_line_ = make_line("strength", 3);
   add_cell(grid, strength_line_);
-  generate_button_ = new wxButton(this, wxID_ANY, ui_text("Generate"), wxDefaultPosition, wxDefaultSize, 0,
+  generate_button_ = new wxButton(this, wxID_ANY, translated("Generate"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "generate");
   add_cell(grid, generate_button_);
 
@@ -233,7 +233,7 @@ void CiDet::OnOk(wxCommandEvent&) {
   }
   if (!key.converted() || !store_key(key.text())) {
     // keybuf holds at most keybuf_size - 1 key bytes; the dialog stays open for a shorter key.
-    shownews(to_utf8(wxString::Format(ui_text("The key is too long: it needs %zu bytes in UTF-8, "
+    shownews(to_utf8(wxString::Format(translated("The key is too long: it needs %zu bytes in UTF-8, "
                                               "but at most %zu fit. Please type a shorter key."),
                                       key.length(), keybuf_size - 1)));
     return;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 
 namespace mites {
 

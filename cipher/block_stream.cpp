@@ -68,7 +68,7 @@ void xor_block(byte* block, const byte* with, std::size_t size) {
 
 // Enciphers count chained plain blocks in place, one after the other; before
 // is the cipher block ahead of them (none for the first block of the stream).
-void encipher_chain(const BlockKey& key, byte* blocks, std::size_t count, const byte* before) {
+void encipher_chain(const FeistelSetup& key, byte* blocks, std::size_t count, const byte* before) {
   const std::size_t block_bytes = key.block_bytes();
   for (std::size_t b = 0; b < count; ++b) {
     byte* block = blocks + b * block_bytes;
@@ -80,7 +80,7 @@ void encipher_chain(const BlockKey& key, byte* blocks, std::size_t count, const 
 
 // Transforms count independent blocks, each thread its share in one call.
 // With chain, out block b is then XORed with in block b - 1 (before for b = 0).
-void transform_shared(WorkerPool& pool, const BlockKey& key, const byte* in, byte* out, std::size_t count,
+void transform_shared(WorkerPool& pool, const FeistelSetup& key, const byte* in, byte* out, std::size_t count,
                       const byte* before, bool chain) {
   const std::size_t block_bytes = key.block_bytes();
   pool.run(count, [&](std::size_t first, std::size_t last) {
@@ -94,7 +94,7 @@ void transform_shared(WorkerPool& pool, const BlockKey& key, const byte* in, byt
 
 }  // namespace
 
-void BlockKey::transform(const byte* in, byte* out, std::size_t count) const {
+void FeistelSetup::transform(const byte* in, byte* out, std::size_t count) const {
   if (!dofeistel_blocks(2 * half, klen, in, out, count, kraw, rounds, mixcount, slen, skey)) {
     std::puts("Error in dofeistel");
   }
@@ -158,7 +158,7 @@ std::optional<std::int64_t> parse_stream_header(const byte* block, std::size_t s
   return value;
 }
 
-Outcome encipher_stream(InputFile& input, AtomicOutput& output, const StreamFormat& format, const BlockKey& key,
+Outcome encipher_stream(InputFile& input, AtomicOutput& output, const StreamFormat& format, const FeistelSetup& key,
                         const byte* head, std::size_t head_size, const ProgressFn& progress) {
   const Result<std::uint64_t> size = measure_input(input);
   if (!size) return size.outcome();
@@ -200,7 +200,7 @@ Outcome encipher_stream(InputFile& input, AtomicOutput& output, const StreamForm
   return Outcome::done();
 }
 
-StreamDecipher::StreamDecipher(StreamReader& reader, const StreamFormat& format, const BlockKey& key)
+StreamDecipher::StreamDecipher(StreamReader& reader, const StreamFormat& format, const FeistelSetup& key)
     : reader_(reader),
       format_(format),
       key_(key),

@@ -24,7 +24,7 @@
 #include "common/result.h"
 #include "common/wipe.h"
 #include "common/worker_pool.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites {
 
@@ -37,7 +37,7 @@ struct StreamFormat {
 
 // dofeistel's key material for every block of a stream; rounds goes to
 // dofeistel unchanged (> 0 enciphers, < 0 deciphers).
-struct BlockKey {
+struct FeistelSetup {
   std::int32_t half;
   std::int32_t klen;
   const byte* kraw;
@@ -90,7 +90,7 @@ std::optional<std::int64_t> parse_stream_header(const byte* block, std::size_t s
 // encipher. On failure after its message: read_error (unmeasurable, short
 // read), write_error, other (no random filler), cancelled when progress said
 // stop. The output is not committed either way.
-Outcome encipher_stream(InputFile& input, AtomicOutput& output, const StreamFormat& format, const BlockKey& key,
+Outcome encipher_stream(InputFile& input, AtomicOutput& output, const StreamFormat& format, const FeistelSetup& key,
                         const byte* head, std::size_t head_size, const ProgressFn& progress);
 
 // Where deciphered bytes go: a file being written, or a comparison with a
@@ -134,7 +134,7 @@ class ComparingSink : public PlainSink {
 class StreamDecipher {
  public:
   // reader stands at the first cipher block; key.rounds must decipher.
-  StreamDecipher(StreamReader& reader, const StreamFormat& format, const BlockKey& key);
+  StreamDecipher(StreamReader& reader, const StreamFormat& format, const FeistelSetup& key);
 
   // Reads and deciphers the first block (bytes past the end read as 0xff)
   // and tests its header. The blocks it announces, after head bytes, must
@@ -161,7 +161,7 @@ class StreamDecipher {
 
   StreamReader& reader_;
   StreamFormat format_;
-  BlockKey key_;
+  FeistelSetup key_;
   StreamLayout layout_;
   SecretBytes cipher_;
   SecretBytes plain_;

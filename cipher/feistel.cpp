@@ -5,7 +5,7 @@
 #include "common/news.h"
 #include "common/translate.h"
 #include "mix/keyed.h"
-#include "mix/lanes.h"
+#include "mix/vector.h"
 #include "mix/scratch.h"
 
 namespace mites {
@@ -56,7 +56,7 @@ bool dofeistel_blocks(std::int32_t size, std::int32_t klen, const byte* in, byte
                       std::int32_t slen, const byte* skey) {
   const auto stride = static_cast<std::size_t>(size > 0 ? size : 0);
   // whole groups side by side in vector lanes where the processor has them, the rest one by one
-  const std::size_t done = feistel_lanes(size, klen, in, out, blocks, kraw, rounds, count, slen, skey);
+  const std::size_t done = feistel_vector(size, klen, in, out, blocks, kraw, rounds, count, slen, skey);
   for (std::size_t b = done; b < blocks; ++b) {
     if (!dofeistel(size, klen, in + b * stride, out + b * stride, kraw, rounds, count, slen, skey)) return false;
   }

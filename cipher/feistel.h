@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites {
 

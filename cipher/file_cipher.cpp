@@ -38,7 +38,7 @@ Outcome encipher_c3(const std::string& path, const byte* key, std::int32_t klen,
   AtomicOutput output;
   if (!output.open(encfile_output(path), job.replace)) return output.failure();
   output.keep_attributes_of(input.attributes());
-  const BlockKey feistel{half, klen, key, rounds, mixcount, half, stretched->data()};
+  const FeistelSetup feistel{half, klen, key, rounds, mixcount, half, stretched->data()};
   const Outcome blocks = encipher_stream(input, output, c3_format(chained), feistel, nullptr, 0, job.progress);
   return blocks.ok() ? commit_output(output) : blocks;
 }

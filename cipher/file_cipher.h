@@ -14,7 +14,7 @@
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/progress.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites {
 

@@ -25,7 +25,7 @@ std::optional<std::vector<byte>> encipher_bytes(const byte* plain, std::size_t s
                                                 std::int32_t klen) {
   const std::optional<SecretBytes> stretched = stretch(key, klen);
   if (!stretched) return std::nullopt;
-  const BlockKey feistel{half, klen, key, rounds, mixcount, half, stretched->data()};
+  const FeistelSetup feistel{half, klen, key, rounds, mixcount, half, stretched->data()};
   const std::size_t block = feistel.block_bytes();
   const StreamLayout layout = layout_for(static_cast<std::int64_t>(size), static_cast<std::int64_t>(block));
   SecretBytes stream(static_cast<std::size_t>(layout.block_count) * block);
@@ -51,7 +51,7 @@ Outcome decipher_bytes(const byte* cipher, std::size_t size, const byte* key, st
                        SecretBytes& plain) {
   const std::optional<SecretBytes> stretched = stretch(key, klen);
   if (!stretched) return Outcome::failed(Failure::empty_key);
-  const BlockKey feistel{half, klen, key, -rounds, mixcount, half, stretched->data()};
+  const FeistelSetup feistel{half, klen, key, -rounds, mixcount, half, stretched->data()};
   const std::size_t block = feistel.block_bytes();
   if (size == 0 || size % block != 0) return Outcome::failed(Failure::not_enciphered);
   SecretBytes stream(size);

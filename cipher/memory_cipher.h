@@ -11,7 +11,7 @@
 
 #include "common/outcome.h"
 #include "common/wipe.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites {
 

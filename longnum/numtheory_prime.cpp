@@ -1,7 +1,7 @@
 // Primality (trial division and Miller-Rabin) and the integer square root.
 #include "longnum/numtheory.h"
 #include "longnum/internal.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites {
 

@@ -8,7 +8,7 @@
 #include "common/random.h"
 #include "longnum/numtheory.h"
 #include "longnum/internal.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 #include "mix/mixers.h"
 
 namespace mites {

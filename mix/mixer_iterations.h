@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "mix/block.h"
+#include "mix/bytes.h"
 #include "mix/mixer_passes.h"
 #include "mix/mixer_passes_x86_64.h"
 
@@ -21,19 +21,19 @@ void run_chain(const Ix& ix, std::uint32_t n, Chain... chain) {
   for (std::uint32_t i = n - 1; i >= 1; --i) (chain.backward(ix, i), ...);
 }
 
-template <class Lane>
-void copy_lane(std::uint32_t n, const Lane& from, Lane& to) {
-  std::memcpy(to.w, from.w, n * Lane::entry_bytes);
+template <class Layout>
+void copy_block(std::uint32_t n, const Layout& from, Layout& to) {
+  std::memcpy(to.w, from.w, n * Layout::entry_bytes);
 }
 
 // One iteration of mixer A on w; spare is a second block. Afterwards w is the
 // block that holds the result and spare the other one.
-template <class Ix, class Lane>
-void mixa_iteration(const Ix& ix, std::uint32_t n, Lane& w, Lane& spare) {
-  MixaPass1<Lane> pass1{w};
+template <class Ix, class Layout>
+void mixa_iteration(const Ix& ix, std::uint32_t n, Layout& w, Layout& spare) {
+  MixaPass1<Layout> pass1{w};
   run_loop(EachStep{}, ix, n, pass1);
-  copy_lane(n, w, spare);
-  MixaPass2<Lane> pass2{mirrored(w, n), spare, n >> 1};
+  copy_block(n, w, spare);
+  MixaPass2<Layout> pass2{mirrored(w, n), spare, n >> 1};
   run_loop(EachStep{}, ix, n, pass2);
   std::swap(w, spare);
   auto pass3 = mixa_final(n, w, pass2.p);
@@ -41,11 +41,11 @@ void mixa_iteration(const Ix& ix, std::uint32_t n, Lane& w, Lane& spare) {
 }
 
 // One iteration of mixer B on w, in place.
-template <class Ix, class Lane>
-void mixb_iteration(const Ix& ix, std::uint32_t n, Lane w) {
-  MixbPass1<Lane> pass1{w};
+template <class Ix, class Layout>
+void mixb_iteration(const Ix& ix, std::uint32_t n, Layout w) {
+  MixbPass1<Layout> pass1{w};
   run_loop(MixbPass1Steps{}, ix, n, pass1);
-  MixbPass2<Lane> pass2{w};
+  MixbPass2<Layout> pass2{w};
   run_loop(MixbPass2Steps{}, ix, n, pass2);
   auto pass3 = mixb_final(n, w, pass2);
   run_loop(FinalSteps{}, ix, n, pass3);
@@ -55,16 +55,16 @@ void mixb_iteration(const Ix& ix, std::uint32_t n, Lane w) {
 // mixer B on the lane b, step by step in the same loops.
 // On x86-64, with two lanes of pairs, each call must reach the loop written
 // out for it (mix/mixer_passes_x86_64.h); the assertions say so at build time.
-template <class Ix, class Lane>
-void mixa_mixb_iteration(const Ix& ix, std::uint32_t n, Lane& a, Lane& a_spare, Lane b) {
+template <class Ix, class Layout>
+void mixa_mixb_iteration(const Ix& ix, std::uint32_t n, Layout& a, Layout& a_spare, Layout b) {
   constexpr bool written_out =
-      written_out_loops && std::is_same_v<Ix, LengthIndex> && std::is_same_v<Lane, PairLane>;
-  SideBySide<MixaPass1<Lane>, MixbPass1<Lane>> pass1{{a}, {b}};
+      written_out_loops && std::is_same_v<Ix, LengthIndex> && std::is_same_v<Layout, PairLayout>;
+  SideBySide<MixaPass1<Layout>, MixbPass1<Layout>> pass1{{a}, {b}};
   static_assert(!written_out || std::is_same_v<decltype(run_loop(MixbPass1Steps{}, ix, n, pass1)), WrittenOut>,
                 "pass 1 of two lanes of pairs no longer reaches its written-out loop");
   run_loop(MixbPass1Steps{}, ix, n, pass1);
-  copy_lane(n, a, a_spare);
-  SideBySide<MixaPass2<Lane>, MixbPass2<Lane>> pass2{{mirrored(a, n), a_spare, n >> 1}, {b}};
+  copy_block(n, a, a_spare);
+  SideBySide<MixaPass2<Layout>, MixbPass2<Layout>> pass2{{mirrored(a, n), a_spare, n >> 1}, {b}};
   static_assert(!written_out || std::is_same_v<decltype(run_loop(MixbPass2Steps{}, ix, n, pass2)), WrittenOut>,
                 "pass 2 of two lanes of pairs no longer reaches its written-out loop");
   run_loop(MixbPass2Steps{}, ix, n, pass2);
@@ -77,53 +77,53 @@ void mixa_mixb_iteration(const Ix& ix, std::uint32_t n, Lane& a, Lane& a_spare, 
 }
 
 // Bytes a lane of length n >= 2 takes in the general body.
-inline std::size_t general_lane_bytes(std::uint32_t n) {
-  return n <= 256 ? lane_stride<PairLane>(n) : lane_stride<ByteLane>(n);
+inline std::size_t general_layout_bytes(std::uint32_t n) {
+  return n <= 256 ? layout_stride<PairLayout>(n) : layout_stride<ByteLayout>(n);
 }
 
 // Calls body(ix, lane) with the general body's index policy and lane for the
-// block at w (general_lane_bytes(n) bytes), n >= 2.
+// block at w (general_layout_bytes(n) bytes), n >= 2.
 template <class Body>
-void with_general_lane(std::uint32_t n, byte* w, Body body) {
+void with_general_layout(std::uint32_t n, byte* w, Body body) {
   if (n <= 256) {
     const LengthIndex ix = index_for(n);
-    body(ix, PairLane{w});
+    body(ix, PairLayout{w});
   } else {
     const WideIndex ix{index_for(n)};
-    body(ix, ByteLane{w});
+    body(ix, ByteLayout{w});
   }
 }
 
 // The same with the masked body, for a power-of-two n.
 template <class Body>
-void with_power_of_two_lane(std::uint32_t n, byte* w, Body body) {
+void with_power_of_two_layout(std::uint32_t n, byte* w, Body body) {
   const PowerOfTwoIndex ix{n};
-  body(ix, ByteLane{w});
+  body(ix, ByteLayout{w});
 }
 
 inline bool is_power_of_two(std::uint32_t n) { return (n & (n - 1)) == 0; }
 
 // The body the mixers use for length n >= 2, and the bytes its lane takes.
 template <class Body>
-void with_lane(std::uint32_t n, byte* w, Body body) {
+void with_layout(std::uint32_t n, byte* w, Body body) {
   if (is_power_of_two(n)) {
-    with_power_of_two_lane(n, w, body);
+    with_power_of_two_layout(n, w, body);
   } else {
-    with_general_lane(n, w, body);
+    with_general_layout(n, w, body);
   }
 }
 
-inline std::size_t lane_bytes(std::uint32_t n) {
-  return is_power_of_two(n) ? n : general_lane_bytes(n);
+inline std::size_t layout_bytes(std::uint32_t n) {
+  return is_power_of_two(n) ? n : general_layout_bytes(n);
 }
 
-template <class Ix, class Lane>
-void fill_lane(const Ix& ix, std::uint32_t n, Lane w, const byte* from) {
+template <class Ix, class Layout>
+void fill_block(const Ix& ix, std::uint32_t n, Layout w, const byte* from) {
   for (std::uint32_t i = 0; i < n; ++i) w.store(ix, i, from[i]);
 }
 
-template <class Lane>
-void read_lane(std::uint32_t n, const Lane& w, byte* to) {
+template <class Layout>
+void read_block(std::uint32_t n, const Layout& w, byte* to) {
   for (std::uint32_t i = 0; i < n; ++i) to[i] = static_cast<byte>(w.value(i));
 }
 

@@ -3,8 +3,8 @@
 // - the index policy Ix reduces positions modulo n: masks for a power-of-two
 //   length (PowerOfTwoIndex), a table, a conditional subtraction and a
 //   multiply-shift for any other (LengthIndex; WideIndex above 256 bytes);
-// - the lane says where the block's bytes live: one byte an entry (ByteLane),
-//   or each byte beside its value mod n (PairLane), so that the chains of
+// - the lane says where the block's bytes live: one byte an entry (ByteLayout),
+//   or each byte beside its value mod n (PairLayout), so that the chains of
 //   dependent index loads read the reduction instead of looking it up.
 //
 // Each pass is a small stepper: its state lives in registers and step()
@@ -26,7 +26,7 @@
 #include <tuple>
 #include <utility>
 
-#include "mix/block.h"
+#include "mix/bytes.h"
 #include "mix/modulus.h"
 #include "mix/side_by_side_internal.h"
 
@@ -49,7 +49,7 @@ struct WideIndex {
 };
 
 // A block stored one byte an entry; its reductions come from the index policy.
-struct ByteLane {
+struct ByteLayout {
   static constexpr std::size_t entry_bytes = 1;
   static constexpr std::size_t copies = 1;
   byte* w;
@@ -86,7 +86,7 @@ struct ByteLane {
 // a variable amount, which on x86 ties up the one count register. The tables
 // travel with the index, not with the lane: two lanes in one loop then share
 // their registers.
-struct PairLane {
+struct PairLayout {
   static constexpr std::size_t entry_bytes = 2;
   static constexpr std::size_t copies = 2;  // room for the final pass's mirror
   byte* w;
@@ -116,7 +116,7 @@ struct PairLane {
 // chain loses its reduction. Every store writes both copies. The copy is
 // found through the index's n, not a pointer of its own: two lanes side by
 // side already hold every register the loops have.
-struct MirroredPairLane {
+struct MirroredPairLayout {
   byte* w;
 
   std::uint32_t value(std::size_t i) const { return w[2 * i]; }
@@ -126,7 +126,7 @@ struct MirroredPairLane {
     store_pair(ix, i, ix.pairs + 2 * static_cast<std::size_t>(v & 0xffu));
   }
   void store_rotated(const LengthIndex& ix, std::size_t i, std::uint32_t v, std::uint32_t r) {
-    store_pair(ix, i, PairLane::rotated_pair(ix, v, r));
+    store_pair(ix, i, PairLayout::rotated_pair(ix, v, r));
   }
   void store_pair(const LengthIndex& ix, std::size_t i, const byte* from) {
     // one load of the pair: a store through w may alias the table for all the compiler knows
@@ -140,16 +140,16 @@ struct MirroredPairLane {
 // The lane that mixer A's pass 2 reads and the final pass runs on: byte
 // lanes as they are, pair lanes with their mirror, made here from the first n
 // entries.
-inline ByteLane mirrored(ByteLane lane, std::uint32_t) { return lane; }
-inline MirroredPairLane mirrored(PairLane lane, std::uint32_t n) {
+inline ByteLayout mirrored(ByteLayout lane, std::uint32_t) { return lane; }
+inline MirroredPairLayout mirrored(PairLayout lane, std::uint32_t n) {
   std::memcpy(lane.w + 2 * static_cast<std::size_t>(n), lane.w, 2 * static_cast<std::size_t>(n));
   return {lane.w};
 }
 
 // Bytes from one lane of length n to the next in a work block.
-template <class Lane>
-std::size_t lane_stride(std::uint32_t n) {
-  return n * Lane::entry_bytes * Lane::copies;
+template <class Layout>
+std::size_t layout_stride(std::uint32_t n) {
+  return n * Layout::entry_bytes * Layout::copies;
 }
 
 // All ones when bit b of v is set, else zero. The tests on data bits are
@@ -181,13 +181,13 @@ inline std::uint32_t next_mod257(std::uint32_t r) { return r == 256u ? 0u : r + 
 
 // The running sum stays in a register: reading it back from the block would
 // put a store-to-load round trip on every step.
-template <class Lane>
+template <class Layout>
 struct ChainPass {
-  Lane w;
+  Layout w;
   std::uint32_t b;
   std::uint32_t sum;
   template <class Ix>
-  ChainPass(const Ix& ix, Lane lane, byte a, byte b_)
+  ChainPass(const Ix& ix, Layout lane, byte a, byte b_)
       : w(lane), b(b_), sum((lane.value(0) + a) & 0xffu) {
     w.store(ix, 0, sum);
   }
@@ -204,9 +204,9 @@ struct ChainPass {
 };
 
 // Mixer A, pass 1, in place.
-template <class Lane>
+template <class Layout>
 struct MixaPass1 {
-  Lane w;
+  Layout w;
   std::uint32_t j257 = 0;  // j mod 257
 
   template <class Ix>
@@ -224,12 +224,12 @@ struct MixaPass1 {
 
 // Mixer A, pass 2: reads w (complementing some of its bytes on the way) and
 // writes c, which must start as a copy of w. p ends as the final position.
-// w is read through its mirror (see MirroredPairLane): the chain of positions
+// w is read through its mirror (see MirroredPairLayout): the chain of positions
 // indexes it by k + p.
-template <class Lane, class Read = decltype(mirrored(Lane{}, 2))>
+template <class Layout, class Read = decltype(mirrored(Layout{}, 2))>
 struct MixaPass2 {
   Read w;
-  Lane c;
+  Layout c;
   std::uint32_t p;
   std::uint32_t k257 = 0;  // k mod 257
 
@@ -249,9 +249,9 @@ struct MixaPass2 {
 };
 
 // Mixer B, pass 1, in place. Even steps complement the byte at t.
-template <class Lane>
+template <class Layout>
 struct MixbPass1 {
-  Lane w;
+  Layout w;
 
   template <bool even, class Ix>
   void step(const Ix& ix, std::uint32_t j, std::uint32_t next) {
@@ -266,9 +266,9 @@ struct MixbPass1 {
 };
 
 // Mixer B, pass 2, in place; p ends as s, u as v. Odd steps complement the byte at u.
-template <class Lane>
+template <class Layout>
 struct MixbPass2 {
-  Lane w;
+  Layout w;
   std::uint32_t p = 0;
   std::uint32_t u = 0;
 
@@ -318,9 +318,9 @@ inline std::uint32_t choose_final(std::uint32_t e, std::uint32_t bit, std::uint3
 // Pass 3 of both mixers: 2n steps, each rotating the visited byte by one of
 // two running amounts A and B and adding it to the other. Only A mod 8 and
 // B mod 8 are ever used, so both may wrap.
-template <class Lane>
+template <class Layout>
 struct FinalPass {
-  Lane w;
+  Layout w;
   std::uint32_t q;
   std::uint32_t a;
   std::uint32_t b;
@@ -335,14 +335,14 @@ struct FinalPass {
   }
 };
 
-template <class Lane>
-auto mixa_final(std::uint32_t n, Lane w, std::uint32_t s) {
+template <class Layout>
+auto mixa_final(std::uint32_t n, Layout w, std::uint32_t s) {
   auto lane = mirrored(w, n);
   return FinalPass<decltype(lane)>{lane, s, s, 2 * s};
 }
 
-template <class Lane>
-auto mixb_final(std::uint32_t n, Lane w, const MixbPass2<Lane>& pass2) {
+template <class Layout>
+auto mixb_final(std::uint32_t n, Layout w, const MixbPass2<Layout>& pass2) {
   auto lane = mirrored(w, n);
   return FinalPass<decltype(lane)>{lane, pass2.p, pass2.p, pass2.p + pass2.u};
 }

@@ -1,11 +1,11 @@
-// The loops of two lanes of pairs (PairLane, LengthIndex: blocks of 3 to 256
+// The loops of two lanes of pairs (PairLayout, LengthIndex: blocks of 3 to 256
 // bytes that are not a power of two) written out in x86-64 assembly, where
 // the compiler's own loops run out of registers and keep a value on a chain
 // in the stack frame. Each overloads the portable run_loop of
 // mix/mixer_passes.h for exactly the passes it replaces:
-// - FinalSteps over two FinalPass<MirroredPairLane> (the final pass of A and B),
-// - MixbPass2Steps over SideBySide<MixaPass2<PairLane>, MixbPass2<PairLane>>,
-// - MixbPass1Steps over SideBySide<MixaPass1<PairLane>, MixbPass1<PairLane>>,
+// - FinalSteps over two FinalPass<MirroredPairLayout> (the final pass of A and B),
+// - MixbPass2Steps over SideBySide<MixaPass2<PairLayout>, MixbPass2<PairLayout>>,
+// - MixbPass1Steps over SideBySide<MixaPass1<PairLayout>, MixbPass1<PairLayout>>,
 // and returns WrittenOut, so that the iterations (mix/mixer_iterations.h)
 // prove at build time that their calls reach these loops: a change of a pass
 // type's shape would otherwise fall back to the portable loop without a word.
@@ -126,8 +126,8 @@ inline constexpr bool written_out_loops = true;
   "lea 1(%[lm],%[" q "]), %[t2]\n\t"                                              \
   "movzbl 1(%[" w "],%[t2],2), %k[" nq "]\n\t"
 
-inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, FinalPass<MirroredPairLane>& one,
-                     FinalPass<MirroredPairLane>& other) {
+inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, FinalPass<MirroredPairLayout>& one,
+                     FinalPass<MirroredPairLayout>& other) {
   std::uint64_t q1 = one.q, q2 = other.q, next1, next2;
   std::uint64_t sums1 = (one.a & 7u) | std::uint64_t{one.b & 7u} << 32;
   std::uint64_t sums2 = (other.a & 7u) | std::uint64_t{other.b & 7u} << 32;
@@ -243,9 +243,9 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
   : "cc", "memory"
 
 inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t n,
-                     SideBySide<MixaPass2<PairLane>, MixbPass2<PairLane>>& pass) {
-  MixaPass2<PairLane>& a = pass.a;
-  MixbPass2<PairLane>& b = pass.b;
+                     SideBySide<MixaPass2<PairLayout>, MixbPass2<PairLayout>>& pass) {
+  MixaPass2<PairLayout>& a = pass.a;
+  MixbPass2<PairLayout>& b = pass.b;
   std::uint64_t pa = a.p, pb = b.p, u = b.u, k = 0, k257 = a.k257, t1, t2, t3, t4, t5;
   const std::uint64_t length = n;
   // steps k (even) and k + 1 (odd) while k + 1 < n, as MixbPass2Steps; n >= 2
@@ -333,9 +333,9 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   : "cc", "memory"
 
 inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t n,
-                     SideBySide<MixaPass1<PairLane>, MixbPass1<PairLane>>& pass) {
-  MixaPass1<PairLane>& a = pass.a;
-  MixbPass1<PairLane>& b = pass.b;
+                     SideBySide<MixaPass1<PairLayout>, MixbPass1<PairLayout>>& pass) {
+  MixaPass1<PairLayout>& a = pass.a;
+  MixbPass1<PairLayout>& b = pass.b;
   std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4;
   const std::uint64_t length = n;
   // steps in pairs, even then odd; the last step reads position 0 as its next

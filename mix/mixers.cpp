@@ -15,19 +15,19 @@ namespace {
 // Two lanes of 256 pairs with their mirrors, or of 2048 single bytes.
 constexpr std::size_t kStackLanes = 2 * 1024;
 
-template <class Ix, class Lane>
-void mixa_lanes(Ix ix, std::uint32_t n, Lane w, const byte* in, byte* out, std::int32_t count) {
-  Lane spare{w.w + lane_stride<Lane>(n)};
-  fill_lane(ix, n, w, in);
+template <class Ix, class Layout>
+void mixa_block(Ix ix, std::uint32_t n, Layout w, const byte* in, byte* out, std::int32_t count) {
+  Layout spare{w.w + layout_stride<Layout>(n)};
+  fill_block(ix, n, w, in);
   for (std::int32_t i = 0; i < count; ++i) mixa_iteration(ix, n, w, spare);
-  read_lane(n, w, out);
+  read_block(n, w, out);
 }
 
-template <class Ix, class Lane>
-void mixb_lanes(Ix ix, std::uint32_t n, Lane w, const byte* in, byte* out, std::int32_t count) {
-  fill_lane(ix, n, w, in);
+template <class Ix, class Layout>
+void mixb_block(Ix ix, std::uint32_t n, Layout w, const byte* in, byte* out, std::int32_t count) {
+  fill_block(ix, n, w, in);
   for (std::int32_t i = 0; i < count; ++i) mixb_iteration(ix, n, w);
-  read_lane(n, w, out);
+  read_block(n, w, out);
 }
 
 // Runs mix(ix, lane) on a work block of `lanes` lanes of the chosen body.
@@ -35,10 +35,10 @@ template <class Mix>
 void with_body(Body body, std::uint32_t n, std::size_t lanes, Mix mix) {
   if (body == Body::power_of_two) {
     ScratchBlock<kStackLanes> work(lanes * n);
-    with_power_of_two_lane(n, work.data(), mix);
+    with_power_of_two_layout(n, work.data(), mix);
   } else {
-    ScratchBlock<kStackLanes> work(lanes * general_lane_bytes(n));
-    with_general_lane(n, work.data(), mix);
+    ScratchBlock<kStackLanes> work(lanes * general_layout_bytes(n));
+    with_general_layout(n, work.data(), mix);
   }
 }
 
@@ -56,13 +56,13 @@ bool mix_body(Body body, std::int32_t n, std::size_t lanes, Lanes run) {
 
 bool bytmixa_body(Body body, std::int32_t n, const byte* in, byte* out, std::int32_t count) {
   return mix_body(body, n, 2, [&](auto ix, std::uint32_t length, auto lane) {
-    mixa_lanes(ix, length, lane, in, out, count);
+    mixa_block(ix, length, lane, in, out, count);
   });
 }
 
 bool bytmixb_body(Body body, std::int32_t n, const byte* in, byte* out, std::int32_t count) {
   return mix_body(body, n, 1, [&](auto ix, std::uint32_t length, auto lane) {
-    mixb_lanes(ix, length, lane, in, out, count);
+    mixb_block(ix, length, lane, in, out, count);
   });
 }
 
@@ -94,7 +94,7 @@ bool bytchain(std::int32_t n, byte* w, int a, int b) {
   // the chain takes no reductions: any index policy does
   const detail::PowerOfTwoIndex ix{2};
   detail::run_chain(ix, static_cast<std::uint32_t>(n),
-                    detail::ChainPass<detail::ByteLane>(ix, detail::ByteLane{w}, static_cast<byte>(a),
+                    detail::ChainPass<detail::ByteLayout>(ix, detail::ByteLayout{w}, static_cast<byte>(a),
                                                         static_cast<byte>(b)));
   return true;
 }

@@ -14,16 +14,16 @@
 //   release build, and chosen for their passes by static assertions in
 //   mix/mixer_iterations.h;
 // - the vector kernel that runs many Feistel blocks side by side (AVX2,
-//   AVX-512): mix/lanes.h, mix/lanes_kernel.h, mix/lanes_avx2.cpp,
-//   mix/lanes_avx512.cpp; bound block by block to the scalar form by
-//   tests/cipher/feistel_lanes_test.cpp.
+//   AVX-512): mix/vector.h, mix/vector_kernel.h, mix/vector_avx2.cpp,
+//   mix/vector_avx512.cpp; bound block by block to the scalar form by
+//   tests/cipher/feistel_vector_test.cpp.
 // A block is n bytes with n a signed 32-bit count; n < 2 is rejected with
 // false and the output untouched. Input and output may be the same array.
 #pragma once
 
 #include <cstdint>
 
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites {
 

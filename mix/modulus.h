@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites::detail {
 

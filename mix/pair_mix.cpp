@@ -17,17 +17,17 @@ constexpr std::size_t kStackLanes = 4 * 1024;
 // step by step in one loop: chain with chain, A with B, then B with A.
 // fill(ix, lane) writes the input into the first lane; out receives the XOR of
 // the two lanes' bytes from..from + length - 1.
-template <class Ix, class Lane, class Fill>
-void pair_lanes(Ix ix, std::uint32_t n, Lane first, Fill fill, std::int32_t count,
+template <class Ix, class Layout, class Fill>
+void pair_lanes(Ix ix, std::uint32_t n, Layout first, Fill fill, std::int32_t count,
                 std::uint32_t from, std::uint32_t length, byte* out) {
-  const std::size_t lane_size = lane_stride<Lane>(n);
-  Lane first_spare{first.w + lane_size};
-  Lane second{first.w + 2 * lane_size};
-  Lane second_spare{first.w + 3 * lane_size};
+  const std::size_t lane_size = layout_stride<Layout>(n);
+  Layout first_spare{first.w + lane_size};
+  Layout second{first.w + 2 * lane_size};
+  Layout second_spare{first.w + 3 * lane_size};
   fill(ix, first);
-  copy_lane(n, first, second);
+  copy_block(n, first, second);
   for (std::int32_t i = 0; i < count; ++i) {
-    run_chain(ix, n, ChainPass<Lane>(ix, first, 127, 1), ChainPass<Lane>(ix, second, 63, 7));
+    run_chain(ix, n, ChainPass<Layout>(ix, first, 127, 1), ChainPass<Layout>(ix, second, 63, 7));
     mixa_mixb_iteration(ix, n, first, first_spare, second);
     mixa_mixb_iteration(ix, n, second, second_spare, first);
   }
@@ -37,8 +37,8 @@ void pair_lanes(Ix ix, std::uint32_t n, Lane first, Fill fill, std::int32_t coun
 
 // kbytmixx's work block, written into the lane as it is made: the first input
 // plus the key, the second input, then the low bytes of the positions.
-template <class Ix, class Lane>
-void fill_keyed(const Ix& ix, Lane lane, const KeyedWork& work) {
+template <class Ix, class Layout>
+void fill_keyed(const Ix& ix, Layout lane, const KeyedWork& work) {
   std::uint32_t i = 0;
   if (work.key != nullptr) {
     for (std::uint32_t k = 0; i < work.la; ++i) {
@@ -52,40 +52,40 @@ void fill_keyed(const Ix& ix, Lane lane, const KeyedWork& work) {
   for (; i < work.m; ++i) lane.store(ix, i, i);
 }
 
-template <class Ix, class Lane>
-void iterated(Ix ix, std::uint32_t n, Lane w, byte* out, std::int32_t count) {
-  Lane spare{w.w + lane_stride<Lane>(n)};
-  fill_lane(ix, n, w, out);
+template <class Ix, class Layout>
+void iterated(Ix ix, std::uint32_t n, Layout w, byte* out, std::int32_t count) {
+  Layout spare{w.w + layout_stride<Layout>(n)};
+  fill_block(ix, n, w, out);
   for (std::int32_t i = 0; i < count; ++i) {
-    run_chain(ix, n, ChainPass<Lane>(ix, w, 127, 1));
+    run_chain(ix, n, ChainPass<Layout>(ix, w, 127, 1));
     mixa_iteration(ix, n, w, spare);
     mixb_iteration(ix, n, w);
   }
-  read_lane(n, w, out);
+  read_block(n, w, out);
 }
 
 }  // namespace
 
 void pair_mix(std::uint32_t n, const byte* in, byte* out, std::int32_t count) {
-  ScratchBlock<kStackLanes> lanes(4 * lane_bytes(n));
-  with_lane(n, lanes.data(), [&](auto ix, auto lane) {
-    auto fill = [&](const auto& index, auto first) { fill_lane(index, n, first, in); };
+  ScratchBlock<kStackLanes> lanes(4 * layout_bytes(n));
+  with_layout(n, lanes.data(), [&](auto ix, auto lane) {
+    auto fill = [&](const auto& index, auto first) { fill_block(index, n, first, in); };
     pair_lanes(ix, n, lane, fill, count, 0, n, out);
   });
 }
 
 void keyed_pair_mix(const KeyedWork& work, std::int32_t count, byte* out) {
   const std::uint32_t n = work.m;
-  ScratchBlock<kStackLanes> lanes(4 * lane_bytes(n));
-  with_lane(n, lanes.data(), [&](auto ix, auto lane) {
+  ScratchBlock<kStackLanes> lanes(4 * layout_bytes(n));
+  with_layout(n, lanes.data(), [&](auto ix, auto lane) {
     auto fill = [&](const auto& index, auto first) { fill_keyed(index, first, work); };
     pair_lanes(ix, n, lane, fill, count, work.lb / 2, work.la, out);
   });
 }
 
 void iterated_mix(std::uint32_t n, byte* out, std::int32_t count) {
-  ScratchBlock<kStackLanes / 2> lanes(2 * lane_bytes(n));
-  with_lane(n, lanes.data(), [&](auto ix, auto lane) { iterated(ix, n, lane, out, count); });
+  ScratchBlock<kStackLanes / 2> lanes(2 * layout_bytes(n));
+  with_layout(n, lanes.data(), [&](auto ix, auto lane) { iterated(ix, n, lane, out, count); });
 }
 
 }  // namespace mites::detail

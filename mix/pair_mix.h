@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites::detail {
 

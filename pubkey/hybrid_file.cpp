@@ -17,7 +17,7 @@
 #include "common/wipe.h"
 #include "longnum/numtheory.h"
 #include "pubkey/hybrid_reading.h"
-#include "pubkey/startup_objects.h"
+#include "pubkey/seed_pool.h"
 
 namespace mites {
 
@@ -46,7 +46,7 @@ void raise(longnumber& v, keyset& key, longnumber& exponent) {
 constexpr StreamFormat hybrid_format{"siz:", true, false};
 
 // The dofeistel key of the hybrid blocks: the file key as the raw key, no stretched key.
-BlockKey file_key_feistel(const SecretBytes& filekey, int rounds, std::int32_t mixcount, std::int32_t half) {
+FeistelSetup file_key_feistel(const SecretBytes& filekey, int rounds, std::int32_t mixcount, std::int32_t half) {
   return {half, static_cast<std::int32_t>(filekey.size()), filekey.data(), rounds, mixcount, 0, nullptr};
 }
 

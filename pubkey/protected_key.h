@@ -34,7 +34,7 @@
 #include "common/outcome.h"
 #include "common/result.h"
 #include "common/wipe.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 #include "pubkey/keyset.h"
 
 namespace mites {

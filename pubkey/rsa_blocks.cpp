@@ -11,7 +11,7 @@
 #include "common/random.h"
 #include "common/translate.h"
 #include "longnum/numtheory.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites {
 

@@ -7,7 +7,7 @@
 
 #include "common/settings.h"
 #include "gui_test_support.h"
-#include "pubkey/startup_objects.h"
+#include "pubkey/seed_pool.h"
 
 namespace mites::gui_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <wx/utils.h>
 
 #include "app/ids.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/news.h"
 #include "common/settings.h"
 #include "gui_test_support.h"

@@ -14,7 +14,7 @@
 
 #include "app/app.h"
 #include "app/display.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "screenshots.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <wx/uiaction.h>
 
 #include "app/ids.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/key_quality.h"
 #include "common/settings.h"
 #include "gui_test_support.h"

@@ -15,7 +15,7 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/ids.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
 #include "common/news.h"

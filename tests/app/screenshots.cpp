@@ -18,7 +18,7 @@
 #include "app/ids.h"
 #include "app/key_dialog.h"
 #include "app/long_work.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "gui_test_support.h"
 #include "hash/file_hash.h"
 
@@ -183,7 +183,7 @@ int take_screenshots(const std::string& folder) {
   dialog.Hide();
 
   {
-    LongWork work(frame, ui_text("enciphering"), "big.bin");
+    LongWork work(frame, translated("enciphering"), "big.bin");
     work.progress()(long_work_threshold, 3 * long_work_threshold);
     pump_events(std::chrono::milliseconds(1000));
     saved = save_screen_area(wxDisplay().GetGeometry(), in_folder("progress.png")) && saved;

@@ -12,7 +12,7 @@
 #include <wx/translation.h>
 
 #include "app/ids.h"
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 #include "common/settings.h"
 #include "common/translate.h"
 #include "gui_test_support.h"

@@ -26,7 +26,7 @@ constexpr std::size_t block = 2 * half_block;
 const Bytes raw_key = test::text_bytes("stream key");
 const Bytes stretched_key = test::text_bytes(std::string(half_block, 's'));
 
-BlockKey key_for(int rounds) {
+FeistelSetup key_for(int rounds) {
   return {half_block, static_cast<std::int32_t>(raw_key.size()), raw_key.data(), rounds, 2,
           half_block, stretched_key.data()};
 }

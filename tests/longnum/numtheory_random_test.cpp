@@ -10,7 +10,7 @@
 #include "longnum/numtheory.h"
 #include "longnum/numtheory_support.h"
 #include "longnum/support.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 #include "mix/mixers.h"
 
 namespace mites {

@@ -7,7 +7,7 @@
 
 #include "common/news.h"
 #include "literal/reference_mixers.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 #include "mix/keyed.h"
 #include "mix/mixers.h"
 #include "test_support.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "common/wipe.h"
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites::reference {
 

@@ -1,4 +1,4 @@
-#include "pubkey/startup_objects.h"
+#include "pubkey/seed_pool.h"
 
 #include <algorithm>
 

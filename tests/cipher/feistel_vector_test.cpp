@@ -11,7 +11,7 @@
 
 #include "cipher/feistel.h"
 #include "common/cipher_settings.h"
-#include "mix/lanes.h"
+#include "mix/vector.h"
 #include "test_support.h"
 
 namespace mites {
@@ -19,28 +19,28 @@ namespace {
 
 using test::Bytes;
 
-std::string lane_name(LaneSet lanes) {
+std::string vector_name(VectorSet lanes) {
   switch (lanes) {
-    case LaneSet::avx512:
+    case VectorSet::avx512:
       return "avx512";
-    case LaneSet::avx2:
+    case VectorSet::avx2:
       return "avx2";
-    case LaneSet::scalar:
+    case VectorSet::scalar:
       break;
   }
   return "scalar";
 }
 
 // Caps the lanes for one test and restores the cap afterwards.
-class LaneCap {
+class VectorCap {
  public:
-  explicit LaneCap(LaneSet cap) : previous_(limit_lanes(cap)) {}
-  ~LaneCap() { limit_lanes(previous_); }
-  LaneCap(const LaneCap&) = delete;
-  LaneCap& operator=(const LaneCap&) = delete;
+  explicit VectorCap(VectorSet cap) : previous_(limit_vector(cap)) {}
+  ~VectorCap() { limit_vector(previous_); }
+  VectorCap(const VectorCap&) = delete;
+  VectorCap& operator=(const VectorCap&) = delete;
 
  private:
-  LaneSet previous_;
+  VectorSet previous_;
 };
 
 // The key material of one call: raw key, stretched key (empty: none).
@@ -92,13 +92,13 @@ Bytes block_by_block(const Call& call, const Keys& keys, const Bytes& blocks) {
   return out;
 }
 
-class FeistelLanes : public testing::TestWithParam<LaneSet> {
+class FeistelVector : public testing::TestWithParam<VectorSet> {
  protected:
   void SetUp() override {
-    if (GetParam() > lanes_available()) GTEST_SKIP() << "the processor lacks these lanes";
+    if (GetParam() > vector_available()) GTEST_SKIP() << "the processor lacks these lanes";
   }
 
-  std::size_t width() const { return lane_width(GetParam()); }
+  std::size_t width() const { return vector_width(GetParam()); }
 
   // Block counts around the group width: none, one, a group short by one, a
   // group, a group and one, a group of each width and a remainder.
@@ -111,11 +111,11 @@ class FeistelLanes : public testing::TestWithParam<LaneSet> {
     const Bytes blocks = test::random_bytes(generator, call.blocks * static_cast<std::size_t>(call.size));
     Bytes expected;
     {
-      LaneCap scalar(LaneSet::scalar);
+      VectorCap scalar(VectorSet::scalar);
       expected = block_by_block(call, keys, blocks);
     }
-    LaneCap cap(GetParam());
-    ASSERT_EQ(lanes_in_use(), GetParam());
+    VectorCap cap(GetParam());
+    ASSERT_EQ(vector_in_use(), GetParam());
     EXPECT_EQ(many_blocks(call, keys, blocks), expected) << describe(call, keys);
   }
 
@@ -126,7 +126,7 @@ class FeistelLanes : public testing::TestWithParam<LaneSet> {
 
 // The blocks the files use: "_c3" (raw key, key stretched to the half block)
 // and "_rsa" (a 255-byte file key, nothing stretched), both directions, both placements.
-TEST_P(FeistelLanes, FileBlocksMatchBlockByBlock) {
+TEST_P(FeistelVector, FileBlocksMatchBlockByBlock) {
   std::mt19937_64 generator(1301);
   struct {
     const char* file;
@@ -148,7 +148,7 @@ TEST_P(FeistelLanes, FileBlocksMatchBlockByBlock) {
 
 // Even sizes from 2 to 600 with random keys of 1..199 bytes: work blocks of
 // the minimum 20 bytes, powers of two, below and above 256 bytes.
-TEST_P(FeistelLanes, EvenSizesMatchBlockByBlock) {
+TEST_P(FeistelVector, EvenSizesMatchBlockByBlock) {
   std::mt19937_64 generator(600);
   const std::vector<std::size_t> counts = block_counts();
   for (std::int32_t size = 2; size <= 600; size += size < 40 ? 2 : 2 + 2 * static_cast<std::int32_t>(generator() % 16)) {
@@ -165,7 +165,7 @@ TEST_P(FeistelLanes, EvenSizesMatchBlockByBlock) {
 // Work lengths the key decides: exactly a power of two (62 + 66 = 128), just
 // above and below 256, no key at all (the minimum work block of 20 bytes), and
 // rounds given as an unsigned byte (252 is -4) or beyond 4.
-TEST_P(FeistelLanes, WorkLengthsAndRoundCountsMatchBlockByBlock) {
+TEST_P(FeistelVector, WorkLengthsAndRoundCountsMatchBlockByBlock) {
   std::mt19937_64 generator(128);
   struct {
     std::int32_t size;
@@ -183,30 +183,30 @@ TEST_P(FeistelLanes, WorkLengthsAndRoundCountsMatchBlockByBlock) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLaneSet, FeistelLanes,
-                         testing::Values(LaneSet::avx512, LaneSet::avx2, LaneSet::scalar),
-                         [](const testing::TestParamInfo<LaneSet>& info) { return lane_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryVectorSet, FeistelVector,
+                         testing::Values(VectorSet::avx512, VectorSet::avx2, VectorSet::scalar),
+                         [](const testing::TestParamInfo<VectorSet>& info) { return vector_name(info.param); });
 
 // The cap decides the lanes in use, and the lanes transform whole groups only.
-TEST(FeistelLaneCap, CapChoosesTheLanesAndGroupsStayWhole) {
+TEST(FeistelVectorCap, CapChoosesTheLanesAndGroupsStayWhole) {
   const Bytes key = {1, 2, 3};
   const Bytes stretched(65, 9);
-  for (LaneSet cap : {LaneSet::scalar, LaneSet::avx2, LaneSet::avx512}) {
-    LaneCap capped(cap);
-    const LaneSet in_use = lanes_in_use();
-    EXPECT_EQ(in_use, std::min(cap, lanes_available()));
-    const std::size_t width = lane_width(in_use);
+  for (VectorSet cap : {VectorSet::scalar, VectorSet::avx2, VectorSet::avx512}) {
+    VectorCap capped(cap);
+    const VectorSet in_use = vector_in_use();
+    EXPECT_EQ(in_use, std::min(cap, vector_available()));
+    const std::size_t width = vector_width(in_use);
     Bytes blocks(130 * (2 * width + 1), 5);
-    const std::size_t done = feistel_lanes(130, 3, blocks.data(), blocks.data(), 2 * width + 1, key.data(), 4, 2,
+    const std::size_t done = feistel_vector(130, 3, blocks.data(), blocks.data(), 2 * width + 1, key.data(), 4, 2,
                                            65, stretched.data());
-    EXPECT_EQ(done, in_use == LaneSet::scalar ? 0 : 2 * width);
+    EXPECT_EQ(done, in_use == VectorSet::scalar ? 0 : 2 * width);
   }
 }
 
 // Arguments the lanes leave to dofeistel: nothing transformed, nothing
 // touched, and dofeistel_blocks then behaves as dofeistel (odd sizes cut,
 // too small refused, no rounds leave out alone).
-TEST(FeistelLaneCap, ArgumentsLeftToDofeistelAreNotTouched) {
+TEST(FeistelVectorCap, ArgumentsLeftToDofeistelAreNotTouched) {
   const Bytes key = {1, 2, 3};
   const Bytes stretched(65, 9);
   struct {
@@ -225,7 +225,7 @@ TEST(FeistelLaneCap, ArgumentsLeftToDofeistelAreNotTouched) {
   };
   for (const auto& c : cases) {
     Bytes blocks(131 * 40, 5);
-    EXPECT_EQ(feistel_lanes(c.size, c.klen, blocks.data(), blocks.data(), 32, c.kraw, c.rounds, c.count, c.slen,
+    EXPECT_EQ(feistel_vector(c.size, c.klen, blocks.data(), blocks.data(), 32, c.kraw, c.rounds, c.count, c.slen,
                             stretched.data()),
               0u)
         << c.what;
@@ -236,6 +236,6 @@ TEST(FeistelLaneCap, ArgumentsLeftToDofeistelAreNotTouched) {
 }  // namespace
 
 // Failure messages name the lanes.
-void PrintTo(LaneSet lanes, std::ostream* out) { *out << lane_name(lanes); }
+void PrintTo(VectorSet lanes, std::ostream* out) { *out << vector_name(lanes); }
 
 }  // namespace mites

@@ -1,4 +1,4 @@
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 #include "common/news.h"
 #include "common/translate.h"

@@ -1,15 +1,15 @@
 // The lanes on AVX2: 32 blocks side by side, four groups of 8. Compiled for AVX2 in this unit
 // alone; the caller checks the processor first.
 // Only x86-64 has these units: elsewhere the unit is empty and the lanes
-// report none (mix/lanes.cpp).
+// report none (mix/vector.cpp).
 #if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "mix/block.h"
-#include "mix/lanes_group.h"
+#include "mix/bytes.h"
+#include "mix/vector_group.h"
 
 // Everything from here on is compiled for the vector unit: GCC through its
 // target pragma, clang (the fuzz build) through a target attribute on every
@@ -21,7 +21,7 @@
 #pragma GCC target("avx2")
 #endif
 
-#include "mix/lanes_kernel.h"
+#include "mix/vector_kernel.h"
 
 namespace mites::detail {
 
@@ -30,7 +30,7 @@ namespace {
 struct Avx2 {
   MITES_LANE_COMMON_OPS(256)
   using Mask = __m256i;
-  static R lane_ids() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+  static R slot_ids() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
   static R gather(const std::uint32_t* base, R offsets) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 4);
   }

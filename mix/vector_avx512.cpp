@@ -3,7 +3,7 @@
 // GCC 12's own AVX-512 intrinsics start their results from a deliberately
 // undefined value and then warn that it is used uninitialized.
 // Only x86-64 has these units: elsewhere the unit is empty and the lanes
-// report none (mix/lanes.cpp).
+// report none (mix/vector.cpp).
 #if defined(__x86_64__)
 #pragma GCC diagnostic push
 #if !defined(__clang__)
@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mix/block.h"
-#include "mix/lanes_group.h"
+#include "mix/bytes.h"
+#include "mix/vector_group.h"
 
 // Everything from here on is compiled for the vector unit: GCC through its
 // target pragma, clang (the fuzz build) through a target attribute on every
@@ -29,7 +29,7 @@
 #pragma GCC target("avx2,avx512f,avx512bw")
 #endif
 
-#include "mix/lanes_kernel.h"
+#include "mix/vector_kernel.h"
 
 namespace mites::detail {
 
@@ -38,7 +38,7 @@ namespace {
 struct Avx512 {
   MITES_LANE_COMMON_OPS(512)
   using Mask = __mmask16;
-  static R lane_ids() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+  static R slot_ids() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
   static R gather(const std::uint32_t* base, R offsets) { return _mm512_i32gather_epi32(offsets, base, 4); }
   static void scatter(std::uint32_t* base, R offsets, R v) { _mm512_i32scatter_epi32(base, offsets, v, 4); }
   static Mask eq(R a, R b) { return _mm512_cmpeq_epi32_mask(a, b); }

@@ -1,4 +1,4 @@
-#include "mix/lanes.h"
+#include "mix/vector.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,22 +6,22 @@
 #include <new>
 
 #include "common/wipe.h"
-#include "mix/lanes_group.h"
+#include "mix/vector_group.h"
 
 namespace mites {
 
 namespace {
 
-std::atomic<LaneSet> lane_cap{LaneSet::avx512};
+std::atomic<VectorSet> vector_cap{VectorSet::avx512};
 
 // The vector units are x86-64's; every other processor runs dofeistel.
-LaneSet detect_lanes() {
+VectorSet detect_vector() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return LaneSet::avx512;
-  if (__builtin_cpu_supports("avx2")) return LaneSet::avx2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return VectorSet::avx512;
+  if (__builtin_cpu_supports("avx2")) return VectorSet::avx2;
 #endif
-  return LaneSet::scalar;
+  return VectorSet::scalar;
 }
 
 // The largest work block the lanes take: larger ones (keys of thousands of
@@ -48,19 +48,19 @@ class GroupWords {
   std::uint32_t* words_;
 };
 
-using GroupsFunction = std::size_t (*)(const detail::LaneJob&, const byte*, byte*, std::size_t,
+using GroupsFunction = std::size_t (*)(const detail::VectorJob&, const byte*, byte*, std::size_t,
                                        std::uint32_t*);
 
 // The job for these arguments, or none when the lanes leave them to dofeistel.
-bool lane_job(std::int32_t size, std::int32_t klen, const byte* kraw, int rounds, std::int32_t count,
-              std::int32_t slen, const byte* skey, detail::LaneJob& job) {
+bool vector_job(std::int32_t size, std::int32_t klen, const byte* kraw, int rounds, std::int32_t count,
+              std::int32_t slen, const byte* skey, detail::VectorJob& job) {
   const auto signed_rounds = static_cast<std::int8_t>(rounds);
   if (size < 2 || size % 2 != 0 || klen < 0 || slen < 0 || count < 1 || signed_rounds == 0) return false;
   if (klen > 0 && kraw == nullptr) return false;
   const std::int32_t half = size / 2;
   if (klen > longest_work - half) return false;
   const std::int32_t work = std::max(20, half + klen);
-  job = detail::LaneJob{static_cast<std::uint32_t>(half),
+  job = detail::VectorJob{static_cast<std::uint32_t>(half),
                         static_cast<std::uint32_t>(work),
                         static_cast<std::uint32_t>(klen),
                         skey != nullptr ? static_cast<std::uint32_t>(slen) : 0u,
@@ -73,45 +73,45 @@ bool lane_job(std::int32_t size, std::int32_t klen, const byte* kraw, int rounds
 
 }  // namespace
 
-LaneSet lanes_available() {
-  static const LaneSet available = detect_lanes();
+VectorSet vector_available() {
+  static const VectorSet available = detect_vector();
   return available;
 }
 
-LaneSet limit_lanes(LaneSet cap) { return lane_cap.exchange(cap); }
+VectorSet limit_vector(VectorSet cap) { return vector_cap.exchange(cap); }
 
-LaneSet lanes_in_use() { return std::min(lane_cap.load(), lanes_available()); }
+VectorSet vector_in_use() { return std::min(vector_cap.load(), vector_available()); }
 
-std::size_t lane_width(LaneSet lanes) {
+std::size_t vector_width(VectorSet lanes) {
   switch (lanes) {
-    case LaneSet::avx512:
+    case VectorSet::avx512:
       return detail::avx512_width;
-    case LaneSet::avx2:
+    case VectorSet::avx2:
       return detail::avx2_width;
-    case LaneSet::scalar:
+    case VectorSet::scalar:
       break;
   }
   return 1;
 }
 
-std::size_t feistel_lanes(std::int32_t size, std::int32_t klen, const byte* in, byte* out,
+std::size_t feistel_vector(std::int32_t size, std::int32_t klen, const byte* in, byte* out,
                           std::size_t blocks, const byte* kraw, int rounds, std::int32_t count,
                           std::int32_t slen, const byte* skey) {
-  const LaneSet lanes = lanes_in_use();
-  const std::size_t width = lane_width(lanes);
-  detail::LaneJob job{};
-  if (lanes == LaneSet::scalar || blocks < width ||
-      !lane_job(size, klen, kraw, rounds, count, slen, skey, job))
+  const VectorSet lanes = vector_in_use();
+  const std::size_t width = vector_width(lanes);
+  detail::VectorJob job{};
+  if (lanes == VectorSet::scalar || blocks < width ||
+      !vector_job(size, klen, kraw, rounds, count, slen, skey, job))
     return 0;
 #if defined(__x86_64__)
-  const bool avx512 = lanes == LaneSet::avx512;
+  const bool avx512 = lanes == VectorSet::avx512;
   const GroupsFunction groups = avx512 ? detail::feistel_groups_avx512 : detail::feistel_groups_avx2;
-  GroupWords words(detail::lane_group_words(job, avx512 ? detail::avx512_widest : detail::avx2_widest));
+  GroupWords words(detail::vector_group_words(job, avx512 ? detail::avx512_widest : detail::avx2_widest));
   return groups(job, in, out, blocks, words.data());
 #else
   static_cast<void>(in);
   static_cast<void>(out);
-  return 0;  // not reached: lanes_available() is scalar here
+  return 0;  // not reached: vector_available() is scalar here
 #endif
 }
 

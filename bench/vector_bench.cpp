@@ -14,13 +14,13 @@
 
 #include "cipher/feistel.h"
 #include "common/cipher_settings.h"
-#include "mix/lanes.h"
+#include "mix/vector.h"
 #include "literal/reference_mixers.h"
 
 namespace {
 
 using mites::byte;
-using mites::LaneSet;
+using mites::VectorSet;
 using Bytes = std::vector<byte>;
 
 // Blocks per call: a multiple of every group width.
@@ -58,27 +58,27 @@ bool run_form(Form form, const Kind& kind, const Bytes& key, const Bytes& stretc
                                  mites::mixcount, slen, skey);
 }
 
-LaneSet cap_for(Form form) {
+VectorSet cap_for(Form form) {
   switch (form) {
     case Form::avx512:
-      return LaneSet::avx512;
+      return VectorSet::avx512;
     case Form::avx2:
-      return LaneSet::avx2;
+      return VectorSet::avx2;
     case Form::literal:
     case Form::scalar:
       break;
   }
-  return LaneSet::scalar;
+  return VectorSet::scalar;
 }
 
 // The blocks are transformed in place call after call, so every call sees fresh data.
 void feistel_blocks(benchmark::State& state, Form form, Kind kind, int rounds) {
-  const LaneSet cap = cap_for(form);
-  if (cap > mites::lanes_available()) {
+  const VectorSet cap = cap_for(form);
+  if (cap > mites::vector_available()) {
     state.SkipWithError("the processor lacks these lanes");
     return;
   }
-  const LaneSet previous = mites::limit_lanes(cap);
+  const VectorSet previous = mites::limit_vector(cap);
   const Bytes key = random_bytes(kind.raw, 11);
   const Bytes stretched = random_bytes(kind.stretched, 12);
   Bytes blocks = random_bytes(blocks_per_call * block_size, 13);
@@ -87,7 +87,7 @@ void feistel_blocks(benchmark::State& state, Form form, Kind kind, int rounds) {
     benchmark::DoNotOptimize(blocks.data());
     benchmark::ClobberMemory();
   }
-  mites::limit_lanes(previous);
+  mites::limit_vector(previous);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * blocks_per_call));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * blocks_per_call * block_size));
 }

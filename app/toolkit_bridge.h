@@ -22,7 +22,7 @@ enum class Severity { information, warning, failure };
 void show_box(std::string_view text, std::string_view caption, Severity severity);
 
 // A literal of the window, looked up for translation at the moment of use.
-wxString ui_text(std::string_view literal);
+wxString translated(std::string_view literal);
 
 wxString from_utf8(std::string_view text);
 std::string to_utf8(const wxString& text);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites::detail {
 
@@ -14,7 +14,7 @@ namespace mites::detail {
 // 20 <= work <= 4096 with work = max(20, half + klen), count >= 1, rounds
 // non-zero (negative deciphers), kraw holds klen bytes, skey slen bytes (or
 // slen is 0: no stretched key).
-struct LaneJob {
+struct VectorJob {
   std::uint32_t half;
   std::uint32_t work;
   std::uint32_t klen;
@@ -26,18 +26,18 @@ struct LaneJob {
 };
 
 // 32-bit words of scratch a group of `width` blocks needs.
-inline std::size_t lane_group_words(const LaneJob& job, std::size_t width) {
+inline std::size_t vector_group_words(const VectorJob& job, std::size_t width) {
   return width * (2 * static_cast<std::size_t>(job.half) + 4 * static_cast<std::size_t>(job.work));
 }
 
 // Transforms the leading blocks of `blocks` blocks of 2 * job.half bytes,
 // back to back at in, into out (the same array or not overlapping): groups of
 // the widest lanes first, then of the narrowest. Returns the blocks done, a
-// multiple of the narrowest width. words: lane_group_words(job, widest width)
+// multiple of the narrowest width. words: vector_group_words(job, widest width)
 // words, aligned to 64 bytes; they hold key material afterwards.
-std::size_t feistel_groups_avx2(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
+std::size_t feistel_groups_avx2(const VectorJob& job, const byte* in, byte* out, std::size_t blocks,
                                 std::uint32_t* words);
-std::size_t feistel_groups_avx512(const LaneJob& job, const byte* in, byte* out, std::size_t blocks,
+std::size_t feistel_groups_avx512(const VectorJob& job, const byte* in, byte* out, std::size_t blocks,
                                   std::uint32_t* words);
 
 // Four groups of 8 on AVX2 and four of 16 on AVX-512 run as one, so that

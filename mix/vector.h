@@ -12,36 +12,36 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mix/block.h"
+#include "mix/bytes.h"
 
 namespace mites {
 
-enum class LaneSet { scalar, avx2, avx512 };
+enum class VectorSet { scalar, avx2, avx512 };
 
 // The widest lanes this processor offers.
-LaneSet lanes_available();
+VectorSet vector_available();
 
-// Caps the lanes feistel_lanes uses, for the tests and benchmarks that compare
+// Caps the lanes feistel_vector uses, for the tests and benchmarks that compare
 // the forms; scalar turns the lanes off. A cap above what the processor offers
 // leaves what it offers. Returns the previous cap. Applies to every thread.
-LaneSet limit_lanes(LaneSet cap);
+VectorSet limit_vector(VectorSet cap);
 
-// The lanes feistel_lanes uses now: the smaller of the cap and lanes_available().
-LaneSet lanes_in_use();
+// The lanes feistel_vector uses now: the smaller of the cap and vector_available().
+VectorSet vector_in_use();
 
 // The fewest blocks the given lanes transform at once (1 for scalar): their
 // narrowest group. Wider groups run several narrow ones as one.
-std::size_t lane_width(LaneSet lanes);
+std::size_t vector_width(VectorSet lanes);
 
 // dofeistel on the leading blocks of `blocks` independent blocks of size bytes
 // stored back to back (arguments as dofeistel_blocks), in whole groups of
-// lane_width(lanes_in_use()) blocks. Returns how many leading blocks it
+// vector_width(vector_in_use()) blocks. Returns how many leading blocks it
 // transformed; the caller transforms the others with dofeistel. Returns 0,
 // touching nothing, when no lanes are in use or the arguments are ones the
 // lanes leave to dofeistel: a size below 2 or odd, a negative key length, no
 // rounds, fewer than one mix iteration, a work block above 4096 bytes, or a
 // missing key. in and out are the same array or do not overlap.
-std::size_t feistel_lanes(std::int32_t size, std::int32_t klen, const byte* in, byte* out,
+std::size_t feistel_vector(std::int32_t size, std::int32_t klen, const byte* in, byte* out,
                           std::size_t blocks, const byte* kraw, int rounds, std::int32_t count,
                           std::int32_t slen, const byte* skey);
 

@@ -1,4 +1,4 @@
-#include "app/ui_text.h"
+#include "app/toolkit_bridge.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -43,7 +43,7 @@ void show_box(std::string_view text, std::string_view caption, Severity severity
   wxMessageBox(from_utf8(text), from_utf8(caption), wxOK | wxCENTRE | icon_of(severity));
 }
 
-wxString ui_text(std::string_view literal) { return from_utf8(tr(literal)); }
+wxString translated(std::string_view literal) { return from_utf8(tr(literal)); }
 
 wxString from_utf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
