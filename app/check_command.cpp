@@ -20,18 +20,17 @@ void say(const wxString& text, Severity severity) { show_box(to_utf8(text), tr("
 
 // The digest the ".sig" file holds; none after saying why it cannot be had.
 std::optional<SecretBytes> read_expected_digest(const std::string& sig) {
-  SecretBytes digest;
-  const Outcome read = read_sigfile(sig, digest);
-  if (read.failure == Failure::malformed_sigfile) {
+  Result<SecretBytes> digest = read_sigfile(sig);
+  if (digest.failure() == Failure::malformed_sigfile) {
     say(wxString::Format(translated("%s holds no hash of hashing mites"), from_utf8(sig)), Severity::failure);
     return std::nullopt;
   }
-  if (!read.ok()) {
-    say(wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(read))),
+  if (!digest) {
+    say(wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(digest))),
         Severity::failure);
     return std::nullopt;
   }
-  return digest;
+  return std::move(*digest);
 }
 
 }  // namespace
@@ -47,8 +46,8 @@ void run_check(wxWindow* parent, const std::string& path) {
   if (!expected) return;
 
   LongWork work(parent, translated("hashing"), file_name_of(path));
-  SecretBytes digest;
-  const Outcome outcome = hash_file(path, work.progress(), digest);
+  const Result<SecretBytes> digest = hash_file(path, work.progress());
+  const Outcome outcome = digest.outcome();
   work.finish();
   if (outcome.failure == Failure::cancelled) {
     say(translated("cacelled by user"), Severity::information);
@@ -58,7 +57,7 @@ void run_check(wxWindow* parent, const std::string& path) {
                          from_utf8(sig)) +
             "\n" + from_utf8(path + ": " + describe(outcome)),
         Severity::failure);
-  } else if (same_digest(digest, *expected)) {
+  } else if (same_digest(*digest, *expected)) {
     say(wxString::Format(translated("OK: %s is unchanged since %s was written"), from_utf8(path), from_utf8(sig)),
         Severity::information);
   } else {

@@ -22,19 +22,22 @@ bool is_key_file_name(const std::string& path) {
 }
 
 std::string key_file_lines(const std::string& path, std::string& error) {
-  std::optional<KeyFileSummary> summary;
+  std::optional<Result<KeyFileSummary>> summary;
   {
     const KeyReadingQuiet quiet;
-    summary = summarize_key_file(path, error);
+    summary.emplace(summarize_key_file(path));
   }
-  if (!summary) return {};
-  keyset& key = summary->key;
+  if (!*summary) {
+    error = describe(*summary);
+    return {};
+  }
+  keyset& key = (*summary)->key;
   const int bits = key.n.highbit() + 1;
   std::string lines = to_utf8(wxString::Format(translated("id: %s\nname: %s\nbits: %d\n"), from_utf8(key.id),
                                                from_utf8(key.name), bits));
-  lines.append(tr(summary->is_private ? "holds: private key set" : "holds: public key set")).append("\n");
-  if (summary->is_private) {
-    lines.append(tr(summary->is_protected ? "passphrase: yes" : "passphrase: none")).append("\n");
+  lines.append(tr((*summary)->is_private ? "holds: private key set" : "holds: public key set")).append("\n");
+  if ((*summary)->is_private) {
+    lines.append(tr((*summary)->is_protected ? "passphrase: yes" : "passphrase: none")).append("\n");
   }
   return lines.append(to_utf8(wxString::Format(translated("fingerprint: %s"), from_utf8(key_fingerprint(key)))));
 }

@@ -114,15 +114,14 @@ struct FolderKeys {
 };
 
 std::optional<FolderKeys> folder_keys(bool own) {
-  std::string error;
-  const std::optional<std::string> folder = key_folder(error);
+  const Result<std::string> folder = key_folder();
   if (!folder) {
-    say(from_utf8(error), Severity::failure);
+    say(from_utf8(describe(folder)), Severity::failure);
     return std::nullopt;
   }
-  std::optional<std::vector<FolderKey>> keys = keys_in_folder(*folder, error);
+  const Result<std::vector<FolderKey>> keys = keys_in_folder(*folder);
   if (!keys) {
-    say(from_utf8(*folder + ": " + error), Severity::failure);
+    say(from_utf8(*folder + ": " + describe(keys)), Severity::failure);
     return std::nullopt;
   }
   FolderKeys found{*folder, {}};
@@ -178,30 +177,31 @@ std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& p
   // From the first private key on, the window holds a key until it ends.
   keep_process_secret();
   const std::string path = path_in(found->folder, chosen->id + private_key_extension);
-  std::string error;
-  std::optional<PrivateKeyFile> file;
+  std::optional<Result<PrivateKeyFile>> file;
   {
     const KeyReadingQuiet quiet;
-    file = read_private_key_file(path, error);
+    file.emplace(read_private_key_file(path));
   }
-  if (!file) {
-    say(from_utf8(path + ": " + error), Severity::failure);
+  if (!*file) {
+    say(from_utf8(path + ": " + describe(*file)), Severity::failure);
     return std::nullopt;
   }
   SecretBytes passphrase;
-  if (file->is_protected()) {
+  if ((*file)->is_protected()) {
     std::optional<SecretBytes> typed = ask_passphrase(frame, chosen->id, title);
     if (!typed) return std::nullopt;
     passphrase = std::move(*typed);
   }
-  bool wrong_passphrase = false;
-  std::optional<keyset> key;
+  std::optional<Result<keyset>> key;
   {
     const KeyReadingQuiet quiet;
-    key = open_private_key(*file, passphrase, wrong_passphrase, error);
+    key.emplace(open_private_key(**file, passphrase));
   }
-  if (!key) say(from_utf8(path + ": " + error), Severity::failure);
-  return key;
+  if (!*key) {
+    say(from_utf8(path + ": " + describe(*key)), Severity::failure);
+    return std::nullopt;
+  }
+  return std::move(**key);
 }
 
 void run_one(wxWindow* frame, const OwnKeyCommand& command, const OwnKeyTask& task, keyset& key) {
@@ -247,56 +247,49 @@ std::optional<keyset> signer_key(wxWindow* frame, const std::vector<std::string>
   if (!chosen) return std::nullopt;
   const std::string path =
       path_in(found->folder, chosen->id + (chosen->has_public ? public_key_extension : private_key_extension));
-  std::string error;
-  std::optional<KeyFileSummary> summary;
+  std::optional<Result<KeyFileSummary>> summary;
   {
     const KeyReadingQuiet quiet;
-    summary = summarize_key_file(path, error);
+    summary.emplace(summarize_key_file(path));
   }
-  if (!summary) {
-    say(from_utf8(path + ": " + error), Severity::failure);
+  if (!*summary) {
+    say(from_utf8(path + ": " + describe(*summary)), Severity::failure);
     return std::nullopt;
   }
-  return std::move(summary->key);
+  return std::move((*summary)->key);
 }
 
 void verify_one(wxWindow* frame, const std::string& path, keyset& key) {
   const std::string sig = signature_file_name(path);
   LongWork work(frame, translated("hashing"), file_name_of(path));
-  Verification result;
+  const Result<std::string> text = read_signature_file(sig);
+  std::optional<Result<SignatureVerdict>> verdict;
   {
     // As in the tool, the verdict speaks for the core: its messages on the
     // way (the transform's on a signature of another key) are kept out.
     const RecordingSink kept;
-    result = verify_file(path, sig, key, work.progress());
+    verdict.emplace(text ? verify_file(path, *text, key, work.progress()) : Result<SignatureVerdict>(text));
   }
   work.finish();
-  switch (result.verdict) {
-    case SignatureVerdict::good:
-      say(wxString::Format(translated("signature OK: %s was signed by %s (%s)"), from_utf8(path), from_utf8(key.id),
-                           from_utf8(key.name)),
-          Severity::information);
-      return;
-    case SignatureVerdict::bad:
-      // The check worked; what it found is the warning.
-      say(wxString::Format(translated("BAD signature: %s"), from_utf8(path)), Severity::warning);
-      return;
-    case SignatureVerdict::malformed_signature:
-      say(wxString::Format(translated("%s holds no signature"), from_utf8(sig)), Severity::failure);
-      return;
-    case SignatureVerdict::unreadable_signature:
-      say(wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(result.cause))),
-          Severity::failure);
-      return;
-    case SignatureVerdict::unreadable_file:
-      if (result.cause.failure == Failure::cancelled) {
-        say(translated("cacelled by user"), Severity::information);
-        return;
-      }
-      say(wxString::Format(translated("%s could not be hashed, so its signature was not checked"), from_utf8(path)) +
-              "\n" + from_utf8(path + ": " + describe(result.cause)),
-          Severity::failure);
-      return;
+  const Result<SignatureVerdict>& found = *verdict;
+  if (found && *found == SignatureVerdict::good) {
+    say(wxString::Format(translated("signature OK: %s was signed by %s (%s)"), from_utf8(path), from_utf8(key.id),
+                         from_utf8(key.name)),
+        Severity::information);
+  } else if (found) {
+    // The check worked; what it found is the warning.
+    say(wxString::Format(translated("BAD signature: %s"), from_utf8(path)), Severity::warning);
+  } else if (found.failure() == Failure::malformed_signature) {
+    say(wxString::Format(translated("%s holds no signature"), from_utf8(sig)), Severity::failure);
+  } else if (!text) {
+    say(wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(text))),
+        Severity::failure);
+  } else if (found.failure() == Failure::cancelled) {
+    say(translated("cacelled by user"), Severity::information);
+  } else {
+    say(wxString::Format(translated("%s could not be hashed, so its signature was not checked"), from_utf8(path)) +
+            "\n" + from_utf8(path + ": " + describe(found)),
+        Severity::failure);
   }
 }
 

@@ -133,12 +133,11 @@ bool StreamReader::refill() {
   return filled_ > 0;
 }
 
-std::optional<std::uint64_t> measure_input(InputFile& input, Outcome& outcome) {
+Result<std::uint64_t> measure_input(InputFile& input) {
   const std::optional<std::uint64_t> size = input.size();
-  if (size && *size <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2)) return size;
+  if (size && *size <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2)) return *size;
   report_read_error();
-  outcome = Outcome::failed(Failure::read_error, size ? 0 : errno);
-  return std::nullopt;
+  return Result<std::uint64_t>(Outcome::failed(Failure::read_error, size ? 0 : errno));
 }
 
 std::optional<std::int64_t> parse_stream_header(const byte* block, std::size_t size, const char* tag) {
@@ -161,9 +160,8 @@ std::optional<std::int64_t> parse_stream_header(const byte* block, std::size_t s
 
 Outcome encipher_stream(InputFile& input, AtomicOutput& output, const StreamFormat& format, const FeistelSetup& key,
                         const byte* head, std::size_t head_size, const ProgressFn& progress) {
-  Outcome unmeasured;
-  const std::optional<std::uint64_t> size = measure_input(input, unmeasured);
-  if (!size) return unmeasured;
+  const Result<std::uint64_t> size = measure_input(input);
+  if (!size) return size.outcome();
   if (head_size > 0 && !output.write(head, head_size)) {
     report_write_error();
     return output.failure();

@@ -21,6 +21,7 @@
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/progress.h"
+#include "common/result.h"
 #include "common/wipe.h"
 #include "common/worker_pool.h"
 #include "mix/bytes.h"
@@ -75,10 +76,10 @@ class StreamReader {
   std::size_t offset_ = 0;
 };
 
-// The input's length; none after "Error reading file: nothing written",
-// outcome then read_error (with errno when the system gave one). A length
-// too large for the stream's positions counts as unmeasurable.
-std::optional<std::uint64_t> measure_input(InputFile& input, Outcome& outcome);
+// The input's length; else read_error (with errno when the system gave one),
+// after "Error reading file: nothing written". A length too large for the
+// stream's positions counts as unmeasurable.
+Result<std::uint64_t> measure_input(InputFile& input);
 
 // The plain length of a decipherable header: tag, optional white space,
 // optional sign, digits. None for anything else, a negative length or one

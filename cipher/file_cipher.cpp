@@ -50,9 +50,8 @@ Outcome decipher_c3(const std::string& path, const byte* key, std::int32_t klen,
   if (!stretched) return Outcome::failed(Failure::empty_key);
   InputFile input;
   if (!input.open(path)) return input.failure();
-  Outcome unmeasured;
-  const std::optional<std::uint64_t> size = measure_input(input, unmeasured);
-  if (!size) return unmeasured;
+  const Result<std::uint64_t> size = measure_input(input);
+  if (!size) return size.outcome();
   StreamReader reader(input);
   const int deciphering = -static_cast<std::int8_t>(rounds);
   StreamDecipher stream(reader, c3_format(chained), {half, klen, key, deciphering, mixcount, half, stretched->data()});
@@ -71,9 +70,8 @@ Outcome compare_deciphered(const std::string& cipher_path, const std::string& pl
   if (!stretched) return Outcome::failed(Failure::empty_key);
   InputFile cipher, plain;
   if (Outcome opened = open_for_proof(cipher, cipher_path, plain, plain_path); !opened.ok()) return opened;
-  Outcome unmeasured;
-  const std::optional<std::uint64_t> size = measure_input(cipher, unmeasured);
-  if (!size) return unmeasured;
+  const Result<std::uint64_t> size = measure_input(cipher);
+  if (!size) return size.outcome();
   StreamReader reader(cipher);
   const int deciphering = -static_cast<std::int8_t>(rounds);
   StreamDecipher stream(reader, c3_format(chained), {half, klen, key, deciphering, mixcount, half, stretched->data()});

@@ -11,6 +11,8 @@
 #include "cipher/feistel.h"
 #include "common/files.h"
 #include "common/news.h"
+#include "common/outcome.h"
+#include "common/result.h"
 #include "common/translate.h"
 #include "common/wipe.h"
 #include "mix/keyed.h"
@@ -69,13 +71,13 @@ bool has_control_character(const std::string& text) {
 
 // Why a name may not be hidden, or none. Unhiding refuses such names, so
 // hiding one would lose it.
-NameFailure name_refusal(const std::string& name) {
+Failure name_refusal(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       has_control_character(name)) {
-    return NameFailure::not_a_name;
+    return Failure::not_a_hideable_name;
   }
-  if (!one_byte_characters(name)) return NameFailure::wide_characters;
-  return NameFailure::none;
+  if (!one_byte_characters(name)) return Failure::wide_characters;
+  return Failure::none;
 }
 
 // The dot between a name and its extension. It is part of the hidden names'
@@ -102,10 +104,10 @@ std::string text_name(const std::string& text) {
 
 // Why hiding refuses a name, or none: what unhiding would refuse, and a
 // trailing dot, which unhiding would not give back.
-NameFailure hiding_refusal(const std::string& name) {
-  if (NameFailure refusal = name_refusal(name); refusal != NameFailure::none) return refusal;
-  if (name.back() == extension_dot) return NameFailure::trailing_dot;
-  return NameFailure::none;
+Failure hiding_refusal(const std::string& name) {
+  if (Failure refusal = name_refusal(name); refusal != Failure::none) return refusal;
+  if (name.back() == extension_dot) return Failure::trailing_dot;
+  return Failure::none;
 }
 
 // The longest name the folder's file system takes; 255, the usual limit, when
@@ -125,21 +127,18 @@ std::optional<std::string> encipher_text(const std::string& text, longnumber& ke
   return hex;
 }
 
-// The name a hidden name stands for under key, or why it is no name hidden under key.
-struct Restored {
-  NameFailure failure = NameFailure::none;
-  std::string name;
-};
+// A failed conversion (no memory), whose message has been shown.
+Failed not_renamed() { return Failed(Failure::other, "not renamed"); }
 
-Restored decipher_hex(const std::string& hex, longnumber& key) {
-  if (!is_hex_text(hex)) return {NameFailure::not_hidden_name, {}};
+// The name a hidden name stands for under key, or why it is no name hidden under key.
+Result<std::string> decipher_hex(const std::string& hex, longnumber& key) {
+  if (!is_hex_text(hex)) return Failed(Failure::not_hidden_name);
   longnumber value(8);
-  if (!value.fromhex(hex)) return {NameFailure::other, {}};
+  if (!value.fromhex(hex)) return not_renamed();
   value.countlen(true);
   // every hidden name is the text of at least two bytes
-  if (value.len < 2) return {NameFailure::not_hidden_name, {}};
-  if (!lndecipher(value, key)) return {NameFailure::other, {}};
-  if (!value.trimnum()) return {NameFailure::other, {}};
+  if (value.len < 2) return Failed(Failure::not_hidden_name);
+  if (!lndecipher(value, key) || !value.trimnum()) return not_renamed();
   std::string text;
   value.tostring(text, false);
   // A wrong key restores bytes, not a name: refuse anything hiding never
@@ -147,12 +146,12 @@ Restored decipher_hex(const std::string& hex, longnumber& key) {
   // The check is on the name without its trailing dot, as it gets renamed:
   // the text "..." would otherwise become "..". A name ending in a dot is let
   // through: "x.." comes from a name hidden before such names were refused.
-  Restored restored{NameFailure::none, text_name(text)};
+  std::string name = text_name(text);
   if (has_zero_byte(value) || text.find(extension_dot, 1) == std::string::npos ||
-      name_refusal(restored.name) != NameFailure::none) {
-    return {NameFailure::wrong_key, {}};
+      name_refusal(name) != Failure::none) {
+    return Failed(Failure::wrong_name_key);
   }
-  return restored;
+  return name;
 }
 
 bool key_has_bytes(longnumber& key) {
@@ -161,55 +160,87 @@ bool key_has_bytes(longnumber& key) {
 }
 
 // Renames without ever replacing a file, also not one that appears meanwhile.
-NameOutcome rename_new(const std::string& from, const std::string& to) {
+Result<std::string> rename_new(const std::string& from, const std::string& to) {
   const int error = rename_no_replace(from, to);
-  if (error == 0) return {NameFailure::none, 0, to};
-  if (error == EEXIST) return {NameFailure::exists, 0, to};
-  return {NameFailure::rename_failed, error, to};
+  if (error == 0) return to;
+  if (error == EEXIST) return Failed(Failure::output_exists, to + " exists already");
+  return Result<std::string>(Outcome::failed(Failure::rename_failed, error));
 }
 
-// Shows why a name was not renamed; a failed conversion has shown its own message.
-void show_refusal(const NameOutcome& outcome, const std::string& path) {
-  switch (outcome.failure) {
-    case NameFailure::none:
-    case NameFailure::other:
-      return;
-    case NameFailure::empty_key:
+// The hexadecimal text of the name in path enciphered under key, checked to
+// decipher back to exactly that name; the length is not checked.
+Result<std::string> hidden_text(const std::string& name, longnumber& key) {
+  if (!key_has_bytes(key)) return Failed(Failure::empty_key);
+  if (Failure refusal = hiding_refusal(name); refusal != Failure::none) return Failed(refusal);
+  std::optional<std::string> hex = encipher_text(name_text(name), key);
+  if (!hex) return not_renamed();
+  // Two zero bytes on top of the enciphered number vanish from its text, and
+  // the shorter text deciphers to something else: such a name would be lost.
+  Result<std::string> back = decipher_hex(*hex, key);
+  if (back.failure() == Failure::other) return Result<std::string>(back);
+  if (!back || *back != name) return Failed(Failure::cannot_hide);
+  return std::move(*hex);
+}
+
+// Each byte of the name takes two digits: refused here rather than by the
+// rename, which would only say the name is too long.
+Result<std::string> fitting_path(const std::string& folder, const std::string& hex) {
+  if (std::size_t name_max = longest_name(folder); hex.size() > name_max) {
+    return Failed(Failure::hidden_name_too_long, "its hidden name would have " + std::to_string(hex.size()) +
+                                                     " bytes, longer than the file system allows (" +
+                                                     std::to_string(name_max) + ")");
+  }
+  return join_path(folder, hex);
+}
+
+Result<std::string> restored_name(const std::string& name, longnumber& key) {
+  if (!key_has_bytes(key)) return Failed(Failure::empty_key);
+  return decipher_hex(name, key);
+}
+
+// Shows why a name was not renamed; a failed conversion has shown its own
+// message. hex is the hidden name when it is known, newpath the new path.
+void show_refusal(const Failed& failed, const std::string& path, const std::string& hex, const std::string& newpath) {
+  switch (failed.outcome().failure) {
+    case Failure::empty_key:
       shownews(tr("The key is zero: it has no bytes to encipher with. Nothing was changed."));
       return;
-    case NameFailure::not_a_name:
+    case Failure::not_a_hideable_name:
       shownews(tr("This name cannot be hidden (empty, a dot name or a control character): \n nothing renamed!\n") +
                path);
       return;
-    case NameFailure::wide_characters:
+    case Failure::wide_characters:
       shownews(tr("text has characters above 255:\n they do not fit one byte each"));
       return;
-    case NameFailure::trailing_dot:
+    case Failure::trailing_dot:
       shownews(tr("A name ending in a dot cannot be hidden: it would come back without the dot.\n nothing "
                   "renamed!\n") +
                path);
       return;
-    case NameFailure::hidden_name_too_long:
-      shownews(tr("The hidden name would have ") + std::to_string(split_path(outcome.newpath).name.size()) +
-               tr(" bytes, longer than the file system allows (") + std::to_string(outcome.name_max) +
-               tr("):\n nothing renamed!\n") + path);
+    case Failure::hidden_name_too_long:
+      shownews(tr("The hidden name would have ") + std::to_string(hex.size()) +
+               tr(" bytes, longer than the file system allows (") +
+               std::to_string(longest_name(split_path(path).folder)) + tr("):\n nothing renamed!\n") + path);
       return;
-    case NameFailure::cannot_hide:
+    case Failure::cannot_hide:
       shownews(tr("This name cannot be hidden under this key: its hidden name would not come back.\n nothing "
                   "renamed!\n") +
                path);
       return;
-    case NameFailure::not_hidden_name:
+    case Failure::not_hidden_name:
       shownews(tr("Not a hidden name: \n") + split_path(path).name);
       return;
-    case NameFailure::wrong_key:
+    case Failure::wrong_name_key:
       shownews(tr("The restored name is no file name (wrong key?): \n nothing renamed!"));
       return;
-    case NameFailure::exists:
-      shownews(tr("A file of the new name exists already: \n nothing renamed!\n") + outcome.newpath);
+    case Failure::output_exists:
+      shownews(tr("A file of the new name exists already: \n nothing renamed!\n") + newpath);
       return;
-    case NameFailure::rename_failed:
-      shownews(tr("Could not rename the file: \n") + path + "\n" + std::system_category().message(outcome.error));
+    case Failure::rename_failed:
+      shownews(tr("Could not rename the file: \n") + path + "\n" +
+               std::system_category().message(failed.outcome().error));
+      return;
+    default:
       return;
   }
 }
@@ -223,7 +254,7 @@ bool lnfeistel(longnumber& x, longnumber& key, int count, int rounds) {
     return false;
   }
   if (!key_has_bytes(key)) {
-    show_refusal({NameFailure::empty_key, 0, {}}, {});
+    show_refusal(Failed(Failure::empty_key), {}, {}, {});
     return false;
   }
   if (width % 2 != 0) {
@@ -251,49 +282,69 @@ bool lnencipher(longnumber& x, longnumber& key) { return lnfeistel(x, key, 5, 3)
 
 bool lndecipher(longnumber& x, longnumber& key) { return lnfeistel(x, key, 5, -3); }
 
-NameOutcome hide_name(const std::string& path, longnumber& key) {
-  if (!key_has_bytes(key)) return {NameFailure::empty_key, 0, {}};
-  SplitPath split = split_path(path);
-  if (NameFailure refusal = hiding_refusal(split.name); refusal != NameFailure::none) return {refusal, 0, {}};
-  std::optional<std::string> hex = encipher_text(name_text(split.name), key);
-  if (!hex) return {NameFailure::other, 0, {}};
-  // Two zero bytes on top of the enciphered number vanish from its text, and
-  // the shorter text deciphers to something else: such a name would be lost.
-  Restored back = decipher_hex(*hex, key);
-  if (back.failure == NameFailure::other) return {NameFailure::other, 0, {}};
-  if (back.failure != NameFailure::none || back.name != split.name) return {NameFailure::cannot_hide, 0, {}};
-  // Each byte of the name takes two digits: refused here rather than by the
-  // rename, which would only say the name is too long.
-  std::string hidden_path = join_path(split.folder, *hex);
-  if (std::size_t name_max = longest_name(split.folder); hex->size() > name_max) {
-    return {NameFailure::hidden_name_too_long, 0, hidden_path, name_max};
-  }
-  return rename_new(path, hidden_path);
+Result<std::string> hidden_path(const std::string& path, longnumber& key) {
+  return guard_engine([&]() -> Result<std::string> {
+    const SplitPath split = split_path(path);
+    Result<std::string> hex = hidden_text(split.name, key);
+    if (!hex) return hex;
+    return fitting_path(split.folder, *hex);
+  });
 }
 
-NameOutcome unhide_name(const std::string& path, longnumber& key) {
-  if (!key_has_bytes(key)) return {NameFailure::empty_key, 0, {}};
-  SplitPath split = split_path(path);
-  Restored restored = decipher_hex(split.name, key);
-  if (restored.failure != NameFailure::none) return {restored.failure, 0, {}};
-  return rename_new(path, join_path(split.folder, restored.name));
+Result<std::string> restored_path(const std::string& path, longnumber& key) {
+  return guard_engine([&]() -> Result<std::string> {
+    const SplitPath split = split_path(path);
+    Result<std::string> name = restored_name(split.name, key);
+    if (!name) return name;
+    return join_path(split.folder, *name);
+  });
 }
 
+Result<std::string> hide_name(const std::string& path, longnumber& key) {
+  Result<std::string> newpath = hidden_path(path, key);
+  if (!newpath) return newpath;
+  return guard_engine([&] { return rename_new(path, *newpath); });
+}
+
+Result<std::string> unhide_name(const std::string& path, longnumber& key) {
+  Result<std::string> newpath = restored_path(path, key);
+  if (!newpath) return newpath;
+  return guard_engine([&] { return rename_new(path, *newpath); });
+}
+
+// The steps of encname and decname show their refusals as they go, which
+// needs what each step learned (the hidden name, the new path); the guard
+// keeps an exception inside, as a false.
 bool encname(const std::string& path, longnumber& key, std::string* newpath) {
-  NameOutcome outcome = hide_name(path, key);
-  if (newpath != nullptr && !outcome.newpath.empty()) *newpath = outcome.newpath;
-  show_refusal(outcome, path);
-  return outcome.ok();
+  return guard_engine([&] {
+    const SplitPath split = split_path(path);
+    Result<std::string> hex = hidden_text(split.name, key);
+    if (!hex) {
+      show_refusal(hex.failed(), path, {}, {});
+      return hex.outcome();
+    }
+    const std::string hidden = join_path(split.folder, *hex);
+    if (newpath != nullptr) *newpath = hidden;
+    Result<std::string> renamed = fitting_path(split.folder, *hex);
+    if (renamed) renamed = rename_new(path, hidden);
+    if (!renamed) show_refusal(renamed.failed(), path, *hex, hidden);
+    return renamed.outcome();
+  }).ok();
 }
 
 bool decname(const std::string& path, longnumber& key, std::string* newpath) {
-  NameOutcome outcome = unhide_name(path, key);
-  if (!outcome.newpath.empty()) {
-    if (newpath != nullptr) *newpath = outcome.newpath;
-    shownews(split_path(outcome.newpath).name);  // the restored name, also when the rename fails
-  }
-  show_refusal(outcome, path);
-  return outcome.ok();
+  return guard_engine([&] {
+    Result<std::string> restored = restored_path(path, key);
+    if (!restored) {
+      show_refusal(restored.failed(), path, {}, {});
+      return restored.outcome();
+    }
+    if (newpath != nullptr) *newpath = *restored;
+    shownews(split_path(*restored).name);  // the restored name, also when the rename fails
+    Result<std::string> renamed = rename_new(path, *restored);
+    if (!renamed) show_refusal(renamed.failed(), path, {}, *restored);
+    return renamed.outcome();
+  }).ok();
 }
 
 }  // namespace mites

@@ -142,6 +142,26 @@ std::vector<std::thread> start_workers(unsigned count, const std::function<void(
   return workers;
 }
 
+// The task on the file at index, inside its report: an exception that
+// escapes it becomes the file's failure, since one escaping a worker thread
+// would end the program (std::terminate) with every other file's work.
+bool run_step(const BatchPlan& plan, const BatchStep& task, std::size_t index, BatchProgress& progress) {
+  bool succeeded = false;
+  Outcome escaped;
+  try {
+    escaped = guard_engine([&] {
+      forget_news();
+      succeeded = task(index, progress.callback(index));
+      return Outcome::done();
+    });
+  } catch (...) {
+    escaped = Outcome::failed(Failure::other);  // not even a std::exception
+  }
+  if (escaped.ok()) return succeeded;
+  const std::string name = index < plan.names.size() ? plan.names[index] : std::to_string(index + 1);
+  report_failure(name, escaped, "");
+  return false;
+}
 
 }  // namespace
 
@@ -153,12 +173,14 @@ bool run_batch(const BatchPlan& plan, const BatchStep& task) {
   auto work = [&] {
     for (std::size_t index = next++; index < count; index = next++) {
       FileReport report;
-      bool succeeded;
-      {
+      bool succeeded = false;
+      try {
         ReportScope scope(report);
-        forget_news();
-        succeeded = task(index, progress.callback(index));
+        succeeded = run_step(plan, task, index, progress);
         if (succeeded) count_file_done();
+      } catch (...) {
+        // Not even the failure's line could be made (no memory for it): the
+        // file still fails, and the batch goes on.
       }
       results.finish(index, std::move(report), succeeded);
     }
@@ -177,7 +199,7 @@ bool run_batch(const BatchPlan& plan, const BatchStep& task) {
 
 BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& doing, unsigned jobs,
                      bool show_progress) {
-  BatchPlan plan{{}, jobs, show_progress, doing + " " + std::to_string(paths.size()) + " files"};
+  BatchPlan plan{{}, jobs, show_progress, doing + " " + std::to_string(paths.size()) + " files", paths};
   if (paths.size() == 1) plan.label = doing + " " + paths.front();
   for (const std::string& path : paths) plan.sizes.push_back(file_size_or_zero(path));
   return plan;
@@ -187,8 +209,9 @@ bool run_work(const std::vector<PlannedFile>& work, const std::string& doing, co
               const FileEngine& operation) {
   std::vector<std::string> inputs;
   for (const PlannedFile& file : work) inputs.push_back(file.input);
-  return run_batch(batch_plan(inputs, doing, options.jobs, !options.quiet),
-                   [&](std::size_t index, const ProgressFn& progress) {
+  BatchPlan plan = batch_plan(inputs, doing, options.jobs, !options.quiet);
+  for (std::size_t index = 0; index < work.size(); ++index) plan.names[index] = work[index].name();
+  return run_batch(plan, [&](std::size_t index, const ProgressFn& progress) {
                      const PlannedFile& file = work[index];
                      Outcome outcome = operation(file, progress);
                      if (outcome.ok()) return true;

@@ -21,13 +21,15 @@ namespace mites::cli {
 using BatchStep = std::function<bool(std::size_t index, const ProgressFn& progress)>;
 
 // How the batch goes: its files' sizes in bytes (for the progress line, 0
-// where unknown), at most jobs at a time (0 for one a processor core), and
-// the progress line's label and whether it is wanted.
+// where unknown), at most jobs at a time (0 for one a processor core), the
+// progress line's label and whether it is wanted, and the files' names (for
+// the line of a file whose work ended in an exception).
 struct BatchPlan {
   std::vector<std::uint64_t> sizes;
   unsigned jobs = 0;
   bool show_progress = true;
   std::string label;
+  std::vector<std::string> names;
 };
 
 // Runs task on every file of the plan, up to plan.jobs at a time, and prints
@@ -36,7 +38,9 @@ struct BatchPlan {
 // held off the workers and reach the calling thread, whose handler removes
 // every temporary of every file. True when every task succeeded. When no
 // worker thread can be started the calling thread does all the work, one
-// file at a time.
+// file at a time. An exception that escapes a task is that file's failure,
+// "mites: NAME: out of memory" (or the cause guard_engine gives it), printed
+// in order like any other: it never ends the program.
 bool run_batch(const BatchPlan& plan, const BatchStep& task);
 
 // The plan for the files at paths: their sizes (0 for one that cannot be

@@ -106,24 +106,19 @@ bool extra_output_may_be_written(const Options& options, const std::string& path
 bool signature_holds(const std::string& path, keyset& key, bool quiet) {
   const std::string signature = signature_file_name(path);
   ProgressLine progress(!quiet, "checking the signature of " + path);
-  const Verification result = verify_file(path, signature, key, progress.callback());
-  switch (result.verdict) {
-    case SignatureVerdict::good:
-      return true;
-    case SignatureVerdict::bad:
-      say(path + ": BAD signature; nothing deciphered");
-      return false;
-    case SignatureVerdict::malformed_signature:
-      say(path + ": " + signature + " is no signature; nothing deciphered");
-      return false;
-    case SignatureVerdict::unreadable_signature:
-      say(path + ": no signature to check (" + signature + ": " + describe(result.cause) + "); nothing deciphered");
-      return false;
-    case SignatureVerdict::unreadable_file:
-      report_failure(path, result.cause, "");
-      return false;
+  const Result<std::string> text = read_signature_file(signature);
+  const Result<SignatureVerdict> verdict =
+      text ? verify_file(path, *text, key, progress.callback()) : Result<SignatureVerdict>(text);
+  if (verdict.failure() == Failure::malformed_signature) {
+    say(path + ": " + signature + " is no signature; nothing deciphered");
+  } else if (!text) {
+    say(path + ": no signature to check (" + signature + ": " + describe(text) + "); nothing deciphered");
+  } else if (!verdict) {
+    report_failure(path, verdict.outcome(), "");
+  } else if (*verdict == SignatureVerdict::bad) {
+    say(path + ": BAD signature; nothing deciphered");
   }
-  return false;
+  return verdict.ok() && *verdict == SignatureVerdict::good;
 }
 
 // What a command does after every file has been checked and before the key
@@ -195,23 +190,16 @@ KeyNumber::KeyNumber(const SecretBytes& key) {
 KeyNumber::~KeyNumber() { secure_wipe(number.buf, number.size); }
 
 std::optional<SecretBytes> obtain_key(const Options& options, bool confirm, int terminal) {
-  std::string error;
-  std::optional<SecretBytes> key;
-  if (options.key_file) {
-    key = read_key_file(*options.key_file, error);
-  } else if (options.key_fd && !options.signing_key) {
-    key = read_key_line(*options.key_fd, error, "key");
-  } else if (terminal >= 0) {
-    key = ask_key_on_terminal(terminal, confirm, error);
-  } else {
-    key = ask_key(confirm, error);
-  }
+  Result<SecretBytes> key = options.key_file                       ? read_key_file(*options.key_file)
+                            : options.key_fd && !options.signing_key ? read_key_line(*options.key_fd, "key")
+                            : terminal >= 0                          ? ask_key_on_terminal(terminal, confirm)
+                                                                     : ask_key(confirm);
   if (!key) {
-    say(error);
-    return key;
+    say(describe(key));
+    return std::nullopt;
   }
   if (confirm && !fit_for_new_output(*key)) return std::nullopt;
-  return key;
+  return std::move(*key);
 }
 
 int run_encipher(const Options& options) {

@@ -41,17 +41,18 @@ bool check_one(const std::string& sig, const ProgressFn& progress, CheckLines li
   };
   std::string path = sig.substr(0, sig.size() - hash_suffix.size());
   if (Outcome sig_state = check_input(sig, false); !sig_state.ok()) return failed(sig, sig_state);
-  SecretBytes expected;
-  if (Outcome read = read_sigfile(sig, expected); !read.ok()) return failed(sig, read);
-  Outcome outcome = check_input(path, false);
-  SecretBytes digest;
-  if (outcome.ok()) outcome = hash_file(path, progress, digest);
-  if (!outcome.ok()) {
-    failed(path, outcome);
-    if (lines.failures) print_result(path, open_or_read_failure(outcome) ? "FAILED open or read" : "FAILED");
+  const Result<SecretBytes> expected = read_sigfile(sig);
+  if (!expected) return failed(sig, expected.outcome());
+  const Outcome checked = check_input(path, false);
+  const Result<SecretBytes> digest = checked.ok() ? hash_file(path, progress) : Result<SecretBytes>(checked);
+  if (!digest) {
+    failed(path, digest.outcome());
+    if (lines.failures) {
+      print_result(path, open_or_read_failure(digest.outcome()) ? "FAILED open or read" : "FAILED");
+    }
     return false;
   }
-  bool same = same_digest(digest, expected);
+  bool same = same_digest(*digest, *expected);
   if (same ? lines.matches : lines.failures) print_result(path, same ? "OK" : "FAILED");
   return same;
 }
@@ -95,10 +96,9 @@ int run_hash(const Options& options) {
     const std::string& input = file.input;
     if (streams.output) return write_sigfile_to(input, *streams.output, progress, replace);
     if (!streams.to_standard_output) return write_sigfile(input, progress, replace);
-    SecretBytes digest;
-    Outcome hashed = hash_file(input, progress, digest);
-    if (hashed.ok()) print_line(sigfile_text(digest));
-    return hashed;
+    const Result<SecretBytes> digest = hash_file(input, progress);
+    if (digest) print_line(sigfile_text(*digest));
+    return digest.outcome();
   });
   return failed || !all_done ? exit_failed : exit_ok;
 }

@@ -47,11 +47,13 @@ std::string refusal(const std::vector<std::uint8_t>& key, const std::string& nou
   return "";
 }
 
-// The key from bytes that were read, or none with error set.
-std::optional<SecretBytes> accepted(KeyBytes& read, const std::string& noun, std::string& error) {
+// A key that cannot be used, and why.
+Failed refused(std::string why) { return Failed(Failure::key_refused, std::move(why)); }
+
+// The key from bytes that were read, or why it is refused.
+Result<SecretBytes> accepted(KeyBytes& read, const std::string& noun) {
   drop_line_end(read.bytes);
-  error = refusal(read.bytes, noun);
-  if (!error.empty()) return std::nullopt;
+  if (std::string why = refusal(read.bytes, noun); !why.empty()) return refused(why);
   // Every key and passphrase the tool takes passes here: kept out of swap
   // and core dumps for the rest of the run.
   SecretBytes key(read.bytes.data(), read.bytes.size());
@@ -105,23 +107,15 @@ class EchoOff {
   bool changed_;
 };
 
-// The key of a line read up to end, or none with error set: missing when
-// nothing came (a read error, or the input ended before any byte).
-std::optional<SecretBytes> key_from_line(LineEnd end, KeyBytes& line, const std::string& noun,
-                                         const std::string& missing, std::string& error) {
-  if (end == LineEnd::too_long) {
-    error = too_long(noun);
-    return std::nullopt;
-  }
-  if (end == LineEnd::read_error || (end == LineEnd::end_of_input && line.bytes.empty())) {
-    error = missing;
-    return std::nullopt;
-  }
-  return accepted(line, noun, error);
+// The key of a line read up to end, or why not: missing when nothing came
+// (a read error, or the input ended before any byte).
+Result<SecretBytes> key_from_line(LineEnd end, KeyBytes& line, const std::string& noun, const std::string& missing) {
+  if (end == LineEnd::too_long) return refused(too_long(noun));
+  if (end == LineEnd::read_error || (end == LineEnd::end_of_input && line.bytes.empty())) return refused(missing);
+  return accepted(line, noun);
 }
 
-std::optional<SecretBytes> prompt_without_echo(int tty, const std::string& prompt, const std::string& noun,
-                                               std::string& error) {
+Result<SecretBytes> prompt_without_echo(int tty, const std::string& prompt, const std::string& noun) {
   KeyBytes typed;
   LineEnd end;
   {
@@ -129,13 +123,13 @@ std::optional<SecretBytes> prompt_without_echo(int tty, const std::string& promp
     (void)!write(tty, prompt.data(), prompt.size());
     end = read_line(tty, typed.bytes);
   }
-  return key_from_line(end, typed, noun, "no " + noun + " given", error);
+  return key_from_line(end, typed, noun, "no " + noun + " given");
 }
 
-std::optional<SecretBytes> key_from_standard_input(const std::string& noun, std::string& error) {
+Result<SecretBytes> key_from_standard_input(const std::string& noun) {
   KeyBytes line;
   LineEnd end = read_line(STDIN_FILENO, line.bytes);
-  return key_from_line(end, line, noun, "no " + noun + " on standard input", error);
+  return key_from_line(end, line, noun, "no " + noun + " on standard input");
 }
 
 bool same_bytes(const SecretBytes& a, const SecretBytes& b) {
@@ -143,17 +137,15 @@ bool same_bytes(const SecretBytes& a, const SecretBytes& b) {
 }
 
 // The descriptor --key-fd names: a whole number of an open descriptor.
-std::optional<int> open_descriptor(const std::string& number, std::string& error) {
+Result<int> open_descriptor(const std::string& number) {
   const bool digits = !number.empty() && number.size() <= 9 &&
                       std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits) {
-    error = "--key-fd takes the number of an open file descriptor, not \"" + number + "\"";
-    return std::nullopt;
-  }
+  if (!digits) return refused("--key-fd takes the number of an open file descriptor, not \"" + number + "\"");
   const int fd = std::stoi(number);
   if (fcntl(fd, F_GETFD) < 0) {
-    error = "--key-fd " + number + ": " + std::strerror(errno);
-    return std::nullopt;
+    const int error = errno;
+    return Failed(Outcome::failed(Failure::cannot_open_input, error),
+                  "--key-fd " + number + ": " + std::strerror(error));
   }
   return fd;
 }
@@ -162,39 +154,21 @@ bool readable_kind(mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode) || S_IS
 
 std::string system_reason(int error) { return std::strerror(error); }
 
-// Asks question on the terminal open at tty, with echo off.
-std::optional<SecretBytes> ask_on_terminal(int tty, const Question& question, std::string& error) {
-  std::optional<SecretBytes> key = prompt_without_echo(tty, question.prompt, question.noun, error);
-  if (!key || question.again.empty()) return key;
-  std::optional<SecretBytes> again = prompt_without_echo(tty, question.again, question.noun, error);
-  if (!again) return std::nullopt;
-  if (!same_bytes(*key, *again)) {
-    error = "the two " + question.noun + "s differ";
-    return std::nullopt;
-  }
-  return key;
-}
-
-Question key_question(bool confirm) { return {"key", "Key: ", confirm ? "Key again: " : ""}; }
-
 }  // namespace
 
-std::optional<SecretBytes> read_key_file(const std::string& path, std::string& error, const std::string& noun) {
+Result<SecretBytes> read_key_file(const std::string& path, const std::string& noun) {
   const std::string name = "key file " + path + ": ";
   struct stat info {};
   // Checked before opening: opening a folder or a device must not be what fails.
   if (stat(path.c_str(), &info) != 0) {
-    error = name + system_reason(errno);
-    return std::nullopt;
+    const int error = errno;
+    return Failed(Outcome::failed(Failure::cannot_open_input, error), name + system_reason(error));
   }
-  if (!readable_kind(info.st_mode)) {
-    error = name + "not a regular file";
-    return std::nullopt;
-  }
+  if (!readable_kind(info.st_mode)) return Failed(Failure::not_regular_file, name + "not a regular file");
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    error = name + system_reason(errno);
-    return std::nullopt;
+    const int error = errno;
+    return Failed(Outcome::failed(Failure::cannot_open_input, error), name + system_reason(error));
   }
   KeyBytes read_bytes;
   read_bytes.bytes.resize(longest_key + line_end_room + 1);
@@ -209,48 +183,59 @@ std::optional<SecretBytes> read_key_file(const std::string& path, std::string& e
   }
   close(fd);
   if (read_errno != 0) {
-    error = name + "read error: " + system_reason(read_errno);
-    return std::nullopt;
+    return Failed(Outcome::failed(Failure::read_error, read_errno), name + "read error: " + system_reason(read_errno));
   }
   read_bytes.bytes.resize(got);
-  return accepted(read_bytes, noun, error);
+  return accepted(read_bytes, noun);
 }
 
-std::optional<SecretBytes> read_key_line(const std::string& descriptor, std::string& error, const std::string& noun) {
-  std::optional<int> fd = open_descriptor(descriptor, error);
-  if (!fd) return std::nullopt;
+Result<SecretBytes> read_key_line(const std::string& descriptor, const std::string& noun) {
+  Result<int> fd = open_descriptor(descriptor);
+  if (!fd) return Result<SecretBytes>(fd);
   KeyBytes line;
   LineEnd end = read_line(*fd, line.bytes);
-  return key_from_line(end, line, noun, "no " + noun + " on file descriptor " + descriptor, error);
+  return key_from_line(end, line, noun, "no " + noun + " on file descriptor " + descriptor);
 }
 
-std::optional<SecretBytes> ask_secret(const Question& question, std::string& error) {
-  if (!isatty(STDIN_FILENO)) return key_from_standard_input(question.noun, error);
-  return ask_on_terminal(STDIN_FILENO, question, error);
+namespace {
+
+// Asks question on the terminal open at tty, with echo off.
+Result<SecretBytes> ask_on_terminal(int tty, const Question& question) {
+  Result<SecretBytes> key = prompt_without_echo(tty, question.prompt, question.noun);
+  if (!key || question.again.empty()) return key;
+  Result<SecretBytes> again = prompt_without_echo(tty, question.again, question.noun);
+  if (!again) return again;
+  if (!same_bytes(*key, *again)) return refused("the two " + question.noun + "s differ");
+  return key;
 }
 
-std::optional<SecretBytes> ask_key(bool confirm, std::string& error) {
-  return ask_secret(key_question(confirm), error);
+Question key_question(bool confirm) { return {"key", "Key: ", confirm ? "Key again: " : ""}; }
+
+}  // namespace
+
+Result<SecretBytes> ask_secret(const Question& question) {
+  if (!isatty(STDIN_FILENO)) return key_from_standard_input(question.noun);
+  return ask_on_terminal(STDIN_FILENO, question);
 }
+
+Result<SecretBytes> ask_key(bool confirm) { return ask_secret(key_question(confirm)); }
 
 int open_controlling_terminal() { return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); }
 
-std::optional<SecretBytes> ask_key_on_terminal(int tty, bool confirm, std::string& error) {
-  return ask_on_terminal(tty, key_question(confirm), error);
-}
+Result<SecretBytes> ask_key_on_terminal(int tty, bool confirm) { return ask_on_terminal(tty, key_question(confirm)); }
 
-std::optional<SecretBytes> PassphraseSource::current(const std::string& name, std::string& error) {
+Result<SecretBytes> PassphraseSource::current(const std::string& name) {
   asked_current_ = true;
-  if (sources_.file) return read_key_file(*sources_.file, error, passphrase_noun);
-  if (sources_.descriptor) return read_key_line(*sources_.descriptor, error, passphrase_noun);
-  return ask_secret({passphrase_noun, "Passphrase for " + name + ": ", ""}, error);
+  if (sources_.file) return read_key_file(*sources_.file, passphrase_noun);
+  if (sources_.descriptor) return read_key_line(*sources_.descriptor, passphrase_noun);
+  return ask_secret({passphrase_noun, "Passphrase for " + name + ": ", ""});
 }
 
-std::optional<SecretBytes> PassphraseSource::fresh(const std::string& name, std::string& error) {
-  if (sources_.new_file) return read_key_file(*sources_.new_file, error, passphrase_noun);
-  if (sources_.file && !asked_current_) return read_key_file(*sources_.file, error, passphrase_noun);
-  if (sources_.descriptor) return read_key_line(*sources_.descriptor, error, passphrase_noun);
-  return ask_secret({passphrase_noun, "New passphrase for " + name + ": ", "New passphrase again: "}, error);
+Result<SecretBytes> PassphraseSource::fresh(const std::string& name) {
+  if (sources_.new_file) return read_key_file(*sources_.new_file, passphrase_noun);
+  if (sources_.file && !asked_current_) return read_key_file(*sources_.file, passphrase_noun);
+  if (sources_.descriptor) return read_key_line(*sources_.descriptor, passphrase_noun);
+  return ask_secret({passphrase_noun, "New passphrase for " + name + ": ", "New passphrase again: "});
 }
 
 }  // namespace mites::cli

@@ -14,24 +14,27 @@
 #include <utility>
 
 #include "common/key_quality.h"
+#include "common/result.h"
 #include "common/wipe.h"
 
 namespace mites::cli {
 
+// Each source gives the key or why not, worded in the result's detail: the
+// refusals are key_refused ("the passphrase is empty", "the two keys
+// differ"), a file or descriptor that cannot be read fails as the system
+// says (cannot_open_input, not_regular_file, read_error).
+//
 // The key file's bytes, one trailing line end removed. The file may be a
 // regular file, a FIFO or a character device such as /dev/stdin; at most
-// longest_key bytes and a line end are read. None, with error set to one
-// line saying why, when it cannot be read or the key is refused. noun names
-// the secret in the refusals ("the passphrase is empty").
-std::optional<SecretBytes> read_key_file(const std::string& path, std::string& error,
-                                         const std::string& noun = "key");
+// longest_key bytes and a line end are read. A failure when it cannot be
+// read or the key is refused. noun names the secret in the refusals.
+Result<SecretBytes> read_key_file(const std::string& path, const std::string& noun = "key");
 
 // One line of the open file descriptor whose number --key-fd gave, read
 // byte by byte so that the next line stays for the next question, and never
-// more than a key and its line end. None, with error set, when descriptor is
-// no open descriptor, nothing comes, or the line is refused.
-std::optional<SecretBytes> read_key_line(const std::string& descriptor, std::string& error,
-                                         const std::string& noun);
+// more than a key and its line end. A failure when descriptor is no open
+// descriptor, nothing comes, or the line is refused.
+Result<SecretBytes> read_key_line(const std::string& descriptor, const std::string& noun);
 
 // What to ask for on the terminal: again, when not empty, asks a second
 // time for the same answer.
@@ -44,19 +47,19 @@ struct Question {
 // Asks on the terminal with echo off, twice when question.again is set, and
 // none when the two answers differ. The terminal's settings come back on
 // every way out, a signal included. Without a terminal on standard input, one
-// line of standard input is the answer. None, with error set, when there is
-// none or it is refused.
-std::optional<SecretBytes> ask_secret(const Question& question, std::string& error);
+// line of standard input is the answer. A failure when there is none or it
+// is refused.
+Result<SecretBytes> ask_secret(const Question& question);
 
 // ask_secret for a key: "Key: " and, with confirm, "Key again: ".
-std::optional<SecretBytes> ask_key(bool confirm, std::string& error);
+Result<SecretBytes> ask_key(bool confirm);
 
 // The controlling terminal (/dev/tty) opened for asking, or -1 when the
 // process has none: for a key asked while standard input carries data.
 int open_controlling_terminal();
 
 // ask_key on the terminal open at tty, whatever standard input is.
-std::optional<SecretBytes> ask_key_on_terminal(int tty, bool confirm, std::string& error);
+Result<SecretBytes> ask_key_on_terminal(int tty, bool confirm);
 
 inline constexpr char passphrase_noun[] = "passphrase";
 
@@ -78,9 +81,9 @@ class PassphraseSource {
   explicit PassphraseSource(PassphraseSources sources) : sources_(std::move(sources)) {}
 
   // The passphrase the file at name has now ("Passphrase for NAME: ").
-  std::optional<SecretBytes> current(const std::string& name, std::string& error);
+  Result<SecretBytes> current(const std::string& name);
   // A new passphrase for it ("New passphrase for NAME: ", then "New passphrase again: ").
-  std::optional<SecretBytes> fresh(const std::string& name, std::string& error);
+  Result<SecretBytes> fresh(const std::string& name);
 
  private:
   PassphraseSources sources_;

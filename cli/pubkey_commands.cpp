@@ -85,20 +85,25 @@ Replace replace_rule(const Options& options) { return options.force ? Replace::a
 
 // ---- the key folder and passphrases ------------------------------------------------
 
-// The key folder; none after saying why.
-std::optional<std::string> folder_or_say() {
-  std::string error;
-  std::optional<std::string> folder = key_folder(error);
-  if (!folder) say(error);
-  return folder;
+// The value of result; none after saying "PREFIXcause".
+template <typename T>
+std::optional<T> value_or_say(Result<T> result, const std::string& prefix = "") {
+  if (!result) {
+    say(prefix + describe(result));
+    return std::nullopt;
+  }
+  return std::move(*result);
 }
+
+// The key folder; none after saying why.
+std::optional<std::string> folder_or_say() { return value_or_say(key_folder()); }
 
 // The key folder, made when it is missing; none after saying why.
 std::optional<std::string> made_folder_or_say() {
   std::optional<std::string> folder = folder_or_say();
-  std::string error;
-  if (folder && !make_key_folder(*folder, error)) {
-    say(error);
+  if (!folder) return std::nullopt;
+  if (Result<void> made = make_key_folder(*folder); !made) {
+    say(describe(made));
     return std::nullopt;
   }
   return folder;
@@ -120,44 +125,37 @@ PassphraseSource passphrases(const Options& options) {
 
 // The private key file at path, refused (after a line) when others can read it or it is damaged.
 std::optional<PrivateKeyFile> private_file_or_say(const std::string& path) {
-  std::string error;
-  std::optional<PrivateKeyFile> file = read_private_key_file(path, error);
-  if (!file) say(path + ": " + error);
-  return file;
+  return value_or_say(read_private_key_file(path), path + ": ");
 }
 
 // The whole key set of a private key file, its passphrase asked for when it
 // is protected; none after saying why.
 std::optional<keyset> open_or_say(const PrivateKeyFile& file, const std::string& path, PassphraseSource& source) {
-  std::string error;
   SecretBytes passphrase;
   if (file.is_protected()) {
-    std::optional<SecretBytes> given = source.current(path, error);
+    Result<SecretBytes> given = source.current(path);
     if (!given) {
-      say(error);
+      say(describe(given));
       return std::nullopt;
     }
     passphrase = std::move(*given);
   }
-  bool wrong_passphrase = false;
-  std::optional<keyset> key = open_private_key(file, passphrase, wrong_passphrase, error);
-  if (!key) say(wrong_passphrase ? "wrong passphrase for " + path : path + ": " + error);
-  return key;
+  Result<keyset> key = open_private_key(file, passphrase);
+  if (key.failure() == Failure::wrong_passphrase) {
+    say("wrong passphrase for " + path);
+    return std::nullopt;
+  }
+  return value_or_say(std::move(key), path + ": ");
 }
 
 // Writes key to path, under passphrase when there is one, else unprotected;
 // false after saying why.
 bool write_private_or_say(const std::string& path, const keyset& key, const SecretBytes* passphrase,
                           Replace replace) {
-  std::string error;
-  const Outcome written = passphrase ? write_protected_key_file(path, key, *passphrase, replace, error)
-                                     : write_private_key_file(path, key, replace);
+  const Result<void> written = passphrase ? write_protected_key_file(path, key, *passphrase, replace)
+                                          : Result<void>(write_private_key_file(path, key, replace));
   if (written.ok()) return true;
-  if (written.failure == Failure::other && !error.empty()) {
-    say(path + ": " + error);
-  } else {
-    report_failure(path, written, path);
-  }
+  report_failure(path, written.failed(), path);
   return false;
 }
 
@@ -226,13 +224,9 @@ int key_new(const Options& options) {
   }
   std::optional<SecretBytes> passphrase;
   if (!options.no_passphrase) {
-    std::string error;
     PassphraseSource source = passphrases(options);
-    passphrase = source.fresh(private_path, error);
-    if (!passphrase) {
-      say(error);
-      return exit_failed;
-    }
+    passphrase = value_or_say(source.fresh(private_path));
+    if (!passphrase) return exit_failed;
   }
 
   std::optional<keyset> key = make_keyset(*options.id, *options.name, *bits);
@@ -272,12 +266,8 @@ int key_show(const Options& options) {
   }
   std::optional<std::string> path = shown_path(options.files[1]);
   if (!path) return exit_failed;
-  std::string error;
-  std::optional<KeyFileSummary> summary = summarize_key_file(*path, error);
-  if (!summary) {
-    say(*path + ": " + error);
-    return exit_failed;
-  }
+  std::optional<KeyFileSummary> summary = value_or_say(summarize_key_file(*path), *path + ": ");
+  if (!summary) return exit_failed;
   const int bits = summary->key.n.highbit() + 1;
   std::printf("id: %s\nname: %s\nbits: %d\nholds: %s\n", summary->key.id.c_str(), summary->key.name.c_str(), bits,
               summary->is_private ? "private key set" : "public key set");
@@ -305,22 +295,17 @@ int key_list(const Options& options) {
   }
   std::optional<std::string> folder = folder_or_say();
   if (!folder) return exit_failed;
-  std::string error;
-  std::optional<std::vector<FolderKey>> keys = keys_in_folder(*folder, error);
-  if (!keys) {
-    say(error);
-    return exit_failed;
-  }
+  std::optional<std::vector<FolderKey>> keys = value_or_say(keys_in_folder(*folder));
+  if (!keys) return exit_failed;
   if (keys->empty()) say("no key sets in " + *folder);
   bool failed = false;
   for (const FolderKey& entry : *keys) {
     const std::string path =
         path_in(*folder, entry.id + (entry.has_private ? private_key_extension : public_key_extension));
-    std::optional<KeyFileSummary> summary = summarize_key_file(path, error);
+    std::optional<KeyFileSummary> summary = value_or_say(summarize_key_file(path), path + ": ");
     if (summary) {
       print_line(listed_line(*summary));
     } else {
-      say(path + ": " + error);
       failed = true;
     }
   }
@@ -330,8 +315,7 @@ int key_list(const Options& options) {
 // Whether the key folder's file at path holds key's public part (an
 // unreadable or damaged file does not).
 bool holds_the_same_key(const std::string& path, const keyset& key) {
-  std::string error;
-  std::optional<KeyFileSummary> there = summarize_key_file(path, error);
+  Result<KeyFileSummary> there = summarize_key_file(path);
   return there && public_key_text(there->key) == public_key_text(key);
 }
 
@@ -342,12 +326,8 @@ int key_import(const Options& options) {
     return exit_usage;
   }
   const std::string& source = options.files[1];
-  std::string error;
-  std::optional<keyset> key = load_public_key(source, error);
-  if (!key) {
-    say(source + ": " + error);
-    return exit_failed;
-  }
+  std::optional<keyset> key = value_or_say(load_public_key(source), source + ": ");
+  if (!key) return exit_failed;
   std::optional<std::string> folder = made_folder_or_say();
   if (!folder) return exit_failed;
   const std::string target = path_in(*folder, key->id + public_key_extension);
@@ -408,12 +388,8 @@ int change_protection(const Options& options, const std::string& command, Protec
   if (!key) return exit_failed;
   std::optional<SecretBytes> passphrase;
   if (change != Protection::unprotect) {
-    std::string error;
-    passphrase = source.fresh(*path, error);
-    if (!passphrase) {
-      say(error);
-      return exit_failed;
-    }
+    passphrase = value_or_say(source.fresh(*path));
+    if (!passphrase) return exit_failed;
   }
   if (!write_private_or_say(*path, *key, passphrase ? &*passphrase : nullptr, Replace::allowed)) return exit_failed;
   const char* done = change == Protection::passwd    ? "passphrase changed"
@@ -464,10 +440,7 @@ std::optional<keyset> private_key_or_say(const Options& options, const std::stri
 std::optional<keyset> public_key_or_say(const std::string& value) {
   std::optional<std::string> path = key_path(value, public_key_extension);
   if (!path) return std::nullopt;
-  std::string error;
-  std::optional<keyset> key = load_public_key(*path, error);
-  if (!key) say(*path + ": " + error);
-  return key;
+  return value_or_say(load_public_key(*path), *path + ": ");
 }
 
 std::optional<keyset> private_key_or_say(const std::string& value, PassphraseSource& source) {
@@ -619,24 +592,20 @@ int run_verify(const Options& options) {
     const std::string path = sig.substr(0, sig.size() - signature_suffix.size());
     ProgressLine progress(!options.quiet, "hashing " + path);
     forget_news();
-    const Verification result = verify_file(path, sig, *key, progress.callback());
-    switch (result.verdict) {
-      case SignatureVerdict::good:
-        std::printf("%s: signature OK (%s, %s)\n", escaped_name(path).c_str(), key->id.c_str(), key->name.c_str());
-        count_file_done();
-        continue;
-      case SignatureVerdict::bad:
-        std::printf("%s: BAD signature\n", escaped_name(path).c_str());
-        break;
-      case SignatureVerdict::malformed_signature:
-        say(sig + ": malformed signature file");
-        break;
-      case SignatureVerdict::unreadable_signature:
-        report_failure(sig, result.cause, "");
-        break;
-      case SignatureVerdict::unreadable_file:
-        report_failure(path, result.cause, "");
-        break;
+    const Result<std::string> text = read_signature_file(sig);
+    const Result<SignatureVerdict> verdict =
+        text ? verify_file(path, *text, *key, progress.callback()) : Result<SignatureVerdict>(text);
+    if (verdict.ok() && *verdict == SignatureVerdict::good) {
+      std::printf("%s: signature OK (%s, %s)\n", escaped_name(path).c_str(), key->id.c_str(), key->name.c_str());
+      count_file_done();
+      continue;
+    }
+    if (verdict.ok()) {
+      std::printf("%s: BAD signature\n", escaped_name(path).c_str());
+    } else if (verdict.failure() == Failure::malformed_signature) {
+      say(sig + ": " + describe(verdict));
+    } else {
+      report_failure(text ? path : sig, verdict.outcome(), "");
     }
     failed = true;
   }

@@ -92,6 +92,14 @@ void report_failure(const std::string& name, const Outcome& outcome, const std::
   say(name + ": " + cause);
 }
 
+void report_failure(const std::string& name, const Failed& failed, const std::string& output) {
+  if (failed.detail().empty()) {
+    report_failure(name, failed.outcome(), output);
+  } else {
+    say(name + ": " + failed.detail());
+  }
+}
+
 ProgressLine::ProgressLine(bool wanted, std::string label)
     : enabled_(wanted && isatty(STDERR_FILENO)), label_(std::move(label)) {}
 

@@ -8,6 +8,7 @@
 
 #include "common/outcome.h"
 #include "common/progress.h"
+#include "common/result.h"
 
 namespace mites::cli {
 
@@ -57,6 +58,8 @@ class ReportScope {
 // Prints why the work on name failed, "mites: NAME: cause"; output is the
 // file that exists already when the outcome is output_exists.
 void report_failure(const std::string& name, const Outcome& outcome, const std::string& output);
+// The same for a failure that may carry a detail, which is then the cause.
+void report_failure(const std::string& name, const Failed& failed, const std::string& output);
 
 // The line that refuses to replace an existing output without --force.
 void say_output_exists(const std::string& output);

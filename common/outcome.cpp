@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/cipher_settings.h"
+#include "common/result.h"
 
 namespace mites {
 
@@ -44,6 +45,22 @@ const char* fixed_reason(Failure failure) {
              "nothing deciphered";
     case Failure::malformed_sigfile: return "malformed .sig file";
     case Failure::out_of_memory: return "out of memory";
+    case Failure::malformed_key_file: return "not a key file";
+    case Failure::wrong_passphrase: return "wrong passphrase";
+    case Failure::no_random_bytes: return "the operating system gave no random bytes";
+    case Failure::no_key_folder: return "no key folder: neither XDG_DATA_HOME nor HOME is set";
+    case Failure::not_a_hideable_name:
+      return "not a name that can be hidden (empty, \".\", \"..\" or a control character)";
+    case Failure::wide_characters:
+      return "the name has characters that do not fit one byte each (above U+00FF, or not UTF-8)";
+    case Failure::trailing_dot: return "a name ending in a dot cannot be hidden: it would come back without the dot";
+    case Failure::cannot_hide: return "this name cannot be hidden under this key";
+    case Failure::hidden_name_too_long: return "its hidden name would be longer than the file system allows";
+    case Failure::not_hidden_name: return "not a hidden name";
+    case Failure::wrong_name_key: return "this key did not hide this name";
+    case Failure::rename_failed: return "not renamed";
+    case Failure::key_refused: return "the key cannot be used";
+    case Failure::malformed_signature: return "malformed signature file";
     case Failure::other: return "failed";
   }
   return "failed";
@@ -59,6 +76,7 @@ std::string describe(const Outcome& outcome) {
   if (outcome.error == 0) return text;
   switch (outcome.failure) {
     case Failure::cannot_open_input:
+    case Failure::rename_failed:
       return system_reason(outcome.error);
     case Failure::cannot_create_output:
     case Failure::read_error:
@@ -68,6 +86,10 @@ std::string describe(const Outcome& outcome) {
     default:
       return text;
   }
+}
+
+std::string describe(const Failed& failed) {
+  return failed.detail().empty() ? describe(failed.outcome()) : failed.detail();
 }
 
 std::string describe(const Outcome& outcome, const std::string& output) {

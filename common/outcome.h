@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <string>
 #include <system_error>
@@ -36,6 +37,24 @@ enum class Failure : std::uint8_t {
   seal_mismatch,         // the file's digest is not the one its ".sig" seal holds
   malformed_sigfile,     // a ".sig" file that holds no digest
   out_of_memory,
+  // Key files (pubkey/key_files.h, pubkey/protected_key.h, pubkey/key_folder.h):
+  malformed_key_file,    // refused by its reader; the result's detail says why ("e is not below the modulus")
+  wrong_passphrase,      // the passphrase is not the protected key file's
+  no_random_bytes,       // the system gave no random bytes
+  no_key_folder,         // neither XDG_DATA_HOME nor HOME names one
+  // Hiding names (cipher/name_cipher.h); every refusal renames nothing:
+  not_a_hideable_name,   // empty, "." or "..", or a control character: unhiding would refuse it
+  wide_characters,       // a character above U+00FF or malformed UTF-8: not one byte each
+  trailing_dot,          // it ends in a dot, which unhiding would not give back
+  cannot_hide,           // its hidden name would not decipher back to it under this key
+  hidden_name_too_long,  // longer than the folder's file system takes; the detail gives both lengths
+  not_hidden_name,       // not entirely hexadecimal, or too short to be a hidden name
+  wrong_name_key,        // it deciphers to something this system never hides
+  rename_failed,         // error holds the system's reason
+  // Keys and passphrases the tool reads (cli/key_input.h):
+  key_refused,           // one that cannot be used; the detail says why ("the key is empty")
+  // Signatures (pubkey/signature.h):
+  malformed_signature,   // the signature file holds no signature text
   other,                 // shown through the messages, nothing more known
 };
 
@@ -60,15 +79,21 @@ std::string describe(const Outcome& outcome);
 std::string describe(const Outcome& outcome, const std::string& output);
 
 // Runs an engine so that no exception leaves it: memory or threads that
-// cannot be had become outcomes too (out_of_memory; other with the code).
+// cannot be had become failures too (out_of_memory; other with the code),
+// and so does any other exception of the library (other). The engine returns
+// an Outcome or a Result<T> (common/result.h); either is made from the
+// failure's Outcome.
 template <typename Engine>
-Outcome guard_engine(Engine engine) {
+auto guard_engine(Engine engine) -> decltype(engine()) {
+  using Returned = decltype(engine());
   try {
     return engine();
   } catch (const std::bad_alloc&) {
-    return Outcome::failed(Failure::out_of_memory);
+    return Returned(Outcome::failed(Failure::out_of_memory));
   } catch (const std::system_error& error) {
-    return Outcome::failed(Failure::other, error.code().value());
+    return Returned(Outcome::failed(Failure::other, error.code().value()));
+  } catch (const std::exception&) {
+    return Returned(Outcome::failed(Failure::other));
   }
 }
 

@@ -23,20 +23,20 @@ std::string_view without_line_end(std::string_view text) {
 }
 
 void check_public(std::string_view text) {
-  std::string error;
-  std::optional<mites::keyset> key = mites::parse_public_key(text, error);
+  mites::Result<mites::keyset> key = mites::parse_public_key(text);
   if (!key) {
-    if (error.empty()) std::abort();
+    // a refusal always says why
+    if (key.failure() != mites::Failure::malformed_key_file || key.detail().empty()) std::abort();
     return;
   }
   if (key->state != 1 || mites::public_key_text(*key) != without_line_end(text)) std::abort();
 }
 
 void check_private(std::string_view text) {
-  std::string error;
-  std::optional<mites::keyset> key = mites::parse_private_key(text, error);
+  mites::Result<mites::keyset> key = mites::parse_private_key(text);
   if (!key) {
-    if (error.empty()) std::abort();
+    // a refusal always says why
+    if (key.failure() != mites::Failure::malformed_key_file || key.detail().empty()) std::abort();
     return;
   }
   if (key->state != 3 || mites::private_key_text(*key) != text) std::abort();

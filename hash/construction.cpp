@@ -146,27 +146,25 @@ std::optional<SecretBytes> hash_construction(InputFile& input, std::uint64_t len
   return construction.digest(result);
 }
 
-Outcome open_for_hashing(InputFile& input, const std::string& path, const HashFileTexts& texts,
-                         std::uint64_t& length) {
+Result<std::uint64_t> open_for_hashing(InputFile& input, const std::string& path, const HashFileTexts& texts) {
   if (!input.open(path)) {
     shownews(tr(texts.not_opened));
-    return input.failure();
+    return Result<std::uint64_t>(input.failure());
   }
   std::optional<std::uint64_t> measured = input.size();
   if (!measured) {
     shownews(tr("Error reading File 8-O"));
-    return Outcome::failed(Failure::read_error, errno);
+    return Result<std::uint64_t>(Outcome::failed(Failure::read_error, errno));
   }
   if (*measured == 0) {
     shownews(tr(texts.empty));
-    return Outcome::failed(Failure::empty_file);
+    return Failed(Failure::empty_file);
   }
-  length = *measured;
-  return Outcome::done();
+  return *measured;
 }
 
-Outcome digest_opened_file(InputFile& input, std::uint64_t length, const HashParameters& parameters,
-                           const ProgressFn& progress, std::optional<SecretBytes>& digest) {
+Result<SecretBytes> digest_opened_file(InputFile& input, std::uint64_t length, const HashParameters& parameters,
+                                       const ProgressFn& progress) {
   bool stopped = false;
   ProgressFn watched;
   if (progress) {
@@ -175,10 +173,10 @@ Outcome digest_opened_file(InputFile& input, std::uint64_t length, const HashPar
       return !stopped;
     };
   }
-  digest = hash_construction(input, length, parameters, watched);
-  if (digest) return Outcome::done();
-  if (stopped) return Outcome::failed(Failure::cancelled);
-  return input.shortfall();
+  std::optional<SecretBytes> digest = hash_construction(input, length, parameters, watched);
+  if (digest) return std::move(*digest);
+  if (stopped) return Failed(Failure::cancelled);
+  return Result<SecretBytes>(input.shortfall());
 }
 
 }  // namespace mites

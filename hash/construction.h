@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/progress.h"
+#include "common/result.h"
 #include "common/wipe.h"
 
 namespace mites {
@@ -50,16 +51,14 @@ struct HashFileTexts {
   std::string_view empty;
 };
 
-// Opens path for hashing and measures it into length. On failure shows the
-// caller's text ("Error reading File 8-O" when it cannot be measured) and
-// says why; length is then unchanged.
-Outcome open_for_hashing(InputFile& input, const std::string& path, const HashFileTexts& texts,
-                         std::uint64_t& length);
+// Opens path for hashing into input and gives its length. On failure shows
+// the caller's text ("Error reading File 8-O" when it cannot be measured)
+// and says why: the open failure, read_error, or empty_file.
+Result<std::uint64_t> open_for_hashing(InputFile& input, const std::string& path, const HashFileTexts& texts);
 
 // hash_construction on an opened input, with the cause of a failure:
-// cancelled when progress said stop, else the read failure. digest holds the
-// digest on success and nothing otherwise.
-Outcome digest_opened_file(InputFile& input, std::uint64_t length, const HashParameters& parameters,
-                           const ProgressFn& progress, std::optional<SecretBytes>& digest);
+// cancelled when progress said stop, else the read failure.
+Result<SecretBytes> digest_opened_file(InputFile& input, std::uint64_t length, const HashParameters& parameters,
+                                       const ProgressFn& progress);
 
 }  // namespace mites

@@ -26,33 +26,27 @@ std::string sigfile_text(const SecretBytes& digest) {
   return tr("hashing_mites_65: ") + decimal;
 }
 
-Outcome hash_file(const std::string& path, const ProgressFn& progress, SecretBytes& digest) {
+namespace {
+
+Result<SecretBytes> digest_of_file(const std::string& path, const ProgressFn& progress) {
   InputFile input;
-  std::uint64_t length = 0;
-  if (Outcome opened = open_for_hashing(input, path, file_hash_texts, length); !opened.ok()) return opened;
-  std::optional<SecretBytes> result;
-  Outcome outcome = digest_opened_file(input, length, file_hash_parameters, progress, result);
-  if (outcome.ok()) digest = std::move(*result);
-  return outcome;
+  const Result<std::uint64_t> length = open_for_hashing(input, path, file_hash_texts);
+  if (!length) return Result<SecretBytes>(length);
+  return digest_opened_file(input, *length, file_hash_parameters, progress);
 }
 
-Outcome write_sigfile(const std::string& path, const ProgressFn& progress, Replace replace) {
-  return write_sigfile_to(path, sigfile_name(path), progress, replace);
-}
-
-Outcome write_sigfile_to(const std::string& path, const std::string& sig_path, const ProgressFn& progress,
-                         Replace replace) {
+Outcome write_seal(const std::string& path, const std::string& sig_path, const ProgressFn& progress,
+                   Replace replace) {
   InputFile input;
-  std::uint64_t length = 0;
-  if (Outcome opened = open_for_hashing(input, path, file_hash_texts, length); !opened.ok()) return opened;
+  const Result<std::uint64_t> length = open_for_hashing(input, path, file_hash_texts);
+  if (!length) return length.outcome();
   AtomicOutput output;
   if (!output.open(sig_path, replace)) {
     if (output.failure().failure == Failure::output_exists) return output.failure();
     shownews(tr("hashtext not opened"));
   }
-  std::optional<SecretBytes> digest;
-  Outcome hashed = digest_opened_file(input, length, file_hash_parameters, progress, digest);
-  if (!hashed.ok()) return hashed;
+  const Result<SecretBytes> digest = digest_opened_file(input, *length, file_hash_parameters, progress);
+  if (!digest) return digest.outcome();
   if (output.failed()) return output.failure();
   std::string text = sigfile_text(*digest);
   if (!output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) || !output.commit()) {
@@ -62,22 +56,40 @@ Outcome write_sigfile_to(const std::string& path, const std::string& sig_path, c
   return Outcome::done();
 }
 
+Outcome compare_with_seal(const std::string& path, const ProgressFn& progress) {
+  const std::string seal = sigfile_name(path);
+  if (!path_exists(seal)) return Outcome::done();
+  const Result<SecretBytes> expected = read_sigfile(seal);
+  if (expected.failure() == Failure::malformed_sigfile) return Outcome::done();
+  if (!expected) return expected.outcome();
+  const Result<SecretBytes> digest = digest_of_file(path, progress);
+  if (!digest) return digest.outcome();
+  return same_digest(*digest, *expected) ? Outcome::done() : Outcome::failed(Failure::seal_mismatch);
+}
+
+}  // namespace
+
+Result<SecretBytes> hash_file(const std::string& path, const ProgressFn& progress) {
+  return guard_engine([&] { return digest_of_file(path, progress); });
+}
+
+Outcome write_sigfile(const std::string& path, const ProgressFn& progress, Replace replace) {
+  return guard_engine([&] { return write_seal(path, sigfile_name(path), progress, replace); });
+}
+
+Outcome write_sigfile_to(const std::string& path, const std::string& sig_path, const ProgressFn& progress,
+                         Replace replace) {
+  return guard_engine([&] { return write_seal(path, sig_path, progress, replace); });
+}
+
 std::optional<SecretBytes> hashmites(const std::string& path, const ProgressFn& progress) {
-  SecretBytes digest;
-  if (!hash_file(path, progress, digest).ok()) return std::nullopt;
-  return digest;
+  Result<SecretBytes> digest = hash_file(path, progress);
+  if (!digest) return std::nullopt;
+  return std::move(*digest);
 }
 
 Outcome check_seal(const std::string& path, const ProgressFn& progress) {
-  const std::string seal = sigfile_name(path);
-  if (!path_exists(seal)) return Outcome::done();
-  SecretBytes expected;
-  const Outcome read = read_sigfile(seal, expected);
-  if (read.failure == Failure::malformed_sigfile) return Outcome::done();
-  if (!read.ok()) return read;
-  SecretBytes digest;
-  if (Outcome hashed = hash_file(path, progress, digest); !hashed.ok()) return hashed;
-  return same_digest(digest, expected) ? Outcome::done() : Outcome::failed(Failure::seal_mismatch);
+  return guard_engine([&] { return compare_with_seal(path, progress); });
 }
 
 bool writesigfile(const std::string& path, const ProgressFn& progress) {

@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/progress.h"
+#include "common/result.h"
 #include "common/wipe.h"
 
 namespace mites {
@@ -32,8 +33,8 @@ bool writesigfile(const std::string& path, const ProgressFn& progress = {});
 // hashmites and writesigfile with the cause of a failure, and the same
 // messages. A read error fails the hash (read_error): a digest of bytes that
 // were never read is not a digest of the file, so no ".sig" is written then
-// and an older one stays. hash_file leaves digest untouched on failure.
-Outcome hash_file(const std::string& path, const ProgressFn& progress, SecretBytes& digest);
+// and an older one stays. hash_file gives the digest, or why not.
+Result<SecretBytes> hash_file(const std::string& path, const ProgressFn& progress);
 Outcome write_sigfile(const std::string& path, const ProgressFn& progress, Replace replace);
 // write_sigfile into sig_path in place of path's own ".sig" name.
 Outcome write_sigfile_to(const std::string& path, const std::string& sig_path, const ProgressFn& progress,
@@ -49,10 +50,10 @@ std::optional<SecretBytes> parse_sigfile_text(std::string_view text);
 
 // The digest the ".sig" file at sig holds: its text read with a bound (a
 // larger file is not a ".sig"), one line end after the digits allowed (an
-// editor may add one), then parse_sigfile_text. On failure digest is
-// untouched and the outcome says why: cannot_open_input or read_error with
-// the system's reason, not_regular_file, or malformed_sigfile.
-Outcome read_sigfile(const std::string& sig, SecretBytes& digest);
+// editor may add one), then parse_sigfile_text. On failure the result says
+// why: cannot_open_input or read_error with the system's reason,
+// not_regular_file, or malformed_sigfile.
+Result<SecretBytes> read_sigfile(const std::string& sig);
 
 // Checks the seal of the file at path: its ".sig" file, when one lies beside
 // it and holds a hash of ours (any other ".sig", a signature of another

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "common/files.h"
+#include "common/outcome.h"
+#include "common/result.h"
 #include "common/translate.h"
 #include "hash/file_hash.h"
 
@@ -53,21 +55,22 @@ std::optional<SecretBytes> parse_sigfile_text(std::string_view text) {
   return digest;
 }
 
-Outcome read_sigfile(const std::string& sig, SecretBytes& digest) {
+Result<SecretBytes> read_sigfile(const std::string& sig) {
   // Far longer than any ".sig" text, translated prefix included.
   constexpr std::size_t sig_text_limit = 4096;
-  InputFile input;
-  if (!input.open(sig)) return input.failure();
-  std::string text(sig_text_limit + 1, '\0');
-  std::size_t got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-  if (input.failed()) return input.failure();
-  text.resize(got);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!text.empty() && text.back() == '\r') text.pop_back();
-  std::optional<SecretBytes> parsed = parse_sigfile_text(text);
-  if (!parsed) return Outcome::failed(Failure::malformed_sigfile);
-  digest = std::move(*parsed);
-  return Outcome::done();
+  return guard_engine([&]() -> Result<SecretBytes> {
+    InputFile input;
+    if (!input.open(sig)) return Result<SecretBytes>(input.failure());
+    std::string text(sig_text_limit + 1, '\0');
+    std::size_t got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+    if (input.failed()) return Result<SecretBytes>(input.failure());
+    text.resize(got);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::optional<SecretBytes> parsed = parse_sigfile_text(text);
+    if (!parsed) return Failed(Failure::malformed_sigfile);
+    return std::move(*parsed);
+  });
 }
 
 bool same_digest(const SecretBytes& a, const SecretBytes& b) {

@@ -27,11 +27,10 @@ bool usable_block_length(std::uint32_t n) {
 std::optional<SecretBytes> digest_of(const std::string& path, const HashParameters& parameters,
                                      std::string_view open_failure) {
   InputFile input;
-  std::uint64_t length = 0;
-  if (!open_for_hashing(input, path, {open_failure, "File is empty: \n nothing to hash"}, length).ok()) {
-    return std::nullopt;
-  }
-  return hash_construction(input, length, parameters);
+  const Result<std::uint64_t> length =
+      open_for_hashing(input, path, {open_failure, "File is empty: \n nothing to hash"});
+  if (!length) return std::nullopt;
+  return hash_construction(input, *length, parameters);
 }
 
 constexpr std::string_view plainfile_not_opened = "plainfile \n not opened error";

@@ -11,6 +11,7 @@
 #include "cipher/stream_layout.h"
 #include "common/files.h"
 #include "common/news.h"
+#include "common/result.h"
 #include "common/suffixes.h"
 #include "common/translate.h"
 #include "common/wipe.h"
@@ -91,28 +92,24 @@ std::vector<byte> key_record(const SecretBytes& filekey, keyset& key) {
 }
 
 // The file key from the key record and the protected key after it: a count
-// no longer than the modulus allows, all of it present in the file. None
-// after the message, failure then saying why; head receives their length.
-std::optional<SecretBytes> read_file_key(StreamReader& reader, keyset& key, std::uint64_t file_size,
-                                         std::uint64_t& head, Outcome& failure) {
+// no longer than the modulus allows, all of it present in the file. Else the
+// failure, after the message; head receives their length.
+Result<SecretBytes> read_file_key(StreamReader& reader, keyset& key, std::uint64_t file_size, std::uint64_t& head) {
   const std::optional<KeyRecord> record = read_key_record(reader);
   key.n.countlen(true);
   if (reader.failed()) {
     report_read_error();
-    failure = reader.shortfall();
-    return std::nullopt;
+    return Result<SecretBytes>(reader.shortfall());
   }
   const bool fits = record && record->count >= 1 && record->count <= std::uint64_t{key.n.len} + 1;
   if (!fits || record->length + record->count > file_size) {
     shownews(tr("Could not decipher file: its key record is damaged"));
-    failure = Outcome::failed(fits ? Failure::truncated : Failure::wrong_key);
-    return std::nullopt;
+    return Failed(fits ? Failure::truncated : Failure::wrong_key);
   }
   SecretBytes protected_bytes(record->count);
   if (reader.read(protected_bytes.data(), protected_bytes.size()) != protected_bytes.size()) {
     report_read_error();
-    failure = reader.shortfall();
-    return std::nullopt;
+    return Result<SecretBytes>(reader.shortfall());
   }
   head = record->length + record->count;
   return recover_file_key(protected_bytes, key);
@@ -154,9 +151,8 @@ Outcome prove_hybrid(const std::string& plain_path, const std::string& cipher_pa
                      int rounds, std::int32_t mixcount, std::int32_t half) {
   InputFile cipher, plain;
   if (Outcome opened = open_for_proof(cipher, cipher_path, plain, plain_path); !opened.ok()) return opened;
-  Outcome failure;
-  const std::optional<std::uint64_t> size = measure_input(cipher, failure);
-  if (!size) return failure;
+  const Result<std::uint64_t> size = measure_input(cipher);
+  if (!size) return size.outcome();
   StreamReader reader(cipher);
   std::vector<byte> record(hybrid.record.size());
   if (reader.read(record.data(), record.size()) != record.size()) {
@@ -196,13 +192,12 @@ Outcome decipher_hybrid(const std::string& path, const std::string& output_path,
   AtomicOutput output;
   if (!output.open(output_path, job.replace)) return output.failure();
   output.keep_attributes_of(input.attributes());
-  Outcome failure;
-  const std::optional<std::uint64_t> size = measure_input(input, failure);
-  if (!size) return failure;
+  const Result<std::uint64_t> size = measure_input(input);
+  if (!size) return size.outcome();
   StreamReader reader(input);
   std::uint64_t head = 0;
-  const std::optional<SecretBytes> filekey = read_file_key(reader, key, *size, head, failure);
-  if (!filekey) return failure;
+  const Result<SecretBytes> filekey = read_file_key(reader, key, *size, head);
+  if (!filekey) return filekey.outcome();
   StreamDecipher stream(reader, hybrid_format, file_key_feistel(*filekey, rounds, mixcount, half));
   if (Outcome header = stream.read_header(*size, head); !header.ok()) return header;
   const Outcome blocks = stream.write_plain(output, job.progress);

@@ -72,29 +72,22 @@ std::string decimal(const longnumber& number) {
   return digits;
 }
 
-// number := the decimal digits, or false with error set. The digits are
+// number := the decimal digits, else malformed_key_file. The digits are
 // copied only into memory that is wiped afterwards.
-bool read_number(std::string_view digits, const char* field, longnumber& number, std::string& error) {
+Result<void> read_number(std::string_view digits, const char* field, longnumber& number) {
   const std::string name(field);
   const auto not_digit = [](char c) { return c < '0' || c > '9'; };
   if (digits.empty() || std::find_if(digits.begin(), digits.end(), not_digit) != digits.end()) {
-    error = name + " is not a decimal number";
-    return false;
+    return malformed(name + " is not a decimal number");
   }
-  if (digits.size() > 1 && digits[0] == '0') {
-    error = name + " has leading zeros";
-    return false;
-  }
-  if (digits.size() > longest_number) {
-    error = name + " has more digits than any key set's numbers";
-    return false;
-  }
+  if (digits.size() > 1 && digits[0] == '0') return malformed(name + " has leading zeros");
+  if (digits.size() > longest_number) return malformed(name + " has more digits than any key set's numbers");
   std::string text(digits);
   const bool converted = number.fromdecimal(text);
   secure_wipe(text.data(), text.size());
   number.countlen(true);
-  if (!converted) error = name + " is not a decimal number";
-  return converted;
+  if (!converted) return malformed(name + " is not a decimal number");
+  return {};
 }
 
 std::uint32_t bit_count(longnumber& n) { return static_cast<std::uint32_t>(n.highbit() + 1); }
@@ -102,111 +95,71 @@ std::uint32_t bit_count(longnumber& n) { return static_cast<std::uint32_t>(n.hig
 bool is_odd(const longnumber& x) { return x.size > 0 && (x.buf[0] & 1) != 0; }
 
 // The checks every key set's e and n must pass before any arithmetic uses them.
-bool usable_public_numbers(longnumber& e, longnumber& n, std::string& error) {
+Result<void> usable_public_numbers(longnumber& e, longnumber& n) {
   const std::uint32_t bits = bit_count(n);
   if (bits < smallest_key_bits || bits > largest_key_bits) {
-    error = "the modulus has " + std::to_string(bits) + " bits; key sets have " +
-            std::to_string(smallest_key_bits) + " to " + std::to_string(largest_key_bits);
-    return false;
+    return malformed("the modulus has " + std::to_string(bits) + " bits; key sets have " +
+                     std::to_string(smallest_key_bits) + " to " + std::to_string(largest_key_bits));
   }
-  if (!is_odd(n)) {
-    error = "the modulus is even";
-    return false;
-  }
+  if (!is_odd(n)) return malformed("the modulus is even");
   longnumber three;
   three.setint(3);
-  if (!is_odd(e) || e.compnum(three) < 0) {
-    error = "e is not an odd number of at least 3";
-    return false;
-  }
-  if (e.compnum(n) >= 0) {
-    error = "e is not below the modulus";
-    return false;
-  }
-  return true;
+  if (!is_odd(e) || e.compnum(three) < 0) return malformed("e is not an odd number of at least 3");
+  if (e.compnum(n) >= 0) return malformed("e is not below the modulus");
+  return {};
 }
 
-bool usable_names(std::string_view id, std::string_view name, std::string& error) {
-  if (!valid_text(id)) {
-    error = "the id is empty, longer than " + std::to_string(key_text_limit) + " bytes or holds control characters";
-    return false;
-  }
+Result<void> usable_names(std::string_view id, std::string_view name) {
+  const std::string limit = std::to_string(key_text_limit);
+  if (!valid_text(id)) return malformed("the id is empty, longer than " + limit + " bytes or holds control characters");
   if (!valid_text(name)) {
-    error = "the name is empty, longer than " + std::to_string(key_text_limit) + " bytes or holds control characters";
-    return false;
+    return malformed("the name is empty, longer than " + limit + " bytes or holds control characters");
   }
-  return true;
+  return {};
 }
 
 // The primes and the private exponent of a private key file, checked before
 // the key test runs on them.
-bool usable_private_numbers(longnumber& n, longnumber& d, longnumber& p, longnumber& q, std::string& error) {
+Result<void> usable_private_numbers(longnumber& n, longnumber& d, longnumber& p, longnumber& q) {
   longnumber three, product;
   three.setint(3);
   if (p.compnum(three) < 0 || q.compnum(three) < 0 || p.compnum(q) == 0) {
-    error = "p and q are not two different primes";
-    return false;
+    return malformed("p and q are not two different primes");
   }
   product.copynum(p);
   product.squeezemul(q);
   product.countlen(true);
-  if (product.compnum(n) != 0) {
-    error = "n is not the product of p and q";
-    return false;
-  }
+  if (product.compnum(n) != 0) return malformed("n is not the product of p and q");
   // A damaged p or q that still multiplies to n may pass the key test with
   // its one test value; a few rounds tell a damaged number from a prime.
-  if (!isprime(p, load_prime_rounds) || !isprime(q, load_prime_rounds)) {
-    error = "p or q is not a prime";
-    return false;
-  }
+  if (!isprime(p, load_prime_rounds) || !isprime(q, load_prime_rounds)) return malformed("p or q is not a prime");
   longnumber zero;
-  if (d.compnum(zero) == 0 || d.compnum(n) >= 0) {
-    error = "d is not between 0 and n";
-    return false;
-  }
-  return true;
+  if (d.compnum(zero) == 0 || d.compnum(n) >= 0) return malformed("d is not between 0 and n");
+  return {};
 }
 
-// One "field: value" line of a private key file; none, with error set, when
-// the text does not go on with it.
-std::optional<std::string_view> private_line(Scanner& scanner, std::string_view field, std::string& error) {
-  const std::string prefix = std::string(field) + ": ";
-  if (!scanner.take(prefix)) {
-    error = scanner.at_end() ? "damaged private key file: it ends before the " + std::string(field) +
-                                   " line (truncated?)"
-                             : "damaged private key file: the " + std::string(field) + " line is missing";
-    return std::nullopt;
+Result<std::string_view> private_line(Scanner& scanner, std::string_view field) {
+  const std::string name(field);
+  if (!scanner.take(name + ": ")) {
+    return malformed(scanner.at_end() ? "damaged private key file: it ends before the " + name + " line (truncated?)"
+                                      : "damaged private key file: the " + name + " line is missing");
   }
   std::optional<std::string_view> value = scanner.until("\n");
-  if (!value) error = "damaged private key file: it ends inside the " + std::string(field) + " line (truncated?)";
-  return value;
+  if (!value) return malformed("damaged private key file: it ends inside the " + name + " line (truncated?)");
+  return *value;
 }
 
-// The whole file at path, at most key_file_limit bytes; none with error set.
-std::optional<FileText> read_key_text(const std::string& path, std::string& error) {
+Result<FileText> read_key_text(const std::string& path) {
   InputFile input;
-  if (!input.open(path)) {
-    error = describe(input.failure());
-    return std::nullopt;
-  }
+  if (!input.open(path)) return Failed(input.failure());
   std::optional<std::uint64_t> size = input.size();
   const std::string too_large = "larger than " + std::to_string(key_file_limit / 1024) + " KiB: not a key file";
-  if (size && *size > key_file_limit) {
-    error = too_large;
-    return std::nullopt;
-  }
+  if (size && *size > key_file_limit) return malformed(too_large);
   // One byte more than allowed tells a file that grew meanwhile.
   SecretBytes buffer(key_file_limit + 1);
   const std::size_t got = input.read(buffer.data(), buffer.size());
-  if (input.failed()) {
-    error = describe(input.failure());
-    return std::nullopt;
-  }
-  if (got > key_file_limit) {
-    error = too_large;
-    return std::nullopt;
-  }
+  if (input.failed()) return Failed(input.failure());
+  if (got > key_file_limit) return malformed(too_large);
   std::optional<SourceAttributes> attributes = input.attributes();
   FileText text{SecretBytes(buffer.data(), got), attributes ? attributes->mode : 0};
   return text;
@@ -275,129 +228,131 @@ std::string key_fingerprint(const keyset& key) {
   return fingerprint;
 }
 
-std::optional<keyset> parse_public_key(std::string_view text, std::string& error) {
+namespace {
+
+Result<keyset> read_public_key(std::string_view text) {
   Scanner scanner(text);
-  if (!scanner.take("id: ")) {
-    error = "not a key file: it does not start with \"id: \"";
-    return std::nullopt;
-  }
+  if (!scanner.take("id: ")) return malformed("not a key file: it does not start with \"id: \"");
   std::optional<std::string_view> id = scanner.until("  Name: ");
   std::optional<std::string_view> name = id ? scanner.until("  \n e: ") : std::nullopt;
-  if (!name) {
-    error = "damaged public key file: no \"  Name: \" and \"e: \" after the id";
-    return std::nullopt;
-  }
-  if (!usable_names(*id, *name, error)) return std::nullopt;
+  if (!name) return malformed("damaged public key file: no \"  Name: \" and \"e: \" after the id");
+  if (Result<void> names = usable_names(*id, *name); !names) return Result<keyset>(names);
   longnumber e, n;
-  if (!read_number(scanner.digits(), "e", e, error)) return std::nullopt;
-  if (!scanner.take("  n: ")) {
-    error = "damaged public key file: no \"  n: \" after e";
-    return std::nullopt;
-  }
-  if (!read_number(scanner.digits(), "n", n, error)) return std::nullopt;
-  if (!scanner.take(" ")) {
-    error = "damaged public key file: it ends inside n (truncated?)";
-    return std::nullopt;
-  }
+  if (Result<void> read = read_number(scanner.digits(), "e", e); !read) return Result<keyset>(read);
+  if (!scanner.take("  n: ")) return malformed("damaged public key file: no \"  n: \" after e");
+  if (Result<void> read = read_number(scanner.digits(), "n", n); !read) return Result<keyset>(read);
+  if (!scanner.take(" ")) return malformed("damaged public key file: it ends inside n (truncated?)");
   if (!scanner.take("\n")) scanner.take("\r\n");
-  if (!scanner.at_end()) {
-    error = "damaged public key file: more text after n";
-    return std::nullopt;
-  }
-  if (!usable_public_numbers(e, n, error)) return std::nullopt;
+  if (!scanner.at_end()) return malformed("damaged public key file: more text after n");
+  if (Result<void> usable = usable_public_numbers(e, n); !usable) return Result<keyset>(usable);
   return keyset(std::string(*id), std::string(*name), largest_block_length(n), e, n);
 }
 
-std::optional<keyset> parse_private_key(std::string_view text, std::string& error) {
-  Scanner scanner(text);
+// The first line of a private key text, refused unless it is version 1's.
+Result<void> private_format_line(Scanner& scanner) {
   if (!scanner.take(private_format_stem)) {
-    error = "not a private key file: it does not start with \"" + std::string(private_key_format) + "\"";
-    return std::nullopt;
+    return malformed("not a private key file: it does not start with \"" + std::string(private_key_format) + "\"");
   }
   std::optional<std::string_view> version = scanner.until("\n");
-  if (!version) {
-    error = "damaged private key file: it ends inside its first line (truncated?)";
-    return std::nullopt;
-  }
+  if (!version) return malformed("damaged private key file: it ends inside its first line (truncated?)");
   if (*version == std::string_view(protected_key_format).substr(private_format_stem.size())) {
-    error = "protected by a passphrase: it opens only with the passphrase";
-    return std::nullopt;
+    return malformed("protected by a passphrase: it opens only with the passphrase");
   }
   if (*version != std::string_view(private_key_format).substr(private_format_stem.size())) {
-    error = "a private key file of another format version: this mites reads \"" + std::string(private_key_format) +
-            "\"";
-    return std::nullopt;
+    return malformed("a private key file of another format version: this mites reads \"" +
+                     std::string(private_key_format) + "\"");
   }
-  std::optional<std::string_view> id = private_line(scanner, "id", error);
-  if (!id) return std::nullopt;
-  std::optional<std::string_view> name = private_line(scanner, "name", error);
-  if (!name) return std::nullopt;
-  if (!usable_names(*id, *name, error)) return std::nullopt;
+  return {};
+}
+
+Result<keyset> read_private_key(std::string_view text) {
+  Scanner scanner(text);
+  if (Result<void> format = private_format_line(scanner); !format) return Result<keyset>(format);
+  Result<std::string_view> id = private_line(scanner, "id");
+  if (!id) return Result<keyset>(id);
+  Result<std::string_view> name = private_line(scanner, "name");
+  if (!name) return Result<keyset>(name);
+  if (Result<void> names = usable_names(*id, *name); !names) return Result<keyset>(names);
 
   longnumber e, n, d, p, q;
   const std::pair<const char*, longnumber*> numbers[] = {{"e", &e}, {"n", &n}, {"d", &d}, {"p", &p}, {"q", &q}};
   for (const auto& [field, number] : numbers) {
-    std::optional<std::string_view> digits = private_line(scanner, field, error);
-    if (!digits || !read_number(*digits, field, *number, error)) return std::nullopt;
+    Result<std::string_view> digits = private_line(scanner, field);
+    if (!digits) return Result<keyset>(digits);
+    if (Result<void> read = read_number(*digits, field, *number); !read) return Result<keyset>(read);
   }
-  if (!scanner.at_end()) {
-    error = "damaged private key file: more text after the q line";
-    return std::nullopt;
-  }
-  if (!usable_public_numbers(e, n, error) || !usable_private_numbers(n, d, p, q, error)) return std::nullopt;
+  if (!scanner.at_end()) return malformed("damaged private key file: more text after the q line");
+  if (Result<void> usable = usable_public_numbers(e, n); !usable) return Result<keyset>(usable);
+  if (Result<void> usable = usable_private_numbers(n, d, p, q); !usable) return Result<keyset>(usable);
   keyset key(std::string(*id), std::string(*name), 0, e, p, q, d);
   if (key.state != key_state::tested_by_primes) {
-    error = "the key set fails its test: d, p and q do not belong to e and n";
-    return std::nullopt;
+    return malformed("the key set fails its test: d, p and q do not belong to e and n");
   }
   return key;
 }
 
-std::optional<LoadedKey> load_key_file(const std::string& path, std::string& error) {
-  std::optional<FileText> text = read_key_text(path, error);
-  if (!text) return std::nullopt;
-  const bool is_private = looks_private(text->view());
-  std::optional<keyset> key = is_private ? parse_private_key(text->view(), error) : parse_public_key(text->view(), error);
-  if (!key) return std::nullopt;
-  return LoadedKey{*key, is_private};
+}  // namespace
+
+Result<keyset> parse_public_key(std::string_view text) {
+  return guard_engine([&] { return read_public_key(text); });
 }
 
-std::optional<keyset> load_public_key(const std::string& path, std::string& error) {
-  std::optional<FileText> text = read_key_text(path, error);
-  if (!text) return std::nullopt;
-  if (looks_private(text->view())) {
-    error = "holds a private key set: give its public key file (" + std::string(public_key_extension) + ")";
-    return std::nullopt;
-  }
-  return parse_public_key(text->view(), error);
+Result<keyset> parse_private_key(std::string_view text) {
+  return guard_engine([&] { return read_private_key(text); });
 }
 
-std::optional<FileText> key_text::read_private_key_text(const std::string& path, std::string& error) {
-  std::optional<FileText> text = read_key_text(path, error);
-  if (!text) return std::nullopt;
+Result<LoadedKey> load_key_file(const std::string& path) {
+  return guard_engine([&]() -> Result<LoadedKey> {
+    Result<FileText> text = read_key_text(path);
+    if (!text) return Result<LoadedKey>(text);
+    const bool is_private = looks_private(text->view());
+    Result<keyset> key = is_private ? read_private_key(text->view()) : read_public_key(text->view());
+    if (!key) return Result<LoadedKey>(key);
+    return LoadedKey{*key, is_private};
+  });
+}
+
+Result<keyset> load_public_key(const std::string& path) {
+  return guard_engine([&]() -> Result<keyset> {
+    Result<FileText> text = read_key_text(path);
+    if (!text) return Result<keyset>(text);
+    if (looks_private(text->view())) {
+      return malformed("holds a private key set: give its public key file (" + std::string(public_key_extension) +
+                       ")");
+    }
+    return read_public_key(text->view());
+  });
+}
+
+Result<FileText> key_text::read_private_key_text(const std::string& path) {
+  Result<FileText> text = read_key_text(path);
+  if (!text) return text;
   if (text->view().substr(0, 4) == "id: ") {
-    error = "holds only the public part of a key set: give the private key file (" +
-            std::string(private_key_extension) + ")";
-    return std::nullopt;
+    return malformed("holds only the public part of a key set: give the private key file (" +
+                     std::string(private_key_extension) + ")");
   }
   return text;
 }
 
-std::optional<keyset> load_private_key(const std::string& path, std::string& error) {
-  std::optional<FileText> text = read_private_key_text(path, error);
-  if (!text) return std::nullopt;
-  return parse_private_key(text->view(), error);
+Result<keyset> load_private_key(const std::string& path) {
+  return guard_engine([&]() -> Result<keyset> {
+    Result<FileText> text = read_private_key_text(path);
+    if (!text) return Result<keyset>(text);
+    return read_private_key(text->view());
+  });
 }
 
 Outcome write_public_key_file(const std::string& path, const keyset& key, Replace replace) {
-  return write_text(path, public_key_text(key), replace, std::nullopt);
+  return guard_engine([&] { return write_text(path, public_key_text(key), replace, std::nullopt); });
 }
 
 Outcome write_private_key_file(const std::string& path, const keyset& key, Replace replace) {
-  std::string text = private_key_text(key);
-  Outcome outcome = write_text(path, text, replace, private_file_mode);
-  secure_wipe(text.data(), text.size());
-  return outcome;
+  return guard_engine([&] {
+    std::string text = private_key_text(key);
+    Outcome outcome = write_text(path, text, replace, private_file_mode);
+    secure_wipe(text.data(), text.size());
+    return outcome;
+  });
 }
 
 }  // namespace mites

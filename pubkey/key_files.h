@@ -26,6 +26,7 @@
 
 #include "common/files.h"
 #include "common/outcome.h"
+#include "common/result.h"
 #include "pubkey/keyset.h"
 
 namespace mites {
@@ -62,19 +63,23 @@ std::string private_key_text(const keyset& key);
 // vetted digest rather than the file hash, since trust in a key rests on it.
 std::string key_fingerprint(const keyset& key);
 
+// The readers return the key or a failure: malformed_key_file, whose detail
+// is one line saying why the text is refused ("e is not below the modulus"),
+// the open or read failure of the file, or out_of_memory.
+//
 // The key set a public key text describes: state 1, blosiz the largest the
-// modulus allows. None, with error set to one line saying why, for any other
+// modulus allows. Refused (malformed_key_file) for any other
 // text, an id or name with control characters, an even or too small e, or a
 // modulus outside smallest_key_bits .. largest_key_bits. One line end after
 // the text (an editor's) is accepted.
-std::optional<keyset> parse_public_key(std::string_view text, std::string& error);
+Result<keyset> parse_public_key(std::string_view text);
 
 // The key set a private key text describes, built from e, p, q and d and
 // tested through p and q (state 3), blosiz the largest the modulus allows.
-// None, with error set, for any other text (a protected file among them:
+// Refused for any other text (a protected file among them:
 // see pubkey/protected_key.h), when n is not p * q, p or q is not a
 // (probable) prime, or the key set fails its test (a wrong d).
-std::optional<keyset> parse_private_key(std::string_view text, std::string& error);
+Result<keyset> parse_private_key(std::string_view text);
 
 // What load_key_file found.
 struct LoadedKey {
@@ -82,15 +87,15 @@ struct LoadedKey {
   bool is_private = false;
 };
 
-// Reads a key file of either kind, told apart by its first bytes. None, with
-// error set, when the file cannot be opened or read (the system's reason),
-// is not a regular file, is larger than key_file_limit (refused unread), or
-// its text is refused by the parser.
-std::optional<LoadedKey> load_key_file(const std::string& path, std::string& error);
+// Reads a key file of either kind, told apart by its first bytes. A failure
+// when the file cannot be opened or read (the system's reason), is not a
+// regular file, is larger than key_file_limit (refused unread), or its text
+// is refused by the parser.
+Result<LoadedKey> load_key_file(const std::string& path);
 // The same for exactly one kind: a private key file where a public one is
 // wanted, or the reverse, is refused with a reason that says so.
-std::optional<keyset> load_public_key(const std::string& path, std::string& error);
-std::optional<keyset> load_private_key(const std::string& path, std::string& error);
+Result<keyset> load_public_key(const std::string& path);
+Result<keyset> load_private_key(const std::string& path);
 
 // Writes the text of either file through an AtomicOutput (replace as given:
 // output_exists when the file exists, or appears meanwhile, and may not be

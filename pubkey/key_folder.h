@@ -10,18 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "pubkey/keyset.h"
 
 namespace mites {
 
-// The key folder's path, from the environment; none, with error set, when
-// neither XDG_DATA_HOME nor HOME gives one.
-std::optional<std::string> key_folder(std::string& error);
+// The key folder's path, from the environment; no_key_folder when neither
+// XDG_DATA_HOME nor HOME gives one.
+Result<std::string> key_folder();
 
 // Makes folder and whatever folders above it are missing, each 0700; an
-// existing folder is left as it is. False, with error set to the system's
-// reason (and the folder that could not be made), when it cannot be made.
-bool make_key_folder(const std::string& folder, std::string& error);
+// existing folder is left as it is. cannot_create_output when it cannot be
+// made, with the system's errno and a detail naming the folder that could
+// not be made ("/x/keys: Permission denied", "/x/keys: not a folder").
+Result<void> make_key_folder(const std::string& folder);
 
 // folder/name, or name alone for the folder ".".
 std::string path_in(const std::string& folder, const std::string& name);
@@ -39,8 +41,9 @@ struct FolderKey {
 };
 
 // The ids that have an ID.r_exp or ID.r_key in folder, sorted; only names
-// that are valid ids count. Empty when the folder does not exist. None, with
-// error set, when it exists but cannot be read.
-std::optional<std::vector<FolderKey>> keys_in_folder(const std::string& folder, std::string& error);
+// that are valid ids count. Empty when the folder does not exist. read_error,
+// with a detail naming the folder and the system's reason, when it exists
+// but cannot be read.
+Result<std::vector<FolderKey>> keys_in_folder(const std::string& folder);
 
 }  // namespace mites

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/files.h"
 #include "common/outcome.h"
+#include "common/result.h"
 #include "common/wipe.h"
 #include "longnum/longnumber.h"
 
@@ -51,18 +53,21 @@ class Scanner {
 // The number in decimal without leading zeros; the caller wipes it when it is secret.
 std::string decimal(const longnumber& number);
 
-// number := the decimal digits, or false with error set ("FIELD is not a
+// The refusal of a key text: malformed_key_file, worded by detail.
+inline Failed malformed(std::string detail) { return Failed(Failure::malformed_key_file, std::move(detail)); }
+
+// number := the decimal digits; else malformed_key_file ("FIELD is not a
 // decimal number", "FIELD has leading zeros", ...).
-bool read_number(std::string_view digits, const char* field, longnumber& number, std::string& error);
+Result<void> read_number(std::string_view digits, const char* field, longnumber& number);
 
 // The checks an id and a name, and a key set's e and n, pass before anything
-// uses them; false with error set.
-bool usable_names(std::string_view id, std::string_view name, std::string& error);
-bool usable_public_numbers(longnumber& e, longnumber& n, std::string& error);
+// uses them; malformed_key_file with the reason when they fail.
+Result<void> usable_names(std::string_view id, std::string_view name);
+Result<void> usable_public_numbers(longnumber& e, longnumber& n);
 
-// One "field: value" line of a private key file; none, with error set, when
-// the text does not go on with it.
-std::optional<std::string_view> private_line(Scanner& scanner, std::string_view field, std::string& error);
+// One "field: value" line of a private key file; malformed_key_file when the
+// text does not go on with it.
+Result<std::string_view> private_line(Scanner& scanner, std::string_view field);
 
 // A key file's bytes, in memory that is wiped, and its permission bits.
 struct FileText {
@@ -71,13 +76,13 @@ struct FileText {
   std::string_view view() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 };
 
-// The whole file at path, at most key_file_limit bytes; none with error set
-// (the system's reason, not a regular file, or too large).
-std::optional<FileText> read_key_text(const std::string& path, std::string& error);
+// The whole file at path, at most key_file_limit bytes; else the open or
+// read failure, or malformed_key_file for a file too large.
+Result<FileText> read_key_text(const std::string& path);
 
 // The text of the private key file at path: read_key_text, and a public key
 // file (where a private one is wanted) refused with a reason that says so.
-std::optional<FileText> read_private_key_text(const std::string& path, std::string& error);
+Result<FileText> read_private_key_text(const std::string& path);
 
 // Writes text through an AtomicOutput, with the final mode when one is given.
 Outcome write_text(const std::string& path, const std::string& text, Replace replace, std::optional<unsigned> mode);

@@ -84,25 +84,22 @@ bool within(const KeyDerivation& derivation) {
 }
 
 // Argon2id's 64 bytes for passphrase and salt: the cipher key, then the check.
-std::optional<SecretBytes> derive(const SecretBytes& passphrase, const std::vector<byte>& salt,
-                                  const KeyDerivation& derivation, std::string& error) {
+Result<SecretBytes> derive(const SecretBytes& passphrase, const std::vector<byte>& salt,
+                           const KeyDerivation& derivation) {
   static_assert(protection_salt_bytes == crypto_pwhash_SALTBYTES);
-  if (sodium_init() < 0) {
-    error = "the key derivation library cannot start";
-    return std::nullopt;
-  }
+  if (sodium_init() < 0) return Failed(Failure::other, "the key derivation library cannot start");
   SecretBytes derived(cipher_key_bytes + protection_check_bytes);
   const std::size_t memory = static_cast<std::size_t>(derivation.memory_kib) * 1024;
   if (crypto_pwhash(derived.data(), derived.size(), reinterpret_cast<const char*>(passphrase.data()),
                     passphrase.size(), salt.data(), derivation.passes, memory, crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    error = "not enough memory for the key derivation (" + std::to_string(derivation.memory_kib) + " KiB)";
-    return std::nullopt;
+    return Failed(Failure::out_of_memory,
+                  "not enough memory for the key derivation (" + std::to_string(derivation.memory_kib) + " KiB)");
   }
   return derived;
 }
 
-// "argon2id passes P memory M KiB"; none with error set.
-std::optional<KeyDerivation> parse_derivation(std::string_view text, std::string& error) {
+// "argon2id passes P memory M KiB"; else malformed_key_file.
+Result<KeyDerivation> parse_derivation(std::string_view text) {
   Scanner scanner(text);
   KeyDerivation derivation;
   bool formed = scanner.take(kdf_name);
@@ -110,10 +107,7 @@ std::optional<KeyDerivation> parse_derivation(std::string_view text, std::string
   formed = formed && scanner.take(" memory ");
   std::string_view memory = formed ? scanner.digits() : std::string_view();
   formed = formed && scanner.take(" KiB") && scanner.at_end() && !passes.empty() && !memory.empty();
-  if (!formed) {
-    error = "damaged private key file: the kdf line is not \"argon2id passes P memory M KiB\"";
-    return std::nullopt;
-  }
+  if (!formed) return malformed("damaged private key file: the kdf line is not \"argon2id passes P memory M KiB\"");
   const auto count = [](std::string_view digits) {
     std::uint64_t value = 0;
     for (char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
@@ -124,63 +118,54 @@ std::optional<KeyDerivation> parse_derivation(std::string_view text, std::string
   derivation.passes = static_cast<std::uint32_t>(std::min<std::uint64_t>(pass_count, UINT32_MAX));
   derivation.memory_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
   if (!small || !within(derivation) || pass_count != derivation.passes || kib != derivation.memory_kib) {
-    error = "the key derivation asks for " + std::string(passes) + " passes over " + std::string(memory) +
-            " KiB; this mites takes " + std::to_string(least_key_derivation.passes) + " to " +
-            std::to_string(most_key_derivation.passes) + " passes over " +
-            std::to_string(least_key_derivation.memory_kib) + " to " +
-            std::to_string(most_key_derivation.memory_kib) + " KiB";
-    return std::nullopt;
+    return malformed("the key derivation asks for " + std::string(passes) + " passes over " + std::string(memory) +
+                     " KiB; this mites takes " + std::to_string(least_key_derivation.passes) + " to " +
+                     std::to_string(most_key_derivation.passes) + " passes over " +
+                     std::to_string(least_key_derivation.memory_kib) + " to " +
+                     std::to_string(most_key_derivation.memory_kib) + " KiB");
   }
   return derivation;
 }
 
-// One hexadecimal line of exactly size bytes (any size for 0); none with error set.
-std::optional<std::vector<byte>> hex_line(Scanner& scanner, const char* field, std::size_t size,
-                                          std::string& error) {
-  std::optional<std::string_view> value = private_line(scanner, field, error);
-  if (!value) return std::nullopt;
+// One hexadecimal line of exactly size bytes (any size for 0); else malformed_key_file.
+Result<std::vector<byte>> hex_line(Scanner& scanner, const char* field, std::size_t size) {
+  Result<std::string_view> value = private_line(scanner, field);
+  if (!value) return Result<std::vector<byte>>(value);
   std::optional<std::vector<byte>> bytes = from_hex(*value);
   if (!bytes || bytes->empty() || (size != 0 && bytes->size() != size)) {
     const std::string length = size == 0 ? "" : std::to_string(2 * size) + " ";
-    error = "damaged private key file: the " + std::string(field) + " line is not " + length +
-            "lowercase hexadecimal digits";
-    return std::nullopt;
+    return malformed("damaged private key file: the " + std::string(field) + " line is not " + length +
+                     "lowercase hexadecimal digits");
   }
-  return bytes;
+  return std::move(*bytes);
 }
 
 // The protected text after its first line.
-std::optional<PrivateKeyFile> parse_protected(Scanner& scanner, std::string& error) {
-  std::optional<std::string_view> id = private_line(scanner, "id", error);
-  if (!id) return std::nullopt;
-  std::optional<std::string_view> name = private_line(scanner, "name", error);
-  if (!name || !usable_names(*id, *name, error)) return std::nullopt;
+Result<PrivateKeyFile> parse_protected(Scanner& scanner) {
+  Result<std::string_view> id = private_line(scanner, "id");
+  if (!id) return Result<PrivateKeyFile>(id);
+  Result<std::string_view> name = private_line(scanner, "name");
+  if (!name) return Result<PrivateKeyFile>(name);
+  if (Result<void> names = usable_names(*id, *name); !names) return Result<PrivateKeyFile>(names);
   longnumber e, n;
   for (const auto& [field, number] : {std::pair{"e", &e}, std::pair{"n", &n}}) {
-    std::optional<std::string_view> digits = private_line(scanner, field, error);
-    if (!digits || !read_number(*digits, field, *number, error)) return std::nullopt;
+    Result<std::string_view> digits = private_line(scanner, field);
+    if (!digits) return Result<PrivateKeyFile>(digits);
+    if (Result<void> read = read_number(*digits, field, *number); !read) return Result<PrivateKeyFile>(read);
   }
-  if (!usable_public_numbers(e, n, error)) return std::nullopt;
-  std::optional<std::string_view> kdf = private_line(scanner, "kdf", error);
-  if (!kdf) return std::nullopt;
-  SealedNumbers sealed;
-  if (std::optional<KeyDerivation> derivation = parse_derivation(*kdf, error)) {
-    sealed.derivation = *derivation;
-  } else {
-    return std::nullopt;
-  }
-  std::optional<std::vector<byte>> salt = hex_line(scanner, "salt", protection_salt_bytes, error);
-  std::optional<std::vector<byte>> check = salt ? hex_line(scanner, "check", protection_check_bytes, error)
-                                                : std::nullopt;
-  std::optional<std::vector<byte>> numbers = check ? hex_line(scanner, "sealed", 0, error) : std::nullopt;
-  if (!numbers) return std::nullopt;
-  if (!scanner.at_end()) {
-    error = "damaged private key file: more text after the sealed line";
-    return std::nullopt;
-  }
-  sealed.salt = std::move(*salt);
-  sealed.check = std::move(*check);
-  sealed.sealed = std::move(*numbers);
+  if (Result<void> usable = usable_public_numbers(e, n); !usable) return Result<PrivateKeyFile>(usable);
+  Result<std::string_view> kdf = private_line(scanner, "kdf");
+  if (!kdf) return Result<PrivateKeyFile>(kdf);
+  Result<KeyDerivation> derivation = parse_derivation(*kdf);
+  if (!derivation) return Result<PrivateKeyFile>(derivation);
+  Result<std::vector<byte>> salt = hex_line(scanner, "salt", protection_salt_bytes);
+  if (!salt) return Result<PrivateKeyFile>(salt);
+  Result<std::vector<byte>> check = hex_line(scanner, "check", protection_check_bytes);
+  if (!check) return Result<PrivateKeyFile>(check);
+  Result<std::vector<byte>> numbers = hex_line(scanner, "sealed", 0);
+  if (!numbers) return Result<PrivateKeyFile>(numbers);
+  if (!scanner.at_end()) return malformed("damaged private key file: more text after the sealed line");
+  SealedNumbers sealed{*derivation, std::move(*salt), std::move(*check), std::move(*numbers)};
   return PrivateKeyFile{keyset(std::string(*id), std::string(*name), largest_block_length(n), e, n),
                         std::move(sealed)};
 }
@@ -207,78 +192,37 @@ std::string mode_text(unsigned mode) {
 
 // The private key file of text, refused when others may read it; checked
 // before the text is parsed: a damaged file open to others is still open to them.
-std::optional<PrivateKeyFile> private_from(const FileText& text, std::string& error) {
+Result<PrivateKeyFile> private_from(const FileText& text) {
   if ((text.mode & 077) != 0) {
-    error = "others can read this private key (mode " + mode_text(text.mode) + "); chmod 600 it";
-    return std::nullopt;
+    return malformed("others can read this private key (mode " + mode_text(text.mode) + "); chmod 600 it");
   }
-  return parse_private_key_file(text.view(), error);
+  return parse_private_key_file(text.view());
 }
 
-}  // namespace
-
-std::optional<PrivateKeyFile> parse_private_key_file(std::string_view text, std::string& error) {
-  Scanner scanner(text);
-  if (scanner.take(std::string(protected_key_format) + "\n")) return parse_protected(scanner, error);
-  std::optional<keyset> key = parse_private_key(text, error);
-  if (!key) return std::nullopt;
-  return PrivateKeyFile{*key, std::nullopt};
-}
-
-std::optional<PrivateKeyFile> read_private_key_file(const std::string& path, std::string& error) {
-  std::optional<FileText> text = read_private_key_text(path, error);
-  if (!text) return std::nullopt;
-  return private_from(*text, error);
-}
-
-std::optional<KeyFileSummary> summarize_key_file(const std::string& path, std::string& error) {
-  std::optional<FileText> text = read_key_text(path, error);
-  if (!text) return std::nullopt;
-  if (text->view().substr(0, private_format_stem.size()) != private_format_stem) {
-    std::optional<keyset> key = parse_public_key(text->view(), error);
-    if (!key) return std::nullopt;
-    return KeyFileSummary{*key, false, false};
-  }
-  std::optional<PrivateKeyFile> file = private_from(*text, error);
-  if (!file) return std::nullopt;
-  return KeyFileSummary{file->key, true, file->is_protected()};
-}
-
-std::optional<keyset> open_private_key(const PrivateKeyFile& file, const SecretBytes& passphrase,
-                                       bool& wrong_passphrase, std::string& error) {
-  wrong_passphrase = false;
-  if (!file.sealed) return file.key;
-  const SealedNumbers& sealed = *file.sealed;
-  std::optional<SecretBytes> derived = derive(passphrase, sealed.salt, sealed.derivation, error);
-  if (!derived) return std::nullopt;
+// The sealed numbers of file under passphrase, as the whole key set.
+Result<keyset> open_sealed(const PrivateKeyFile& file, const SealedNumbers& sealed, const SecretBytes& passphrase) {
+  Result<SecretBytes> derived = derive(passphrase, sealed.salt, sealed.derivation);
+  if (!derived) return Result<keyset>(derived);
   if (sodium_memcmp(derived->data() + cipher_key_bytes, sealed.check.data(), protection_check_bytes) != 0) {
-    wrong_passphrase = true;
-    error = "wrong passphrase";
-    return std::nullopt;
+    return Failed(Failure::wrong_passphrase);
   }
   SecretBytes private_lines;
   const Outcome deciphered = decipher_bytes(sealed.sealed.data(), sealed.sealed.size(), derived->data(),
                                             static_cast<std::int32_t>(cipher_key_bytes), private_lines);
-  if (!deciphered.ok()) {
-    error = "damaged private key file: its sealed private numbers do not decipher";
-    return std::nullopt;
-  }
+  if (!deciphered.ok()) return malformed("damaged private key file: its sealed private numbers do not decipher");
   SecretText whole;
   unprotected_text(file.key, private_lines, whole);
-  std::optional<keyset> key = parse_private_key(whole.view(), error);
-  if (!key) error = "damaged private key file: its sealed private numbers are refused: " + error;
+  Result<keyset> key = parse_private_key(whole.view());
+  if (!key) return malformed("damaged private key file: its sealed private numbers are refused: " + describe(key));
   return key;
 }
 
-std::optional<std::string> protected_key_text(const keyset& key, const SecretBytes& passphrase,
-                                              const KeyDerivation& derivation, std::string& error) {
+Result<std::string> make_protected_text(const keyset& key, const SecretBytes& passphrase,
+                                        const KeyDerivation& derivation) {
   std::vector<byte> salt(protection_salt_bytes);
-  if (!os_random_bytes(salt.data(), salt.size())) {
-    error = "the operating system gave no random bytes";
-    return std::nullopt;
-  }
-  std::optional<SecretBytes> derived = derive(passphrase, salt, derivation, error);
-  if (!derived) return std::nullopt;
+  if (!os_random_bytes(salt.data(), salt.size())) return Failed(Failure::no_random_bytes);
+  Result<SecretBytes> derived = derive(passphrase, salt, derivation);
+  if (!derived) return Result<std::string>(derived);
   std::optional<std::vector<byte>> sealed;
   {
     SecretText private_lines;
@@ -288,10 +232,7 @@ std::optional<std::string> protected_key_text(const keyset& key, const SecretByt
     sealed = encipher_bytes(private_lines.data(), private_lines.size(), derived->data(),
                             static_cast<std::int32_t>(cipher_key_bytes));
   }
-  if (!sealed) {
-    error = "the operating system gave no random bytes";
-    return std::nullopt;
-  }
+  if (!sealed) return Failed(Failure::no_random_bytes);
   std::string text = std::string(protected_key_format) + "\n";
   text += "id: " + key.id + "\nname: " + key.name + "\n";
   text += "e: " + decimal(key.e) + "\nn: " + decimal(key.n) + "\n";
@@ -303,11 +244,58 @@ std::optional<std::string> protected_key_text(const keyset& key, const SecretByt
   return text;
 }
 
-Outcome write_protected_key_file(const std::string& path, const keyset& key, const SecretBytes& passphrase,
-                                 Replace replace, std::string& error, const KeyDerivation& derivation) {
-  std::optional<std::string> text = protected_key_text(key, passphrase, derivation, error);
-  if (!text) return Outcome::failed(Failure::other);
-  return write_text(path, *text, replace, private_file_mode);
+}  // namespace
+
+Result<PrivateKeyFile> parse_private_key_file(std::string_view text) {
+  return guard_engine([&]() -> Result<PrivateKeyFile> {
+    Scanner scanner(text);
+    if (scanner.take(std::string(protected_key_format) + "\n")) return parse_protected(scanner);
+    Result<keyset> key = parse_private_key(text);
+    if (!key) return Result<PrivateKeyFile>(key);
+    return PrivateKeyFile{*key, std::nullopt};
+  });
+}
+
+Result<PrivateKeyFile> read_private_key_file(const std::string& path) {
+  return guard_engine([&]() -> Result<PrivateKeyFile> {
+    Result<FileText> text = read_private_key_text(path);
+    if (!text) return Result<PrivateKeyFile>(text);
+    return private_from(*text);
+  });
+}
+
+Result<KeyFileSummary> summarize_key_file(const std::string& path) {
+  return guard_engine([&]() -> Result<KeyFileSummary> {
+    Result<FileText> text = read_key_text(path);
+    if (!text) return Result<KeyFileSummary>(text);
+    if (text->view().substr(0, private_format_stem.size()) != private_format_stem) {
+      Result<keyset> key = parse_public_key(text->view());
+      if (!key) return Result<KeyFileSummary>(key);
+      return KeyFileSummary{*key, false, false};
+    }
+    Result<PrivateKeyFile> file = private_from(*text);
+    if (!file) return Result<KeyFileSummary>(file);
+    return KeyFileSummary{file->key, true, file->is_protected()};
+  });
+}
+
+Result<keyset> open_private_key(const PrivateKeyFile& file, const SecretBytes& passphrase) {
+  if (!file.sealed) return file.key;
+  return guard_engine([&] { return open_sealed(file, *file.sealed, passphrase); });
+}
+
+Result<std::string> protected_key_text(const keyset& key, const SecretBytes& passphrase,
+                                       const KeyDerivation& derivation) {
+  return guard_engine([&] { return make_protected_text(key, passphrase, derivation); });
+}
+
+Result<void> write_protected_key_file(const std::string& path, const keyset& key, const SecretBytes& passphrase,
+                                      Replace replace, const KeyDerivation& derivation) {
+  return guard_engine([&] {
+    Result<std::string> text = make_protected_text(key, passphrase, derivation);
+    if (!text) return Result<void>(text);
+    return Result<void>(write_text(path, *text, replace, private_file_mode));
+  });
 }
 
 }  // namespace mites

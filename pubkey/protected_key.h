@@ -32,6 +32,7 @@
 
 #include "common/files.h"
 #include "common/outcome.h"
+#include "common/result.h"
 #include "common/wipe.h"
 #include "mix/bytes.h"
 #include "pubkey/keyset.h"
@@ -75,15 +76,15 @@ struct PrivateKeyFile {
 
 // Either version of the private key text. Version 1 is read whole, as
 // parse_private_key reads it; of version 2 the public fields are checked as
-// a key set's are, and the rest for its form. None, with error set to one
-// line saying why, for anything else.
-std::optional<PrivateKeyFile> parse_private_key_file(std::string_view text, std::string& error);
+// a key set's are, and the rest for its form. Anything else is refused:
+// malformed_key_file, whose detail says why in one line.
+Result<PrivateKeyFile> parse_private_key_file(std::string_view text);
 
-// The private key file at path, read with the bounds of load_key_file. None,
-// with error set, where load_private_key refuses it, and when group or
-// others have any permission on it: "others can read this private key (mode
-// 0644); chmod 600 it".
-std::optional<PrivateKeyFile> read_private_key_file(const std::string& path, std::string& error);
+// The private key file at path, read with the bounds of load_key_file.
+// Refused where load_private_key refuses it, and when group or others have
+// any permission on it (malformed_key_file, "others can read this private
+// key (mode 0644); chmod 600 it").
+Result<PrivateKeyFile> read_private_key_file(const std::string& path);
 
 // What a key file of either kind tells without a passphrase, for showing
 // and listing it.
@@ -95,30 +96,28 @@ struct KeyFileSummary {
 
 // The key file at path, told apart by its first bytes: a public key file as
 // load_public_key reads it, a private one as read_private_key_file does
-// (refused when others can read it). None, with error set, where those refuse.
-std::optional<KeyFileSummary> summarize_key_file(const std::string& path, std::string& error);
+// (refused when others can read it). Refused where those refuse.
+Result<KeyFileSummary> summarize_key_file(const std::string& path);
 
 // The whole key set of a private key file: an unprotected file's as it is
-// (passphrase unused), a protected one's under passphrase. None, with error
-// set, when it cannot be had; wrong_passphrase is then set when the
-// passphrase is not the file's (error "wrong passphrase"), and clear when
-// the file is damaged or there was no memory for the key derivation.
-std::optional<keyset> open_private_key(const PrivateKeyFile& file, const SecretBytes& passphrase,
-                                       bool& wrong_passphrase, std::string& error);
+// (passphrase unused), a protected one's under passphrase. The failures:
+// wrong_passphrase when the passphrase is not the file's, malformed_key_file
+// when the file is damaged, out_of_memory (with a detail naming the size)
+// when there was no memory for the key derivation.
+Result<keyset> open_private_key(const PrivateKeyFile& file, const SecretBytes& passphrase);
 
 // The protected text of key under passphrase (which must not be empty),
-// with a fresh salt and filler. None, with error set, when the system gives
-// no random bytes or no memory for the key derivation.
-std::optional<std::string> protected_key_text(const keyset& key, const SecretBytes& passphrase,
-                                              const KeyDerivation& derivation, std::string& error);
+// with a fresh salt and filler. no_random_bytes when the system gives none,
+// out_of_memory when there is no memory for the key derivation.
+Result<std::string> protected_key_text(const keyset& key, const SecretBytes& passphrase,
+                                       const KeyDerivation& derivation);
 
 // Makes the protected text in memory and only then writes it through an
 // AtomicOutput, created 0600 and kept 0600 as write_private_key_file does:
 // the private numbers never reach the disk in the clear, not even in a
-// temporary. On failure nothing is written; other (with error set) when
-// the text could not be made, else the output's failure.
-Outcome write_protected_key_file(const std::string& path, const keyset& key, const SecretBytes& passphrase,
-                                 Replace replace, std::string& error,
-                                 const KeyDerivation& derivation = default_key_derivation);
+// temporary. On failure nothing is written: protected_key_text's failure
+// when the text could not be made, else the output's.
+Result<void> write_protected_key_file(const std::string& path, const keyset& key, const SecretBytes& passphrase,
+                                      Replace replace, const KeyDerivation& derivation = default_key_derivation);
 
 }  // namespace mites

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/news.h"
+#include "common/result.h"
 #include "common/suffixes.h"
 #include "common/translate.h"
 #include "common/wipe.h"
@@ -19,28 +20,6 @@ namespace {
 constexpr std::size_t longest_signature_digits = 12000;
 
 constexpr HashFileTexts signature_hash_texts{"plainfile \n not opened error", "File is empty: \n nothing to hash"};
-
-// The text of the signature file at sig_path, at most signature_file_limit
-// bytes; none with cause set, or malformed set for a larger file.
-std::optional<std::string> read_signature_file(const std::string& sig_path, Outcome& cause, bool& malformed) {
-  InputFile input;
-  if (!input.open(sig_path)) {
-    cause = input.failure();
-    return std::nullopt;
-  }
-  std::string text(signature_file_limit + 1, '\0');
-  const std::size_t got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-  if (input.failed()) {
-    cause = input.failure();
-    return std::nullopt;
-  }
-  if (got > signature_file_limit) {
-    malformed = true;
-    return std::nullopt;
-  }
-  text.resize(got);
-  return text;
-}
 
 // Whether every len(n)-byte block of value lies below n: a block at or above
 // n would restore like the same block less n, so one signature would have
@@ -67,6 +46,39 @@ Outcome write_signature(AtomicOutput& output, const longnumber& value) {
   return Outcome::done();
 }
 
+// signature_hash, unguarded.
+Outcome hash_for_signature(const std::string& path, longnumber& result, const ProgressFn& progress) {
+  InputFile input;
+  const Result<std::uint64_t> length = open_for_hashing(input, path, signature_hash_texts);
+  if (!length) return length.outcome();
+  const Result<SecretBytes> digest =
+      digest_opened_file(input, *length, numhash_parameters(signature_hash_length), progress);
+  if (!digest) return digest.outcome();
+  // As numhash leaves its result.
+  result.frombytes(digest->data(), static_cast<std::int32_t>(digest->size()));
+  result.countlen(true);
+  result.trimnum();
+  return Outcome::done();
+}
+
+// Whether value, a signature, restores expected (the file's hash) under key.
+SignatureVerdict restores_hash(longnumber& value, longnumber& expected, keyset& key) {
+  // The value as whole blocks of len(n) bytes, as enciph_d_rsa left it
+  // before its decimal text dropped the zero bytes on top.
+  key.n.countlen(true);
+  const std::uint32_t block_bytes = key.n.len;
+  value.countlen(true);
+  if (block_bytes == 0 || value.len == 0) return SignatureVerdict::bad;
+  const std::uint32_t blocks = (value.len + block_bytes - 1) / block_bytes;
+  if (!value.resize(blocks * block_bytes, false) || !blocks_below_modulus(value, key.n, block_bytes)) {
+    return SignatureVerdict::bad;
+  }
+  if (!deciph_e_rsa(value, key)) return SignatureVerdict::bad;
+  value.countlen(true);
+  expected.countlen(true);
+  return value.compnum(expected) == 0 ? SignatureVerdict::good : SignatureVerdict::bad;
+}
+
 }  // namespace
 
 std::string signature_text(const longnumber& value) {
@@ -79,16 +91,31 @@ std::string signature_text(const longnumber& value) {
 }
 
 Outcome save_signature(const std::string& path, const longnumber& value, Replace replace) {
-  AtomicOutput output;
-  if (!output.open(path, replace)) {
-    if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not opened error"));
-    return output.failure();
-  }
-  return write_signature(output, value);
+  return guard_engine([&] {
+    AtomicOutput output;
+    if (!output.open(path, replace)) {
+      if (output.failure().failure != Failure::output_exists) shownews(tr("sig_text \n not opened error"));
+      return output.failure();
+    }
+    return write_signature(output, value);
+  });
 }
 
 bool savesig(const std::string& path, const longnumber& value) {
   return save_signature(path, value, Replace::allowed).ok();
+}
+
+Result<std::string> read_signature_file(const std::string& sig_path) {
+  return guard_engine([&]() -> Result<std::string> {
+    InputFile input;
+    if (!input.open(sig_path)) return Result<std::string>(input.failure());
+    std::string text(signature_file_limit + 1, '\0');
+    const std::size_t got = input.read(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+    if (input.failed()) return Result<std::string>(input.failure());
+    if (got > signature_file_limit) return Failed(Failure::malformed_signature);
+    text.resize(got);
+    return text;
+  });
 }
 
 std::string signature_file_name(const std::string& path) { return path + std::string(signature_suffix); }
@@ -108,57 +135,31 @@ bool parse_signature_text(std::string_view text, longnumber& value) {
 }
 
 Outcome signature_hash(const std::string& path, longnumber& result, const ProgressFn& progress) {
-  InputFile input;
-  std::uint64_t length = 0;
-  if (Outcome opened = open_for_hashing(input, path, signature_hash_texts, length); !opened.ok()) return opened;
-  std::optional<SecretBytes> digest;
-  Outcome hashed = digest_opened_file(input, length, numhash_parameters(signature_hash_length), progress, digest);
-  if (!hashed.ok()) return hashed;
-  // As numhash leaves its result.
-  result.frombytes(digest->data(), static_cast<std::int32_t>(digest->size()));
-  result.countlen(true);
-  result.trimnum();
-  return Outcome::done();
+  return guard_engine([&] { return hash_for_signature(path, result, progress); });
 }
 
 Outcome sign_file(const std::string& path, const std::string& sig_path, keyset& key, const OutputRules& job) {
-  AtomicOutput output;
-  if (!output.open(sig_path, job.replace)) return output.failure();
-  longnumber value;
-  if (Outcome hashed = signature_hash(path, value, job.progress); !hashed.ok()) return hashed;
-  if (!enciph_d_rsa(value, key)) return Outcome::failed(Failure::other);
-  return write_signature(output, value);
+  return guard_engine([&] {
+    AtomicOutput output;
+    if (!output.open(sig_path, job.replace)) return output.failure();
+    longnumber value;
+    if (Outcome hashed = hash_for_signature(path, value, job.progress); !hashed.ok()) return hashed;
+    if (!enciph_d_rsa(value, key)) return Outcome::failed(Failure::other);
+    return write_signature(output, value);
+  });
 }
 
-Verification verify_file(const std::string& path, const std::string& sig_path, keyset& key,
-                         const ProgressFn& progress) {
-  Outcome cause;
-  bool malformed = false;
-  std::optional<std::string> text = read_signature_file(sig_path, cause, malformed);
-  if (!text) {
-    return {malformed ? SignatureVerdict::malformed_signature : SignatureVerdict::unreadable_signature, cause};
-  }
-  longnumber value;
-  if (!parse_signature_text(*text, value)) return {SignatureVerdict::malformed_signature, {}};
-
-  longnumber expected;
-  if (Outcome hashed = signature_hash(path, expected, progress); !hashed.ok()) {
-    return {SignatureVerdict::unreadable_file, hashed};
-  }
-  // The value as whole blocks of len(n) bytes, as enciph_d_rsa left it
-  // before its decimal text dropped the zero bytes on top.
-  key.n.countlen(true);
-  const std::uint32_t block_bytes = key.n.len;
-  value.countlen(true);
-  if (block_bytes == 0 || value.len == 0) return {SignatureVerdict::bad, {}};
-  const std::uint32_t blocks = (value.len + block_bytes - 1) / block_bytes;
-  if (!value.resize(blocks * block_bytes, false) || !blocks_below_modulus(value, key.n, block_bytes)) {
-    return {SignatureVerdict::bad, {}};
-  }
-  if (!deciph_e_rsa(value, key)) return {SignatureVerdict::bad, {}};
-  value.countlen(true);
-  expected.countlen(true);
-  return {value.compnum(expected) == 0 ? SignatureVerdict::good : SignatureVerdict::bad, {}};
+Result<SignatureVerdict> verify_file(const std::string& path, std::string_view signature, keyset& key,
+                                     const ProgressFn& progress) {
+  return guard_engine([&]() -> Result<SignatureVerdict> {
+    longnumber value;
+    if (!parse_signature_text(signature, value)) return Failed(Failure::malformed_signature);
+    longnumber expected;
+    if (Outcome hashed = hash_for_signature(path, expected, progress); !hashed.ok()) {
+      return Result<SignatureVerdict>(hashed);
+    }
+    return restores_hash(value, expected, key);
+  });
 }
 
 }  // namespace mites

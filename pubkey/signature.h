@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/progress.h"
+#include "common/result.h"
 #include "longnum/longnumber.h"
 #include "pubkey/keyset.h"
 
@@ -59,24 +60,24 @@ Outcome signature_hash(const std::string& path, longnumber& result, const Progre
 // message) for a key set without its private part.
 Outcome sign_file(const std::string& path, const std::string& sig_path, keyset& key, const OutputRules& job);
 
+// The text of the signature file at sig_path, at most signature_file_limit
+// bytes; else the open or read failure, or malformed_signature for a larger
+// file.
+Result<std::string> read_signature_file(const std::string& sig_path);
+
+// What a signature that could be checked tells.
 enum class SignatureVerdict {
-  good,                  // the signature restores the file's hash under key
-  bad,                   // it does not: another file, another key, or a changed signature
-  malformed_signature,   // the signature file holds no signature text
-  unreadable_signature,  // the signature file cannot be read; cause says why
-  unreadable_file,       // the signed file cannot be hashed; cause says why
+  good,  // the signature restores the file's hash under key
+  bad,   // it does not: another file, another key, or a changed signature
 };
 
-struct Verification {
-  SignatureVerdict verdict = SignatureVerdict::bad;
-  Outcome cause;
-};
-
-// Checks the signature in sig_path (read with the bound above) against the
-// file at path with the public part of key (any state). A signature is bad
-// unless every block of it lies below n and the value restored with e is the
-// file's signature_hash.
-Verification verify_file(const std::string& path, const std::string& sig_path, keyset& key,
-                         const ProgressFn& progress);
+// Checks signature, the text of a signature file (read_signature_file),
+// against the file at path with the public part of key (any state). A
+// signature is bad unless every block of it lies below n and the value
+// restored with e is the file's signature_hash. The failures:
+// malformed_signature when signature holds no signature text, else the
+// failures of signature_hash on the signed file.
+Result<SignatureVerdict> verify_file(const std::string& path, std::string_view signature, keyset& key,
+                                     const ProgressFn& progress);
 
 }  // namespace mites

@@ -10,11 +10,21 @@
 #include <ostream>
 
 #include "common/outcome.h"
+#include "common/result.h"
 
 namespace mites {
 // Outcomes in test failures: the cause and its text.
 inline void PrintTo(const Outcome& outcome, std::ostream* out) {
   *out << "Failure " << static_cast<int>(outcome.failure) << " (" << describe(outcome) << ")";
+}
+// Results in test failures: "a value", or the cause and its text.
+template <typename T>
+void PrintTo(const Result<T>& result, std::ostream* out) {
+  if (result.ok()) {
+    *out << "a value";
+  } else {
+    *out << "Failure " << static_cast<int>(result.failure()) << " (" << describe(result) << ")";
+  }
 }
 }  // namespace mites
 

@@ -135,11 +135,9 @@ class KeySetCommandsTest : public FrameTest {
     ASSERT_TRUE(key.has_value());
     ASSERT_TRUE(write_public_key_file((keys_ / "second.r_exp").string(), *key, Replace::never).ok());
     const SecretBytes secret(reinterpret_cast<const std::uint8_t*>(passphrase.data()), passphrase.size());
-    std::string error;
-    ASSERT_TRUE(write_protected_key_file((keys_ / "second.r_key").string(), *key, secret, Replace::never, error,
-                                         least_key_derivation)
-                    .ok())
-        << error;
+    const Result<void> written =
+        write_protected_key_file((keys_ / "second.r_key").string(), *key, secret, Replace::never, least_key_derivation);
+    ASSERT_TRUE(written.ok()) << describe(written);
   }
 
   std::string make_file(const std::string& name) {

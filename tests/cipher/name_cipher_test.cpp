@@ -111,14 +111,14 @@ TEST(NameCipher, GoldenHiddenNameIsMadeAgainAndComesBack) {
   TempDir dir;
   write_file(dir.file(test::golden::plain), test::golden::bytes(test::golden::plain));
 
-  NameOutcome hidden = hide_name(dir.file(test::golden::plain), key);
+  Result<std::string> hidden = hide_name(dir.file(test::golden::plain), key);
   ASSERT_TRUE(hidden.ok());
-  EXPECT_EQ(hidden.newpath, dir.file(golden_hidden));
+  EXPECT_EQ(*hidden, dir.file(golden_hidden));
 
-  NameOutcome restored = unhide_name(dir.file(golden_hidden), key);
+  Result<std::string> restored = unhide_name(dir.file(golden_hidden), key);
   ASSERT_TRUE(restored.ok());
-  EXPECT_EQ(restored.newpath, dir.file(test::golden::plain));
-  EXPECT_EQ(test::read_file(restored.newpath), test::golden::bytes(test::golden::plain));
+  EXPECT_EQ(*restored, dir.file(test::golden::plain));
+  EXPECT_EQ(test::read_file(*restored), test::golden::bytes(test::golden::plain));
 }
 
 TEST(NameCipher, RefusalsRenameNothing) {
@@ -192,9 +192,9 @@ std::string hidden_name_of(const std::string& file_name, const std::string& key_
   write_file(scratch.file(file_name), test::text_bytes("scratch"));
   longnumber key(8);
   EXPECT_TRUE(key.fromstring(key_text));
-  NameOutcome outcome = hide_name(scratch.file(file_name), key);
+  Result<std::string> outcome = hide_name(scratch.file(file_name), key);
   EXPECT_TRUE(outcome.ok()) << file_name;
-  return std::filesystem::path(outcome.newpath).filename().string();
+  return std::filesystem::path(*outcome).filename().string();
 }
 
 bool holds_control_character(const std::vector<std::uint8_t>& bytes) {
@@ -241,22 +241,22 @@ TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
     std::string label;
     std::string file_name;
     std::string key;
-    NameFailure failure;
+    Failure failure;
     std::string message;  // how decname begins its refusal
   };
   const std::vector<Case> cases = {
-      {"letters and digits", "report2024", "k", NameFailure::not_hidden_name, "Not a hidden name"},
-      {"hexadecimal with a dot", "abcd.ef", "k", NameFailure::not_hidden_name, "Not a hidden name"},
-      {"a hidden name with an extension", hidden + ".txt", "k", NameFailure::not_hidden_name, "Not a hidden name"},
-      {"one byte", "ab", "k", NameFailure::not_hidden_name, "Not a hidden name"},
-      {"zero", "0000", "k", NameFailure::not_hidden_name, "Not a hidden name"},
-      {"a wrong key giving control characters", hidden, "x", NameFailure::wrong_key,
+      {"letters and digits", "report2024", "k", Failure::not_hidden_name, "Not a hidden name"},
+      {"hexadecimal with a dot", "abcd.ef", "k", Failure::not_hidden_name, "Not a hidden name"},
+      {"a hidden name with an extension", hidden + ".txt", "k", Failure::not_hidden_name, "Not a hidden name"},
+      {"one byte", "ab", "k", Failure::not_hidden_name, "Not a hidden name"},
+      {"zero", "0000", "k", Failure::not_hidden_name, "Not a hidden name"},
+      {"a wrong key giving control characters", hidden, "x", Failure::wrong_name_key,
        "The restored name is no file name"},
-      {"a wrong key giving no dot", hidden, "z", NameFailure::wrong_key, "The restored name is no file name"},
+      {"a wrong key giving no dot", hidden, "z", Failure::wrong_name_key, "The restored name is no file name"},
       // without its trailing dot the text would be the folder's own name
-      {"a text that would restore \".\"", dots_hidden, "k", NameFailure::wrong_key,
+      {"a text that would restore \".\"", dots_hidden, "k", Failure::wrong_name_key,
        "The restored name is no file name"},
-      {"a text that would restore \"..\"", three_dots_hidden, "k", NameFailure::wrong_key,
+      {"a text that would restore \"..\"", three_dots_hidden, "k", Failure::wrong_name_key,
        "The restored name is no file name"},
   };
   for (const Case& c : cases) {
@@ -267,9 +267,9 @@ TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
       longnumber key(8);
       set_key(key, c.key);
       RecordingSink news;
-      NameOutcome outcome = unhide_name(dir.file(c.file_name), key);
-      EXPECT_EQ(outcome.failure, c.failure);
-      EXPECT_EQ(outcome.newpath, "");
+      Result<std::string> outcome = unhide_name(dir.file(c.file_name), key);
+      EXPECT_EQ(outcome.failure(), c.failure);
+      EXPECT_FALSE(outcome.ok()) << "a refusal gives no new path";
       EXPECT_EQ(news.texts(), std::vector<std::string>{}) << "unhide_name shows nothing";
 
       std::string newpath = "untouched";
@@ -287,11 +287,11 @@ TEST(NameCipher, UnhideRefusesWhatThisKeyDidNotHide) {
   // after the refusals, the right key still brings the name back
   TempDir dir;
   write_file(dir.file(hidden), test::text_bytes("dear diary"));
-  EXPECT_EQ(unhide_name(dir.file(hidden), x).failure, NameFailure::wrong_key);
-  EXPECT_EQ(unhide_name(dir.file(hidden), z).failure, NameFailure::wrong_key);
-  NameOutcome outcome = unhide_name(dir.file(hidden), k);
+  EXPECT_EQ(unhide_name(dir.file(hidden), x).failure(), Failure::wrong_name_key);
+  EXPECT_EQ(unhide_name(dir.file(hidden), z).failure(), Failure::wrong_name_key);
+  Result<std::string> outcome = unhide_name(dir.file(hidden), k);
   ASSERT_TRUE(outcome.ok());
-  EXPECT_EQ(outcome.newpath, dir.file("diary.txt"));
+  EXPECT_EQ(*outcome, dir.file("diary.txt"));
   EXPECT_EQ(test::read_file(dir.file("diary.txt")), test::text_bytes("dear diary"));
 }
 
@@ -313,9 +313,9 @@ TEST(NameCipher, HideRefusesANameThatWouldNotComeBack) {
   TempDir dir;
   write_file(dir.file(",LV7o"), test::text_bytes("precious"));
   RecordingSink news;
-  NameOutcome outcome = hide_name(dir.file(",LV7o"), key);
-  EXPECT_EQ(outcome.failure, NameFailure::cannot_hide);
-  EXPECT_EQ(outcome.newpath, "");
+  Result<std::string> outcome = hide_name(dir.file(",LV7o"), key);
+  EXPECT_EQ(outcome.failure(), Failure::cannot_hide);
+  EXPECT_FALSE(outcome.ok()) << "a refusal gives no new path";
   EXPECT_EQ(news.texts(), std::vector<std::string>{});
   EXPECT_FALSE(encname(dir.file(",LV7o"), key));
   ASSERT_EQ(news.texts().size(), 1u);
@@ -324,13 +324,13 @@ TEST(NameCipher, HideRefusesANameThatWouldNotComeBack) {
   EXPECT_EQ(test::read_file(dir.file(",LV7o")), test::text_bytes("precious"));
 
   write_file(dir.file("apxp"), test::text_bytes("short"));
-  NameOutcome hidden = hide_name(dir.file("apxp"), key);
+  Result<std::string> hidden = hide_name(dir.file("apxp"), key);
   ASSERT_TRUE(hidden.ok());
-  EXPECT_EQ(std::filesystem::path(hidden.newpath).filename().string().size(), shorter[4] < 16 ? 9u : 10u)
+  EXPECT_EQ(std::filesystem::path(*hidden).filename().string().size(), shorter[4] < 16 ? 9u : 10u)
       << "five bytes: the zero byte on top has no digits";
-  NameOutcome back = unhide_name(hidden.newpath, key);
+  Result<std::string> back = unhide_name(*hidden, key);
   ASSERT_TRUE(back.ok());
-  EXPECT_EQ(back.newpath, dir.file("apxp"));
+  EXPECT_EQ(*back, dir.file("apxp"));
   EXPECT_EQ(test::read_file(dir.file("apxp")), test::text_bytes("short"));
 }
 
@@ -339,21 +339,21 @@ TEST(NameCipher, HideRefusesNamesThatCouldNotComeBack) {
     std::string label;
     std::string file_name;
     std::string key;  // empty: the zero key
-    NameFailure failure;
+    Failure failure;
     std::string message;  // how encname begins its refusal
   };
   const std::vector<Case> cases = {
-      {"a control character", "tab\there", "k", NameFailure::not_a_name, "This name cannot be hidden ("},
-      {"delete", "del\x7f", "k", NameFailure::not_a_name, "This name cannot be hidden ("},
-      {"a character above U+00FF", "snow\xe2\x98\x83.txt", "k", NameFailure::wide_characters,
+      {"a control character", "tab\there", "k", Failure::not_a_hideable_name, "This name cannot be hidden ("},
+      {"delete", "del\x7f", "k", Failure::not_a_hideable_name, "This name cannot be hidden ("},
+      {"a character above U+00FF", "snow\xe2\x98\x83.txt", "k", Failure::wide_characters,
        "text has characters above 255"},
-      {"malformed UTF-8", "bad\xff.txt", "k", NameFailure::wide_characters, "text has characters above 255"},
-      {"an overlong form", "over\xc1\xa1", "k", NameFailure::wide_characters, "text has characters above 255"},
-      {"a trailing dot", "notes.", "k", NameFailure::trailing_dot, "A name ending in a dot cannot be hidden"},
-      {"only dots", "...", "k", NameFailure::trailing_dot, "A name ending in a dot cannot be hidden"},
-      {"a hidden name too long", std::string(200, 'n'), "k", NameFailure::hidden_name_too_long,
+      {"malformed UTF-8", "bad\xff.txt", "k", Failure::wide_characters, "text has characters above 255"},
+      {"an overlong form", "over\xc1\xa1", "k", Failure::wide_characters, "text has characters above 255"},
+      {"a trailing dot", "notes.", "k", Failure::trailing_dot, "A name ending in a dot cannot be hidden"},
+      {"only dots", "...", "k", Failure::trailing_dot, "A name ending in a dot cannot be hidden"},
+      {"a hidden name too long", std::string(200, 'n'), "k", Failure::hidden_name_too_long,
        "The hidden name would have "},
-      {"the zero key", "plain.txt", "", NameFailure::empty_key, "The key is zero"},
+      {"the zero key", "plain.txt", "", Failure::empty_key, "The key is zero"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -362,8 +362,8 @@ TEST(NameCipher, HideRefusesNamesThatCouldNotComeBack) {
     longnumber key(8);
     if (!c.key.empty()) set_key(key, c.key);
     RecordingSink news;
-    NameOutcome outcome = hide_name(dir.file(c.file_name), key);
-    EXPECT_EQ(outcome.failure, c.failure);
+    Result<std::string> outcome = hide_name(dir.file(c.file_name), key);
+    EXPECT_EQ(outcome.failure(), c.failure);
     EXPECT_EQ(news.texts(), std::vector<std::string>{});
     EXPECT_FALSE(encname(dir.file(c.file_name), key));
     std::vector<std::string> texts = news.texts();
@@ -376,7 +376,7 @@ TEST(NameCipher, HideRefusesNamesThatCouldNotComeBack) {
   set_key(key, "k");
   TempDir dir;
   for (const char* name : {".", "..", ""}) {
-    EXPECT_EQ(hide_name(dir.path().string() + "/" + name, key).failure, NameFailure::not_a_name) << name;
+    EXPECT_EQ(hide_name(dir.path().string() + "/" + name, key).failure(), Failure::not_a_hideable_name) << name;
   }
 }
 
@@ -396,7 +396,7 @@ TEST(NameCipher, UnhideGivesBackExactlyTheNameHiddenOrHideRefusesFirst) {
   // Whether the folder takes the hidden name of this text, worked out from the
   // enciphered bytes.
   auto by_length = [&](const std::string& text) {
-    return hex_digits(enciphered_bytes(text, key)) > name_max ? NameFailure::hidden_name_too_long : NameFailure::none;
+    return hex_digits(enciphered_bytes(text, key)) > name_max ? Failure::hidden_name_too_long : Failure::none;
   };
   const std::string e_acute = "\xc3\xa9";
   const std::string greetings = "Gr\xc3\xbc\xc3\x9f" + std::string("e");  // Grüße
@@ -406,52 +406,56 @@ TEST(NameCipher, UnhideGivesBackExactlyTheNameHiddenOrHideRefusesFirst) {
     std::string label;
     std::string name;
     std::string text;  // what is enciphered: the name with an extension dot
-    NameFailure failure;
+    Failure failure;
   };
   const std::vector<Case> cases = {
-      {"no dot", "README", "README.", NameFailure::none},
-      {"no dot either", "Makefile", "Makefile.", NameFailure::none},
-      {"a leading dot", ".hidden", ".hidden.", NameFailure::none},
-      {"a leading dot and an extension", ".config.old", ".config.old", NameFailure::none},
-      {"two leading dots", "..hidden", "..hidden", NameFailure::none},
-      {"several dots", "a.b.c", "a.b.c", NameFailure::none},
-      {"several extensions", "archive.tar.gz", "archive.tar.gz", NameFailure::none},
-      {"two dots together", "a..b", "a..b", NameFailure::none},
-      {"an accent and an extension", "caf" + e_acute + ".txt", "caf" + e_acute + ".txt", NameFailure::none},
-      {"umlauts and a sharp s", greetings, greetings + ".", NameFailure::none},
+      {"no dot", "README", "README.", Failure::none},
+      {"no dot either", "Makefile", "Makefile.", Failure::none},
+      {"a leading dot", ".hidden", ".hidden.", Failure::none},
+      {"a leading dot and an extension", ".config.old", ".config.old", Failure::none},
+      {"two leading dots", "..hidden", "..hidden", Failure::none},
+      {"several dots", "a.b.c", "a.b.c", Failure::none},
+      {"several extensions", "archive.tar.gz", "archive.tar.gz", Failure::none},
+      {"two dots together", "a..b", "a..b", Failure::none},
+      {"an accent and an extension", "caf" + e_acute + ".txt", "caf" + e_acute + ".txt", Failure::none},
+      {"umlauts and a sharp s", greetings, greetings + ".", Failure::none},
       // 200 bytes of UTF-8, but 101 enciphered bytes: the limit is on the digits
-      {"a hundred accents", hundred_e_acutes, hundred_e_acutes + ".", NameFailure::none},
-      {"125 bytes", std::string(125, 'n'), std::string(125, 'n') + ".", NameFailure::none},
+      {"a hundred accents", hundred_e_acutes, hundred_e_acutes + ".", Failure::none},
+      {"125 bytes", std::string(125, 'n'), std::string(125, 'n') + ".", Failure::none},
       {"126 bytes", std::string(126, 'n'), std::string(126, 'n') + ".", by_length(std::string(126, 'n') + ".")},
       {"127 bytes", std::string(127, 'n'), std::string(127, 'n') + ".", by_length(std::string(127, 'n') + ".")},
-      {"200 bytes", std::string(200, 'n'), std::string(200, 'n') + ".", NameFailure::hidden_name_too_long},
-      {"a trailing dot", "notes.", "", NameFailure::trailing_dot},
-      {"a dot at both ends", ".notes.", "", NameFailure::trailing_dot},
-      {"a character above U+00FF", "snow\xe2\x98\x83", "", NameFailure::wide_characters},
+      {"200 bytes", std::string(200, 'n'), std::string(200, 'n') + ".", Failure::hidden_name_too_long},
+      {"a trailing dot", "notes.", "", Failure::trailing_dot},
+      {"a dot at both ends", ".notes.", "", Failure::trailing_dot},
+      {"a character above U+00FF", "snow\xe2\x98\x83", "", Failure::wide_characters},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     [&] {  // a row's ASSERTs end only that row
       TempDir dir;
       write_file(dir.file(c.name), test::text_bytes("kept"));
-      NameOutcome hidden = hide_name(dir.file(c.name), key);
-      ASSERT_EQ(hidden.failure, c.failure);
+      Result<std::string> hidden = hide_name(dir.file(c.name), key);
+      ASSERT_EQ(hidden.failure(), c.failure);
       if (!hidden.ok()) {
         ASSERT_EQ(dir.entries(), std::vector<std::string>{c.name}) << "a refusal renames nothing";
         EXPECT_EQ(test::read_file(dir.file(c.name)), test::text_bytes("kept"));
-        if (c.failure == NameFailure::hidden_name_too_long) {
-          EXPECT_EQ(hidden.newpath, dir.file(enciphered_hex(c.text, key)));
-          EXPECT_EQ(hidden.name_max, name_max);
+        if (c.failure == Failure::hidden_name_too_long) {
+          const std::string hex = enciphered_hex(c.text, key);
+          EXPECT_EQ(describe(hidden), std::string("its hidden name would have ")
+                                          .append(std::to_string(hex.size()))
+                                          .append(" bytes, longer than the file system allows (")
+                                          .append(std::to_string(name_max))
+                                          .append(")"));
         }
         return;
       }
       const std::string hex = enciphered_hex(c.text, key);
-      EXPECT_EQ(hidden.newpath, dir.file(hex));
+      EXPECT_EQ(*hidden, dir.file(hex));
       ASSERT_EQ(dir.entries(), std::vector<std::string>{hex});
 
-      NameOutcome back = unhide_name(hidden.newpath, key);
-      ASSERT_TRUE(back.ok()) << static_cast<int>(back.failure);
-      EXPECT_EQ(back.newpath, dir.file(c.name));
+      Result<std::string> back = unhide_name(*hidden, key);
+      ASSERT_TRUE(back.ok()) << static_cast<int>(back.failure());
+      EXPECT_EQ(*back, dir.file(c.name));
       ASSERT_EQ(dir.entries(), std::vector<std::string>{c.name});
       EXPECT_EQ(test::read_file(dir.file(c.name)), test::text_bytes("kept"));
     }();
@@ -497,10 +501,10 @@ TEST(NameCipher, AHiddenNameOfTheLongestLengthIsTaken) {
   }
   ASSERT_FALSE(name.empty()) << "no name of " << name_max << " hidden digits among the candidates";
   write_file(dir.file(name), test::text_bytes("kept"));
-  NameOutcome hidden = hide_name(dir.file(name), key);
-  ASSERT_TRUE(hidden.ok()) << static_cast<int>(hidden.failure);
-  EXPECT_EQ(std::filesystem::path(hidden.newpath).filename().string().size(), name_max);
-  NameOutcome back = unhide_name(hidden.newpath, key);
+  Result<std::string> hidden = hide_name(dir.file(name), key);
+  ASSERT_TRUE(hidden.ok()) << static_cast<int>(hidden.failure());
+  EXPECT_EQ(std::filesystem::path(*hidden).filename().string().size(), name_max);
+  Result<std::string> back = unhide_name(*hidden, key);
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
 }
@@ -532,24 +536,30 @@ TEST(NameCipher, OutcomesOfTheRenameItself) {
     std::vector<std::string> present;
     bool hide;  // else unhide
     std::string path;
-    NameFailure failure;
+    Failure failure;
     int error;
     std::string newpath;
   };
   const std::vector<Case> cases = {
-      {"hiding onto an existing hidden name", {"diary.txt", hidden}, true, "diary.txt", NameFailure::exists, 0, hidden},
-      {"unhiding onto an existing name", {"diary.txt", hidden}, false, hidden, NameFailure::exists, 0, "diary.txt"},
-      {"hiding a missing file", {}, true, "diary.txt", NameFailure::rename_failed, ENOENT, hidden},
-      {"unhiding a missing file", {}, false, hidden, NameFailure::rename_failed, ENOENT, "diary.txt"},
+      {"hiding onto an existing hidden name", {"diary.txt", hidden}, true, "diary.txt", Failure::output_exists, 0,
+       hidden},
+      {"unhiding onto an existing name", {"diary.txt", hidden}, false, hidden, Failure::output_exists, 0, "diary.txt"},
+      {"hiding a missing file", {}, true, "diary.txt", Failure::rename_failed, ENOENT, hidden},
+      {"unhiding a missing file", {}, false, hidden, Failure::rename_failed, ENOENT, "diary.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
     for (const std::string& name : c.present) write_file(dir.file(name), test::text_bytes(name));
-    NameOutcome outcome = c.hide ? hide_name(dir.file(c.path), key) : unhide_name(dir.file(c.path), key);
-    EXPECT_EQ(outcome.failure, c.failure);
-    EXPECT_EQ(outcome.error, c.error);
-    EXPECT_EQ(outcome.newpath, dir.file(c.newpath));
+    const Result<std::string> planned =
+        c.hide ? hidden_path(dir.file(c.path), key) : restored_path(dir.file(c.path), key);
+    ASSERT_TRUE(planned.ok());
+    EXPECT_EQ(*planned, dir.file(c.newpath));
+    Result<std::string> outcome = c.hide ? hide_name(dir.file(c.path), key) : unhide_name(dir.file(c.path), key);
+    EXPECT_EQ(outcome.outcome(), Outcome::failed(c.failure, c.error));
+    if (c.failure == Failure::output_exists) {
+      EXPECT_EQ(describe(outcome), dir.file(c.newpath) + " exists already");
+    }
     std::vector<std::string> expected = c.present;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir.entries(), expected);
@@ -578,14 +588,14 @@ bool names_a_file(std::uint64_t call) {
 // Runs operation in a child process that this one traces. When the child is
 // about to give a file a name, a file "appeared meanwhile" is made at target,
 // as another program could do at that moment. Returns whether that happened
-// and the child's NameFailure (-1 when it did not exit).
-std::pair<bool, int> run_while_a_file_appears(const std::function<NameOutcome()>& operation,
+// and the child's Failure (-1 when it did not exit).
+std::pair<bool, int> run_while_a_file_appears(const std::function<Result<std::string>()>& operation,
                                               const std::string& target) {
   pid_t child = fork();
   if (child == 0) {
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     raise(SIGSTOP);
-    _exit(static_cast<int>(operation().failure));
+    _exit(static_cast<int>(operation().failure()));
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -626,7 +636,7 @@ TEST(NameCipher, RenamesNeverReplaceAFileThatAppearsMeanwhile) {
         },
         dir.file(target));
     ASSERT_TRUE(appeared) << "the rename was never tried";
-    EXPECT_EQ(failure, static_cast<int>(NameFailure::exists));
+    EXPECT_EQ(failure, static_cast<int>(Failure::output_exists));
     std::vector<std::string> expected = {source, target};
     std::sort(expected.begin(), expected.end());
     ASSERT_EQ(dir.entries(), expected);

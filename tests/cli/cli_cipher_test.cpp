@@ -513,9 +513,9 @@ TEST(CliCipher, BuiltInKeysStillDecipherAndUnhide) {
 
     longnumber number(8);
     ASSERT_TRUE(number.fromstring(key));
-    const NameOutcome hidden = hide_name(dir.file("old"), number);
+    const Result<std::string> hidden = hide_name(dir.file("old"), number);
     ASSERT_TRUE(hidden.ok());
-    auto shown = run_mites(dir.path(), {"unhide", std::filesystem::path(hidden.newpath).filename()}, key + "\n");
+    auto shown = run_mites(dir.path(), {"unhide", std::filesystem::path(*hidden).filename()}, key + "\n");
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(read_file(dir.file("old")), plain);
   }

@@ -102,9 +102,8 @@ TEST_F(CliPubkey, KeyNewWritesThePublicExportAndAnOwnerOnlyPrivateKeyFile) {
   EXPECT_EQ(mode_of(file("alice.r_key")), 0600u);
   EXPECT_EQ(mode_of(file("alice.r_exp")), 0666u);
 
-  std::string error;
-  std::optional<keyset> secret = load_private_key(file("alice.r_key"), error);
-  ASSERT_TRUE(secret) << error;
+  Result<keyset> secret = load_private_key(file("alice.r_key"));
+  ASSERT_TRUE(secret) << describe(secret);
   EXPECT_EQ(secret->state, 3);
   EXPECT_EQ(secret->id, "alice");
   EXPECT_EQ(secret->name, "Alice Ærø");
@@ -127,9 +126,8 @@ TEST_F(CliPubkey, KeyShowTellsWhatAFileHoldsAndNeverShowsThePrivateNumbers) {
   ASSERT_EQ(open.status, 0) << open.err;
   EXPECT_EQ(open.out, "id: bob\nname: Bob B\nbits: 512\nholds: public key set\n" + bob_print);
 
-  std::string error;
-  std::optional<keyset> key = load_private_key(file("bob.r_key"), error);
-  ASSERT_TRUE(key) << error;
+  Result<keyset> key = load_private_key(file("bob.r_key"));
+  ASSERT_TRUE(key) << describe(key);
   for (const longnumber* number : {&key->d, &key->p, &key->q}) {
     const std::string digits = test::to_mpz(*number).str();
     EXPECT_EQ(secret.out.find(digits.substr(0, 20)), std::string::npos);
@@ -164,9 +162,8 @@ TEST_F(CliPubkey, KeyNewNeverReplacesKeyFilesWithoutForce) {
                                              "carol", "--name", "Carol", "--bits", "256"});
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(mode_of(file("carol.r_key")), 0600u) << "the replaced file's mode is not taken";
-  std::string error;
-  EXPECT_TRUE(load_private_key(file("carol.r_key"), error)) << error;
-  EXPECT_TRUE(load_public_key(file("carol.r_exp"), error)) << error;
+  EXPECT_TRUE(load_private_key(file("carol.r_key"))) << describe(load_private_key(file("carol.r_key")));
+  EXPECT_TRUE(load_public_key(file("carol.r_exp"))) << describe(load_public_key(file("carol.r_exp")));
 }
 
 TEST_F(CliPubkey, KeyUsageErrorsWriteNothing) {
@@ -689,14 +686,13 @@ class CliKeys : public testing::Test {
   }
   // The whole key set of a private key file, opened here to learn its private numbers.
   keyset opened(const std::string& path, const std::string& passphrase) {
-    std::string error;
-    std::optional<PrivateKeyFile> key_file = read_private_key_file(path, error);
-    EXPECT_TRUE(key_file) << error;
-    bool wrong = false;
+    Result<PrivateKeyFile> key_file = read_private_key_file(path);
+    EXPECT_TRUE(key_file) << describe(key_file);
+    if (!key_file) return keyset();
     const SecretBytes secret(reinterpret_cast<const std::uint8_t*>(passphrase.data()), passphrase.size());
-    std::optional<keyset> key = key_file ? open_private_key(*key_file, secret, wrong, error) : std::nullopt;
-    EXPECT_TRUE(key) << error;
-    return key.value_or(keyset());
+    Result<keyset> key = open_private_key(*key_file, secret);
+    EXPECT_TRUE(key) << describe(key);
+    return key ? *key : keyset();
   }
 
   TempDir dir_;

@@ -170,15 +170,13 @@ TEST(SigFile, ReadBackWithItsCause) {
     } else if (c.content) {
       test::write_file(sig, test::text_bytes(*c.content));
     }
-    SecretBytes read(1);
-    read.data()[0] = 0xAA;
-    const Outcome outcome = read_sigfile(sig, read);
-    EXPECT_EQ(outcome.failure, c.failure);
+    const Result<SecretBytes> read = read_sigfile(sig);
+    EXPECT_EQ(read.failure(), c.failure);
     if (c.failure == Failure::none) {
-      EXPECT_TRUE(same_digest(read, digest));
+      ASSERT_TRUE(read.ok());
+      EXPECT_TRUE(same_digest(*read, digest));
     } else {
-      ASSERT_EQ(read.size(), 1u) << "the digest is untouched";
-      EXPECT_EQ(read.data()[0], 0xAA);
+      EXPECT_FALSE(read.ok()) << "no digest comes with a failure";
     }
   }
 }

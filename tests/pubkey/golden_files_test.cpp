@@ -24,9 +24,8 @@ using test::TempDir;
 namespace golden = test::golden;
 
 keyset golden_public_key() {
-  std::string error;
-  std::optional<keyset> key = load_public_key(golden::path(golden::public_key), error);
-  if (!key) ADD_FAILURE() << golden::public_key << ": " << error;
+  Result<keyset> key = load_public_key(golden::path(golden::public_key));
+  if (!key) ADD_FAILURE() << golden::public_key << ": " << describe(key);
   return key ? *key : keyset();
 }
 
@@ -74,17 +73,17 @@ TEST(GoldenFiles, HybridFileDeciphersWithItsKeySetOnly) {
 
 TEST(GoldenFiles, SignatureVerifiesAndItsTextIsWrittenAgain) {
   keyset open = golden_public_key();
-  Verification verification =
-      verify_file(golden::path(golden::plain), golden::path(golden::signature), open, ProgressFn{});
-  EXPECT_EQ(verification.verdict, SignatureVerdict::good);
+  const Result<std::string> read = read_signature_file(golden::path(golden::signature));
+  ASSERT_TRUE(read) << describe(read);
+  const std::string& signature = *read;
+  EXPECT_EQ(verify_file(golden::path(golden::plain), signature, open, ProgressFn{}), SignatureVerdict::good);
 
   // The same signature does not fit another file.
   TempDir dir;
   Bytes changed = golden::bytes(golden::plain);
   changed.back() ^= 1;
   test::write_file(dir.file("changed"), changed);
-  EXPECT_EQ(verify_file(dir.file("changed"), golden::path(golden::signature), open, ProgressFn{}).verdict,
-            SignatureVerdict::bad);
+  EXPECT_EQ(verify_file(dir.file("changed"), signature, open, ProgressFn{}), SignatureVerdict::bad);
 
   const std::string text = golden::text(golden::signature);
   longnumber value;

@@ -179,15 +179,14 @@ TEST(KeyTexts, BothTextsGiveTheKeySetBack) {
   keys.push_back(*made);
   for (const keyset& key : keys) {
     SCOPED_TRACE(key.id + " " + decimal_of(key.n).substr(0, 12));
-    std::string error;
-    std::optional<keyset> secret = parse_private_key(private_key_text(key), error);
-    ASSERT_TRUE(secret) << error;
+    Result<keyset> secret = parse_private_key(private_key_text(key));
+    ASSERT_TRUE(secret) << describe(secret);
     EXPECT_EQ(secret->state, 3);
     EXPECT_EQ(secret->blosiz, static_cast<std::int32_t>(key.n.len - 1));
     expect_same_numbers(*secret, key, true);
 
-    std::optional<keyset> open = parse_public_key(public_key_text(key), error);
-    ASSERT_TRUE(open) << error;
+    Result<keyset> open = parse_public_key(public_key_text(key));
+    ASSERT_TRUE(open) << describe(open);
     EXPECT_EQ(open->state, 1);
     EXPECT_EQ(open->blosiz, static_cast<std::int32_t>(key.n.len - 1));
     expect_same_numbers(*open, key, false);
@@ -196,11 +195,10 @@ TEST(KeyTexts, BothTextsGiveTheKeySetBack) {
 
 TEST(KeyTexts, PublicTextMayEndInOneLineEnd) {
   const std::string text = public_key_text(fixture_key("rsa1024"));
-  std::string error;
-  EXPECT_TRUE(parse_public_key(text + "\n", error)) << error;
-  EXPECT_TRUE(parse_public_key(text + "\r\n", error)) << error;
-  EXPECT_FALSE(parse_public_key(text + "\n\n", error));
-  EXPECT_FALSE(parse_public_key(text + "x", error));
+  EXPECT_TRUE(parse_public_key(text + "\n")) << describe(parse_public_key(text + "\n"));
+  EXPECT_TRUE(parse_public_key(text + "\r\n")) << describe(parse_public_key(text + "\r\n"));
+  EXPECT_FALSE(parse_public_key(text + "\n\n"));
+  EXPECT_FALSE(parse_public_key(text + "x"));
 }
 
 // A key file cut anywhere (a full disk, an interrupted copy) is refused.
@@ -208,12 +206,12 @@ TEST(KeyTexts, EveryCutOfAKeyTextIsRefused) {
   const keyset key = fixture_key("rsa1024");
   for (const std::string& text : {public_key_text(key), private_key_text(key)}) {
     for (std::size_t length = 0; length < text.size(); ++length) {
-      std::string error;
       const std::string_view cut(text.data(), length);
-      ASSERT_FALSE(parse_public_key(cut, error)) << length;
-      ASSERT_FALSE(error.empty());
-      ASSERT_FALSE(parse_private_key(cut, error)) << length;
-      ASSERT_FALSE(error.empty());
+      for (const Result<keyset>& parsed : {parse_public_key(cut), parse_private_key(cut)}) {
+        ASSERT_FALSE(parsed) << length;
+        ASSERT_EQ(parsed.failure(), Failure::malformed_key_file);
+        ASSERT_FALSE(parsed.detail().empty());
+      }
     }
   }
 }
@@ -257,9 +255,9 @@ TEST(KeyTexts, DamagedPublicTextsAreRefusedWithTheirReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
-    std::string error;
-    EXPECT_FALSE(parse_public_key(c.text, error));
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    Result<keyset> parsed = parse_public_key(c.text);
+    EXPECT_FALSE(parsed);
+    EXPECT_NE(describe(parsed).find(c.reason), std::string::npos) << describe(parsed);
   }
 }
 
@@ -309,9 +307,9 @@ TEST(KeyTexts, DamagedPrivateTextsAreRefusedWithTheirReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    std::string error;
-    EXPECT_FALSE(parse_private_key(c.text, error));
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    Result<keyset> parsed = parse_private_key(c.text);
+    EXPECT_FALSE(parsed);
+    EXPECT_NE(describe(parsed).find(c.reason), std::string::npos) << describe(parsed);
   }
 }
 
@@ -388,29 +386,28 @@ TEST(KeyFiles, EachKindIsLoadedAndTheOtherKindIsRefused) {
   const std::string secret = dir.file("a.r_key"), open = dir.file("a.r_exp");
   ASSERT_TRUE(write_private_key_file(secret, key, Replace::never).ok());
   ASSERT_TRUE(write_public_key_file(open, key, Replace::never).ok());
-  std::string error;
-
-  std::optional<LoadedKey> loaded = load_key_file(secret, error);
-  ASSERT_TRUE(loaded) << error;
+  Result<LoadedKey> loaded = load_key_file(secret);
+  ASSERT_TRUE(loaded) << describe(loaded);
   EXPECT_TRUE(loaded->is_private);
   EXPECT_EQ(loaded->key.state, 3);
   expect_same_numbers(loaded->key, key, true);
-  loaded = load_key_file(open, error);
-  ASSERT_TRUE(loaded) << error;
+  loaded = load_key_file(open);
+  ASSERT_TRUE(loaded) << describe(loaded);
   EXPECT_FALSE(loaded->is_private);
   EXPECT_EQ(loaded->key.state, 1);
 
-  std::optional<keyset> from_secret = load_private_key(secret, error);
-  ASSERT_TRUE(from_secret) << error;
+  Result<keyset> from_secret = load_private_key(secret);
+  ASSERT_TRUE(from_secret) << describe(from_secret);
   EXPECT_EQ(from_secret->state, 3);
-  std::optional<keyset> from_open = load_public_key(open, error);
-  ASSERT_TRUE(from_open) << error;
+  Result<keyset> from_open = load_public_key(open);
+  ASSERT_TRUE(from_open) << describe(from_open);
   expect_same_numbers(*from_open, key, false);
 
-  EXPECT_FALSE(load_public_key(secret, error));
-  EXPECT_EQ(error, "holds a private key set: give its public key file (.r_exp)");
-  EXPECT_FALSE(load_private_key(open, error));
-  EXPECT_EQ(error, "holds only the public part of a key set: give the private key file (.r_key)");
+  EXPECT_FALSE(load_public_key(secret));
+  EXPECT_EQ(describe(load_public_key(secret)), "holds a private key set: give its public key file (.r_exp)");
+  EXPECT_FALSE(load_private_key(open));
+  EXPECT_EQ(describe(load_private_key(open)),
+            "holds only the public part of a key set: give the private key file (.r_key)");
 }
 
 TEST(KeyFiles, UnreadableOversizedAndSpecialFilesAreRefusedWithoutBlocking) {
@@ -440,9 +437,9 @@ TEST(KeyFiles, UnreadableOversizedAndSpecialFilesAreRefusedWithoutBlocking) {
   if (geteuid() != 0) cases.push_back({"unreadable.r_key", "Permission denied"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    EXPECT_FALSE(load_key_file(dir.file(c.name), error));
-    EXPECT_EQ(error, c.error);
+    Result<LoadedKey> loaded = load_key_file(dir.file(c.name));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(describe(loaded), c.error);
   }
 }
 
@@ -451,10 +448,10 @@ TEST(KeyFiles, AKeyFileWhoseDIsWrongIsRefused) {
   const keyset key = fixture_key("rsa1024");
   const std::string text = with_line(private_key_text(key), "d", plus(mpz_of(key.d), 2).str());
   test::write_file(dir.file("bad.r_key"), test::text_bytes(text));
-  std::string error;
   RecordingSink news;
-  EXPECT_FALSE(load_private_key(dir.file("bad.r_key"), error));
-  EXPECT_EQ(error, "the key set fails its test: d, p and q do not belong to e and n");
+  Result<keyset> loaded = load_private_key(dir.file("bad.r_key"));
+  EXPECT_EQ(loaded.failure(), Failure::malformed_key_file);
+  EXPECT_EQ(describe(loaded), "the key set fails its test: d, p and q do not belong to e and n");
 }
 
 }  // namespace

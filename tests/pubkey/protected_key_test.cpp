@@ -49,10 +49,9 @@ void expect_same_key(const keyset& got, const keyset& want) {
 }
 
 std::string protected_text(const keyset& key, const std::string& passphrase) {
-  std::string error;
-  std::optional<std::string> text = protected_key_text(key, secret(passphrase), cheap, error);
-  EXPECT_TRUE(text) << error;
-  return text.value_or("");
+  Result<std::string> text = protected_key_text(key, secret(passphrase), cheap);
+  EXPECT_TRUE(text) << describe(text);
+  return text ? *text : std::string();
 }
 
 // The text with the value of the line "field: ..." replaced.
@@ -77,24 +76,22 @@ TEST(ProtectedKey, AKeySetComesBackWholeUnderItsPassphraseOnly) {
                          0),
               0u)
         << text;
-    std::string error;
-    std::optional<PrivateKeyFile> file = parse_private_key_file(text, error);
-    ASSERT_TRUE(file) << error;
+    Result<PrivateKeyFile> file = parse_private_key_file(text);
+    ASSERT_TRUE(file) << describe(file);
     ASSERT_TRUE(file->is_protected());
     EXPECT_EQ(file->key.state, 1);
     EXPECT_EQ(decimal_of(file->key.n), decimal_of(key.n));
     EXPECT_EQ(file->key.blosiz, key.blosiz);
 
-    bool wrong = true;
-    std::optional<keyset> opened = open_private_key(*file, secret("correct horse"), wrong, error);
-    ASSERT_TRUE(opened) << error;
-    EXPECT_FALSE(wrong);
+    Result<keyset> opened = open_private_key(*file, secret("correct horse"));
+    ASSERT_TRUE(opened) << describe(opened);
     expect_same_key(*opened, key);
 
     for (const std::string guess : {"correct hors", "correct horse ", "Correct horse", "x"}) {
-      EXPECT_FALSE(open_private_key(*file, secret(guess), wrong, error)) << guess;
-      EXPECT_TRUE(wrong) << guess;
-      EXPECT_EQ(error, "wrong passphrase");
+      Result<keyset> guessed = open_private_key(*file, secret(guess));
+      EXPECT_FALSE(guessed) << guess;
+      EXPECT_EQ(guessed.failure(), Failure::wrong_passphrase) << guess;
+      EXPECT_EQ(describe(guessed), "wrong passphrase");
     }
   }
 }
@@ -126,19 +123,17 @@ TEST(ProtectedKey, EachTextHasItsOwnSaltAndNeverHoldsThePrivateNumbers) {
 
 TEST(ProtectedKey, AnUnprotectedFileIsStillReadWithoutAPassphrase) {
   const keyset key = fixture_key("rsa1024");
-  std::string error;
-  std::optional<PrivateKeyFile> file = parse_private_key_file(private_key_text(key), error);
-  ASSERT_TRUE(file) << error;
+  Result<PrivateKeyFile> file = parse_private_key_file(private_key_text(key));
+  ASSERT_TRUE(file) << describe(file);
   EXPECT_FALSE(file->is_protected());
-  bool wrong = true;
-  std::optional<keyset> opened = open_private_key(*file, SecretBytes(), wrong, error);
-  ASSERT_TRUE(opened) << error;
-  EXPECT_FALSE(wrong);
+  Result<keyset> opened = open_private_key(*file, SecretBytes());
+  ASSERT_TRUE(opened) << describe(opened);
   expect_same_key(*opened, key);
 
   // The reader of version 1 alone says what a protected file is.
-  EXPECT_FALSE(parse_private_key(protected_text(key, "p"), error));
-  EXPECT_EQ(error, "protected by a passphrase: it opens only with the passphrase");
+  Result<keyset> version_one = parse_private_key(protected_text(key, "p"));
+  EXPECT_FALSE(version_one);
+  EXPECT_EQ(describe(version_one), "protected by a passphrase: it opens only with the passphrase");
 }
 
 TEST(ProtectedKey, DamagedProtectedFilesAreRefusedWithTheirReason) {
@@ -184,18 +179,17 @@ TEST(ProtectedKey, DamagedProtectedFilesAreRefusedWithTheirReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string error;
-    std::optional<PrivateKeyFile> file = parse_private_key_file(c.text, error);
+    Result<PrivateKeyFile> file = parse_private_key_file(c.text);
     if (!c.parse_ok) {
       EXPECT_FALSE(file);
-      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(describe(file), c.error);
       continue;
     }
-    ASSERT_TRUE(file) << error;
-    bool wrong = true;
-    EXPECT_FALSE(open_private_key(*file, secret("pass"), wrong, error));
-    EXPECT_FALSE(wrong) << "the passphrase is right: the file is damaged";
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    ASSERT_TRUE(file) << describe(file);
+    Result<keyset> opened = open_private_key(*file, secret("pass"));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.failure(), Failure::malformed_key_file) << "the passphrase is right: the file is damaged";
+    EXPECT_EQ(describe(opened).rfind(c.error, 0), 0u) << describe(opened);
   }
 }
 
@@ -212,13 +206,12 @@ TEST(ProtectedKey, WrittenOwnerOnlyAndRefusedWhenOthersMayReadIt) {
   test::write_file(path, test::text_bytes("older"));
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
   const mode_t old_umask = umask(0);
-  std::string error;
-  const Outcome written = write_protected_key_file(path, key, secret("pass"), Replace::allowed, error, cheap);
+  const Result<void> written = write_protected_key_file(path, key, secret("pass"), Replace::allowed, cheap);
   umask(old_umask);
-  ASSERT_TRUE(written.ok()) << error;
+  ASSERT_TRUE(written.ok()) << describe(written);
   EXPECT_EQ(mode_of(path), 0600u);
-  std::optional<PrivateKeyFile> file = read_private_key_file(path, error);
-  ASSERT_TRUE(file) << error;
+  Result<PrivateKeyFile> file = read_private_key_file(path);
+  ASSERT_TRUE(file) << describe(file);
   EXPECT_TRUE(file->is_protected());
 
   ASSERT_TRUE(write_private_key_file(dir.file("plain.r_key"), key, Replace::never).ok());
@@ -238,10 +231,12 @@ TEST(ProtectedKey, WrittenOwnerOnlyAndRefusedWhenOthersMayReadIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + std::to_string(c.mode));
     ASSERT_EQ(chmod(dir.file(c.name).c_str(), c.mode), 0);
-    EXPECT_FALSE(read_private_key_file(dir.file(c.name), error));
-    EXPECT_EQ(error, c.error);
+    Result<PrivateKeyFile> refused = read_private_key_file(dir.file(c.name));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(describe(refused), c.error);
     ASSERT_EQ(chmod(dir.file(c.name).c_str(), 0600), 0);
-    EXPECT_EQ(read_private_key_file(dir.file(c.name), error).has_value(), c.name != "alice.r_exp") << error;
+    Result<PrivateKeyFile> owner_only = read_private_key_file(dir.file(c.name));
+    EXPECT_EQ(owner_only.ok(), c.name != "alice.r_exp") << describe(owner_only);
   }
 }
 
@@ -315,10 +310,11 @@ TEST(KeyFolder, ComesFromXdgDataHomeOrTheHomeFolder) {
   for (const Case& c : cases) {
     VariableScope data("XDG_DATA_HOME", c.data_home);
     VariableScope home("HOME", c.home);
-    std::string error;
-    EXPECT_EQ(key_folder(error), c.folder) << c.data_home.value_or("(unset)");
+    Result<std::string> folder = key_folder();
+    EXPECT_EQ(folder ? std::optional<std::string>(*folder) : std::nullopt, c.folder)
+        << c.data_home.value_or("(unset)");
     if (!c.folder) {
-      EXPECT_EQ(error, "no key folder: neither XDG_DATA_HOME nor HOME is set");
+      EXPECT_EQ(describe(folder), "no key folder: neither XDG_DATA_HOME nor HOME is set");
     }
   }
 }
@@ -326,21 +322,21 @@ TEST(KeyFolder, ComesFromXdgDataHomeOrTheHomeFolder) {
 TEST(KeyFolder, IsMadeOwnerOnlyAndListsTheIdsItHolds) {
   TempDir dir;
   const std::string folder = dir.file("data/mites/keys");
-  std::string error;
-  std::optional<std::vector<FolderKey>> none = keys_in_folder(folder, error);
+  Result<std::vector<FolderKey>> none = keys_in_folder(folder);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
-  ASSERT_TRUE(make_key_folder(folder, error)) << error;
+  Result<void> made = make_key_folder(folder);
+  ASSERT_TRUE(made) << describe(made);
   for (const std::string part : {"data", "data/mites", "data/mites/keys"}) {
     EXPECT_EQ(mode_of(dir.file(part)) & 0077, 0u) << part;
   }
-  EXPECT_TRUE(make_key_folder(folder, error)) << "an existing folder is fine";
+  EXPECT_TRUE(make_key_folder(folder)) << "an existing folder is fine";
   for (const std::string name : {"bob.r_exp", "alice.r_key", "alice.r_exp", "carol.r_key", "notes.txt",
                                  ".hidden.r_exp", "x.r_exp.bak"}) {
     test::write_file(folder + "/" + name, test::text_bytes("x"));
   }
-  std::optional<std::vector<FolderKey>> keys = keys_in_folder(folder, error);
-  ASSERT_TRUE(keys) << error;
+  Result<std::vector<FolderKey>> keys = keys_in_folder(folder);
+  ASSERT_TRUE(keys) << describe(keys);
   ASSERT_EQ(keys->size(), 3u);
   const std::vector<std::tuple<std::string, bool, bool>> expected = {
       {"alice", true, true}, {"bob", true, false}, {"carol", false, true}};
@@ -351,8 +347,9 @@ TEST(KeyFolder, IsMadeOwnerOnlyAndListsTheIdsItHolds) {
   }
 
   test::write_file(dir.file("a-file"), test::text_bytes("x"));
-  EXPECT_FALSE(make_key_folder(dir.file("a-file/keys"), error));
-  EXPECT_EQ(error, dir.file("a-file/keys") + ": Not a directory");
+  Result<void> not_made = make_key_folder(dir.file("a-file/keys"));
+  EXPECT_EQ(not_made.outcome(), Outcome::failed(Failure::cannot_create_output, ENOTDIR));
+  EXPECT_EQ(describe(not_made), dir.file("a-file/keys") + ": Not a directory");
 }
 
 TEST(KeyFolder, AValueNamesAFileOrAnIdOfTheFolder) {

@@ -32,9 +32,8 @@ Bytes file_bytes(std::size_t length, std::uint64_t seed) {
 
 // The public part of a key set, as a public key file gives it.
 keyset public_part(const keyset& key) {
-  std::string error;
-  std::optional<keyset> open = parse_public_key(public_key_text(key), error);
-  EXPECT_TRUE(open) << error;
+  Result<keyset> open = parse_public_key(public_key_text(key));
+  EXPECT_TRUE(open) << describe(open);
   return open ? *open : keyset();
 }
 
@@ -58,7 +57,12 @@ class FileSignature : public testing::Test {
     EXPECT_EQ(sign_file(path_, sig_, key, OutputRules{{}, Replace::never}), Outcome::done());
     return text_of(sig_);
   }
-  SignatureVerdict verify(keyset& key) { return verify_file(path_, sig_, key, {}).verdict; }
+  // The verdict on sig_ and path_, or why there is none.
+  Result<SignatureVerdict> verify(keyset& key) {
+    Result<std::string> text = read_signature_file(sig_);
+    if (!text) return Result<SignatureVerdict>(text);
+    return verify_file(path_, *text, key, {});
+  }
 
   TempDir dir_;
   std::string path_ = dir_.file("letter");
@@ -172,18 +176,16 @@ TEST_F(FileSignature, MalformedAndUnreadableSignatures) {
         "rsg: " + std::string(12001, '7'), "rsg: " + std::string(signature_file_limit, '7')}) {
     SCOPED_TRACE(text.substr(0, 20));
     test::write_file(sig_, test::text_bytes(text));
-    EXPECT_EQ(verify(open), SignatureVerdict::malformed_signature);
+    EXPECT_EQ(verify(open).failure(), Failure::malformed_signature);
   }
   std::filesystem::remove(sig_);
-  Verification missing = verify_file(path_, sig_, open, {});
-  EXPECT_EQ(missing.verdict, SignatureVerdict::unreadable_signature);
-  EXPECT_EQ(missing.cause, Outcome::failed(Failure::cannot_open_input, ENOENT));
+  Result<std::string> missing = read_signature_file(sig_);
+  EXPECT_EQ(missing.outcome(), Outcome::failed(Failure::cannot_open_input, ENOENT));
 
   test::write_file(sig_, test::text_bytes("rsg: 1"));
   std::filesystem::remove(path_);
-  Verification unsigned_file = verify_file(path_, sig_, open, {});
-  EXPECT_EQ(unsigned_file.verdict, SignatureVerdict::unreadable_file);
-  EXPECT_EQ(unsigned_file.cause, Outcome::failed(Failure::cannot_open_input, ENOENT));
+  Result<SignatureVerdict> unsigned_file = verify(open);
+  EXPECT_EQ(unsigned_file.outcome(), Outcome::failed(Failure::cannot_open_input, ENOENT));
 }
 
 TEST_F(FileSignature, SigningNeverReplacesWithoutConsentAndLeavesNothingOnFailure) {

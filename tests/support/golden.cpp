@@ -19,9 +19,8 @@ std::string text(std::string_view name) {
 }
 
 keyset key_set() {
-  std::string error;
-  std::optional<keyset> key = load_private_key(path(private_key), error);
-  if (!key) throw std::runtime_error(std::string(private_key) + ": " + error);
+  Result<keyset> key = load_private_key(path(private_key));
+  if (!key) throw std::runtime_error(std::string(private_key) + ": " + describe(key));
   return *key;
 }
 

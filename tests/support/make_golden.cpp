@@ -96,9 +96,9 @@ bool make_all(const fs::path& folder) {
     longnumber name_key;
     name_key.frombytes(cipher_key.data(), static_cast<std::int32_t>(cipher_key.size()));
     name_key.countlen(true);
-    NameOutcome hidden = hide_name((scratch / "golden.txt").string(), name_key);
+    Result<std::string> hidden = hide_name((scratch / "golden.txt").string(), name_key);
     fs::remove_all(scratch);
-    return hidden.ok() && write_text(folder / "hidden_name.txt", fs::path(hidden.newpath).filename().string());
+    return hidden.ok() && write_text(folder / "hidden_name.txt", fs::path(*hidden).filename().string());
   });
   return ok;
 }
