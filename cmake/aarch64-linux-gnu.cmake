@@ -15,5 +15,8 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 
 # What runs a built program on the host: the test discovery at build time.
-# -L gives the emulator the cross toolchain's loader and C++ runtime.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# The programs load the arm64 C and C++ runtimes that dpkg installed
+# (libc6:arm64, /lib/ld-linux-aarch64.so.1), not the cross toolchain's copy
+# in /usr/aarch64-linux-gnu: with -L there, its loader would meet the newer
+# arm64 libc, and threads and forked children hang.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)

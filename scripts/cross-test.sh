@@ -7,15 +7,21 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/aarch64"
-sysroot=/usr/aarch64-linux-gnu
 jobs="$(nproc)"
 
 # Tests left out, each for its reason:
 #  CLI*: they start the command-line tool as a child process; the tool built
 #        here is an arm64 program, which the host cannot start without a
 #        binfmt handler (containers and CI machines rarely have one).
+#  StartupObjectsDeathTest.*: each runs in a fresh copy of the test program
+#        (the "threadsafe" death test style re-executes it), which is again an
+#        arm64 program the host cannot start.
+#  NameCipher.RenamesNeverReplaceAFileThatAppearsMeanwhile: it traces its
+#        child with ptrace, which qemu-user does not emulate.
 skipped_tests=(
   'CLI*'
+  'StartupObjectsDeathTest.*'
+  'NameCipher.RenamesNeverReplaceAFileThatAppearsMeanwhile'
 )
 
 sudo=""
@@ -26,7 +32,8 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install o
 
 install_cross_deps() {
   local packages=(cmake ninja-build pkg-config file g++-aarch64-linux-gnu gcc-aarch64-linux-gnu qemu-user)
-  local libraries=(libgmp-dev libsodium-dev libzxcvbn-dev libssl-dev libgtest-dev)
+  # libc6 and libstdc++6 of arm64 run the tests (not the cross toolchain's copies: cmake/aarch64-linux-gnu.cmake).
+  local libraries=(libc6 libstdc++6 libgmp-dev libsodium-dev libzxcvbn-dev libssl-dev libgtest-dev)
   local missing=() p
   for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
   # An arm64 library and the host's must be of one version (Multi-Arch:
@@ -60,7 +67,7 @@ run_tests() {
   file "$binary" | grep -q "ARM aarch64" || { echo "$binary is not an arm64 program" >&2; return 1; }
   local filter
   filter="-$(IFS=:; echo "${skipped_tests[*]}")"
-  (cd "$build/tests" && qemu-aarch64 -L "$sysroot" "$binary" --gtest_filter="$filter" --gtest_brief=1 </dev/null)
+  (cd "$build/tests" && qemu-aarch64 "$binary" --gtest_filter="$filter" --gtest_brief=1 </dev/null)
 }
 
 install_cross_deps

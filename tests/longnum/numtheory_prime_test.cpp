@@ -39,8 +39,8 @@ class NumtheoryPrime : public ::testing::Test {
   RecordingSink sink_;
 };
 
-// The factorizations beside the numbers are hand computation; the primes are
-// well-known ones (2^31 - 1, the largest below 2^24) that GMP agrees with.
+// The factors beside the composites are hand computation; the primes are
+// known ones (2^31 - 1 is a Mersenne prime, 16777213 the largest below 2^24).
 TEST_F(NumtheoryPrime, TrialDivision) {
   struct Case {
     const char* x;

@@ -134,7 +134,8 @@ TEST(HashVariants, RefusalsLeaveTheResultUnchanged) {
   RecordingSink news;
   EXPECT_FALSE(texthash(out, dir.file("missing"), 1));
   EXPECT_FALSE(texthash(out, dir.file("empty"), 1));
-  EXPECT_EQ(news.texts(), (std::vector<std::string>{"plainfile \n not opened error", "File is empty: \n nothing to hash"}));
+  EXPECT_EQ(news.texts(),
+            (std::vector<std::string>{"plainfile \n not opened error", "File is empty: \n nothing to hash"}));
   EXPECT_EQ(out, "unchanged");
 }
 
