@@ -19,8 +19,8 @@ jobs="$(nproc)"
 #  NameCipher.RenamesNeverReplaceAFileThatAppearsMeanwhile: it traces its
 #        child with ptrace, which qemu-user does not emulate.
 #  LongnumberMulDivGmp.SameRecordsAsTheStepByStepForms: on arm64 the record
-#        sizes of sqdivrest's and sqdivnum's remainder differ from the literal
-#        form's (41 and 37 bytes for the value 0, x = 2^288, y = 2^202); the
+#        of sqdivrest's and sqdivnum's remainder is 41 bytes where the
+#        step-by-step form's is 37 (the value 0, x = 2^288, y = 2^202); the
 #        values agree. Found by this build and not explained yet: the x86-64
 #        builds run the test, and it comes back here once the cause is known.
 skipped_tests=(
