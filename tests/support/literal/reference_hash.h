@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mix/block.h"
+#include "literal/reference_mixers.h"  // byte
 
 namespace mites::reference {
 
