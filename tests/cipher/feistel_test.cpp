@@ -21,6 +21,9 @@ Bytes counting_block(std::size_t size) {
   return block;
 }
 
+// Reference answers of the round rules, worked out before the code existed:
+// one round leaves the old right half on the left, as it must; the literal
+// Feistel transform (tests/support/literal) gives the same bytes.
 TEST(Feistel, KnownAnswersWithoutKeyMaterial) {
   struct {
     int rounds;
@@ -34,6 +37,9 @@ TEST(Feistel, KnownAnswersWithoutKeyMaterial) {
     Bytes out(20);
     ASSERT_TRUE(dofeistel(20, 0, in.data(), out.data(), nullptr, c.rounds, 1, 0, nullptr));
     EXPECT_EQ(to_hex(out), c.expected) << c.rounds << " rounds";
+    Bytes literal(20);
+    ASSERT_TRUE(reference::dofeistel(20, 0, in.data(), literal.data(), nullptr, c.rounds, 1, 0, nullptr));
+    EXPECT_EQ(to_hex(literal), c.expected) << c.rounds << " rounds, literal form";
     Bytes back(20);
     ASSERT_TRUE(dofeistel(20, 0, out.data(), back.data(), nullptr, -c.rounds, 1, 0, nullptr));
     EXPECT_EQ(back, in) << c.rounds << " rounds back";

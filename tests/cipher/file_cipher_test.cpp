@@ -4,13 +4,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "cipher/feistel.h"
 #include "common/cipher_settings.h"
 #include "common/news.h"
+#include "literal/reference_mixers.h"
 #include "mix/keyed.h"
+#include "support/golden.h"
 #include "test_support.h"
 
 namespace mites {
@@ -92,6 +95,81 @@ TEST(FileCipher, RoundTripsAcrossBlockBoundaries) {
     EXPECT_EQ(read_file(path), plain) << "L = " << length;
   }
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"file.bin", "file.bin_c3"}));
+}
+
+// The "_c3" format written out plainly, over the literal mixers and the
+// literal Feistel transform: blocks of B = 130 bytes, chained; block i is the
+// Feistel transform (4 rounds, 2 mix iterations) of plain block i XOR cipher
+// block i-1, under the raw key and the key stretched to 65 bytes with 6
+// iterations. The plain blocks are the stream "si3:L " (no terminating zero),
+// filler, and the file's L bytes ending exactly at the end of the last block,
+// nb = ceil((L + 50) / 130) blocks.
+struct LiteralC3 {
+  Bytes key;
+  Bytes stretched;
+
+  explicit LiteralC3(const Bytes& raw) : key(raw) {
+    std::optional<SecretBytes> made = reference::bytmixmalloc(klen(), key.data(), 6, 65);
+    EXPECT_TRUE(made.has_value());
+    if (made) stretched.assign(made->data(), made->data() + made->size());
+  }
+  std::int32_t klen() const { return static_cast<std::int32_t>(key.size()); }
+  Bytes feistel(const byte* block, int rounds) const {
+    Bytes out(130);
+    EXPECT_TRUE(reference::dofeistel(130, klen(), block, out.data(), key.data(), rounds, 2, 65, stretched.data()));
+    return out;
+  }
+  Bytes encipher(const Bytes& stream) const {
+    Bytes cipher;
+    Bytes previous(130, 0);  // block 0 is combined with nothing: XOR with zeros
+    for (std::size_t at = 0; at < stream.size(); at += 130) {
+      const auto start = stream.begin() + static_cast<std::ptrdiff_t>(at);
+      Bytes block(start, start + 130);
+      for (std::size_t k = 0; k < 130; ++k) block[k] ^= previous[k];
+      previous = feistel(block.data(), 4);
+      cipher.insert(cipher.end(), previous.begin(), previous.end());
+    }
+    return cipher;
+  }
+  Bytes decipher(const Bytes& cipher) const {
+    Bytes stream;
+    for (std::size_t at = 0; at < cipher.size(); at += 130) {
+      Bytes block = feistel(cipher.data() + at, -4);
+      if (at > 0) {
+        for (std::size_t k = 0; k < 130; ++k) block[k] ^= cipher[at - 130 + k];
+      }
+      stream.insert(stream.end(), block.begin(), block.end());
+    }
+    return stream;
+  }
+};
+
+// The checked-in golden file proves the format, not only today's library:
+// deciphered by the literal form it is exactly the plain layout (header,
+// filler, golden.txt at the end), and that layout, written out here from the
+// header text, golden.txt and the filler, enciphers to the file byte for
+// byte. The filler is random by design: it is the one part taken from the
+// file, and what it holds is not proven, only where it lies.
+TEST(FileCipher, GoldenFileIsTheLiteralLayoutEnciphered) {
+  const Bytes cipher = test::golden::bytes(test::golden::enciphered);
+  const Bytes plain = test::golden::bytes(test::golden::plain);
+  const LiteralC3 literal(test::golden::bytes(test::golden::cipher_key));
+
+  const std::string header = "si3:" + std::to_string(plain.size()) + " ";
+  const std::size_t blocks = (plain.size() + 50 + 129) / 130;
+  ASSERT_EQ(cipher.size(), 130 * blocks);
+  const std::size_t data_start = cipher.size() - plain.size();
+  ASSERT_GE(data_start, header.size());
+
+  const Bytes stream = literal.decipher(cipher);
+  EXPECT_EQ(std::string(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(header.size())), header);
+  EXPECT_EQ(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(data_start), stream.end()), plain);
+
+  Bytes layout = test::text_bytes(header);
+  layout.insert(layout.end(), stream.begin() + static_cast<std::ptrdiff_t>(header.size()),
+                stream.begin() + static_cast<std::ptrdiff_t>(data_start));
+  layout.insert(layout.end(), plain.begin(), plain.end());
+  EXPECT_EQ(literal.encipher(layout), cipher);
 }
 
 TEST(FileCipher, DeciphersTheCheckedInGoldenFile) {

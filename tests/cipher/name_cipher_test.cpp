@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <utility>
 
 #include "common/news.h"
+#include "literal/reference_mixers.h"
+#include "support/gmp_oracle.h"
 #include "support/golden.h"
 #include "test_support.h"
 
@@ -119,6 +122,30 @@ TEST(NameCipher, GoldenHiddenNameIsMadeAgainAndComesBack) {
   ASSERT_TRUE(restored.ok());
   EXPECT_EQ(*restored, dir.file(test::golden::plain));
   EXPECT_EQ(test::read_file(*restored), test::golden::bytes(test::golden::plain));
+}
+
+// The golden hidden name made again from the literal form: the text
+// "golden" "." "txt", one byte a character, the first the least significant,
+// goes through the literal Feistel transform (3 rounds of the round function
+// with 5 mix iterations) under key.txt's bytes as the raw key and those bytes
+// stretched to the text's length with 6 iterations; the hidden name is the
+// result's lower-case hexadecimal numeral, written by GMP. The text has an
+// even length, so no zero byte is appended.
+TEST(NameCipher, GoldenHiddenNameIsTheLiteralFeistelOfTheName) {
+  const Bytes key = test::golden::bytes(test::golden::cipher_key);
+  const Bytes text = test::text_bytes(std::string("golden") + "." + "txt");
+  ASSERT_EQ(text.size() % 2, 0u);
+  const auto width = static_cast<std::int32_t>(text.size());
+  const auto klen = static_cast<std::int32_t>(key.size());
+  ASSERT_NE(key.back(), 0) << "every byte of key.txt is a significant byte of the key";
+
+  std::optional<SecretBytes> stretched = reference::bytmixmalloc(klen, key.data(), 6, width);
+  ASSERT_TRUE(stretched.has_value());
+  Bytes hidden(text.size());
+  ASSERT_TRUE(reference::dofeistel(width, klen, text.data(), hidden.data(), key.data(), 3, 5, width,
+                                   stretched->data()));
+  EXPECT_EQ(gmp_oracle::mpz_of(hidden.data(), hidden.size()).str(16),
+            test::golden::text(test::golden::hidden_name));
 }
 
 TEST(NameCipher, RefusalsRenameNothing) {

@@ -14,6 +14,8 @@ using test::run_mites;
 using test::TempDir;
 using test::write_file;
 
+// The golden abc.sig (tests/data/golden), which the literal hash makes again
+// in tests/hash/file_hash_test.cpp.
 const std::string abc_sig =
     "hashing_mites_65: "
     "2087279131650863650686823965202634764627353411023974000954664372599816499665980945808099037874145685101718301"
@@ -123,7 +125,7 @@ TEST(CliHash, CheckTellsMalformedSigFilesFromMismatches) {
   TempDir dir;
   write_file(dir.file("abc"), test::text_bytes("abc"));
   const std::string digits = abc_sig.substr(abc_sig.find(' ') + 1);
-  // 256^65, one more than the largest digest
+  // 256^65, one more than the largest digest (GMP's decimal text)
   const std::string too_large =
       "34323988300653048574909503995406966086347176500716527046972317295927715916988280260612798203307272774886481556"
       "95740429018560993999858321906287014145557528576";

@@ -6,7 +6,8 @@
 #include <random>
 
 #include "common/news.h"
-#include "mix/keyed.h"
+#include "literal/reference_hash.h"
+#include "support/gmp_oracle.h"
 #include "support/golden.h"
 #include "test_support.h"
 
@@ -22,34 +23,17 @@ const std::string too_small = "warning!!\n File is too small!!\npatching necessa
 
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The construction written out plainly, block by block, for comparison.
-Bytes plain_hash(const Bytes& file) {
-  const std::size_t n = 65;
-  std::size_t count = file.size() / n + (file.size() % n != 0);
-  std::size_t first = file.size() - n * (count - 1);
-  Bytes p(n), q(n), k(n);
-  std::copy(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(first), p.begin());
-  for (std::size_t i = first; i < n; ++i) p[i] = static_cast<byte>(p[i % first] ^ i);
-  bytmixit(65, p.data(), q.data(), 1);
-  bytmixit(65, q.data(), p.data(), 1);
-  bytmixit(65, p.data(), q.data(), 1);
-  if (count <= 1) return q;
-  k = q;
-  for (std::size_t b = 1; b < count; ++b) {
-    Bytes x(file.begin() + static_cast<std::ptrdiff_t>(first + n * (b - 1)),
-            file.begin() + static_cast<std::ptrdiff_t>(first + n * b));
-    Bytes y(n);
-    kbytmixh(65, x.data(), y.data(), 65, k.data(), 1);
-    kbytmixh(65, y.data(), x.data(), 65, k.data(), 1);
-    kbytmixh(65, x.data(), y.data(), 65, k.data(), 1);
-    k = y;
-  }
-  return k;
+// The ".sig" text of a digest written plainly: the prefix, then the digest
+// read least significant byte first, in decimal by GMP.
+std::string literal_sig_text(const Bytes& digest) {
+  return "hashing_mites_65: " + gmp_oracle::mpz_of(digest.data(), digest.size()).str();
 }
 
 // The golden .sig files of both paths: the short path (with its warning)
-// and the block path. The digest gives the golden text, and writesigfile
-// writes it byte for byte.
+// and the block path. Each file is first made again from the literal hash
+// over the literal mixers and GMP's decimal text, so the checked-in bytes are
+// the format's and not only what the library wrote once; then the library's
+// digest gives the same text, and writesigfile writes it byte for byte.
 TEST(FileHash, GoldenSigFilesAreWrittenAgain) {
   const struct {
     const char* input;
@@ -65,6 +49,8 @@ TEST(FileHash, GoldenSigFilesAreWrittenAgain) {
     std::filesystem::copy_file(test::golden::path(c.input), input);
     const std::string golden_sig = test::golden::text(c.sig);
     EXPECT_EQ(golden_sig.size(), 18u + 157u) << c.sig << ": these digests have 157 digits";
+    const Bytes literal = reference::hash_bytes(test::golden::bytes(c.input), reference::file_hash_rules);
+    EXPECT_EQ(literal_sig_text(literal), golden_sig) << c.sig << " is not the literal hash of " << c.input;
 
     RecordingSink news;
     auto digest = hashmites(input);
@@ -78,7 +64,8 @@ TEST(FileHash, GoldenSigFilesAreWrittenAgain) {
   }
 }
 
-TEST(FileHash, BlockPathsAgreeWithThePlainConstruction) {
+// The library's digest against the literal hash, on both sides of every block boundary.
+TEST(FileHash, BlockPathsAgreeWithTheLiteralHash) {
   std::mt19937_64 generator(65);
   struct {
     std::size_t length;
@@ -92,7 +79,8 @@ TEST(FileHash, BlockPathsAgreeWithThePlainConstruction) {
     RecordingSink news;
     auto digest = hashmites(dir.file("f"));
     ASSERT_TRUE(digest.has_value());
-    EXPECT_EQ(Bytes(digest->data(), digest->data() + digest->size()), plain_hash(file)) << "L = " << c.length;
+    const Bytes literal = reference::hash_bytes(file, reference::file_hash_rules);
+    EXPECT_EQ(Bytes(digest->data(), digest->data() + digest->size()), literal) << "L = " << c.length;
     EXPECT_EQ(news.texts(), c.warned ? std::vector<std::string>{too_small} : std::vector<std::string>{})
         << "L = " << c.length;
   }

@@ -111,6 +111,8 @@ TEST(LongnumberConversion, EmptyNumeralIsRefused) {
   EXPECT_EQ(sink.entries(), news({"empty string", "empty string"}));
 }
 
+// Hand computation: the numerals of small values, binary in groups of eight
+// from the least significant digit, each group followed by a space.
 TEST(LongnumberConversion, BinaryAndHexadecimalOutput) {
   struct {
     unsigned value;

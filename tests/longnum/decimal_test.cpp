@@ -12,6 +12,7 @@ namespace {
 using test::Bytes;
 using test::from_hex;
 
+// Hand computation: byte 0 is the least significant (01 02 is 2 * 256 + 1).
 TEST(LongnumberDecimal, FrombytesReadsLeastSignificantFirst) {
   struct {
     const char* bytes;

@@ -18,6 +18,7 @@ using Entries = std::vector<RecordingSink::Entry>;
 
 TEST(LongnumberFile, WritesTheTrimmedBytesAndOneZero) {
   test::TempDir dir;
+  // Hand computation: the value's bytes, least significant first, then one zero byte.
   struct {
     unsigned value;
     const char* bytes;

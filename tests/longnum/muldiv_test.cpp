@@ -187,7 +187,8 @@ TEST(LongnumberMulDiv, DivisionByZero) {
 }
 
 TEST(LongnumberMulDiv, KnownQuotients) {
-  // 2^64 by 2^32 + 1 and by 3.
+  // 2^64 by 2^32 + 1 and by 3. Hand computation: 2^64 = (2^32 + 1)(2^32 - 1) + 1,
+  // and 6148914691236517205 is (2^64 - 1) / 3.
   struct {
     Mpz x, y, quotient, remainder;
   } cases[] = {

@@ -39,6 +39,8 @@ class NumtheoryPrime : public ::testing::Test {
   RecordingSink sink_;
 };
 
+// The factors beside the composites are hand computation; the primes are
+// known ones (2^31 - 1 is a Mersenne prime, 16777213 the largest below 2^24).
 TEST_F(NumtheoryPrime, TrialDivision) {
   struct Case {
     const char* x;
@@ -99,7 +101,8 @@ TEST_F(NumtheoryPrime, PrimesAlwaysPass) {
   }
 }
 
-// Carmichael numbers and strong pseudoprimes to the small bases.
+// Carmichael numbers and strong pseudoprimes to the small bases: the
+// published lists of the smallest ones, with their factors beside them.
 TEST_F(NumtheoryPrime, HardCompositesFail) {
   const char* composites[] = {
       "561", "41041", "825265",                  // Carmichael numbers with small factors

@@ -138,6 +138,7 @@ TEST(NumtheoryRandom, ChainnumOverTheBufferBelowItsTopByte) {
     int mode;
     const char* expected;
   } cases[] = {
+      // Hand computation of the chaining sums, byte by byte mod 256.
       {"61 62 63 00", 2, "4b 6a 26 00"},  // forward, a added at len - 1, backward
       {"61 62 63 00", 1, "e0 43 a7 00"},  // forward only
       {"61 62 63", 2, "24 43 e2"},        // len = size: the top byte takes only the extra a

@@ -1,10 +1,13 @@
 // Known answers of the core and composite mixers: every byte of these results
-// is stored in files, so any drift is a format break.
+// is stored in files, so any drift is a format break. The numbers are
+// reference answers worked out from the byte rules before the fast code
+// existed; the literal mixers (tests/support/literal) reproduce them.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "literal/reference_mixers.h"
 #include "mix/keyed.h"
 #include "mix/mixers.h"
 #include "test_support.h"
@@ -33,6 +36,17 @@ std::string apply(const MixCase& c) {
   return to_hex(out);
 }
 
+// The literal form of a mixer of the table below, by its name.
+MixFn literal_mixer(const std::string& name) {
+  if (name == "bytmixa") return reference::bytmixa;
+  if (name == "bytmixb") return reference::bytmixb;
+  if (name == "bytmixit") return reference::bytmixit;
+  return reference::bytmixpair;
+}
+
+// Where the numbers come from: reference answers worked out from the byte
+// rules before the fast mixers existed (the short ones traced by hand); the
+// literal mixers give every one of them too, checked in the loop.
 TEST(MixerVectors, KnownAnswers) {
   const MixCase cases[] = {
       {"bytmixa", bytmixa, 1, "00 00", "7f 00"},
@@ -60,6 +74,7 @@ TEST(MixerVectors, KnownAnswers) {
   for (const MixCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " count " + std::to_string(c.count) + " on " + c.in);
     EXPECT_EQ(apply(c), c.expected);
+    EXPECT_EQ(apply({c.name, literal_mixer(c.name), c.count, c.in, c.expected}), c.expected) << "literal form";
     // the same result in place
     Bytes w = from_hex(c.in);
     ASSERT_TRUE(c.mix(static_cast<std::int32_t>(w.size()), w.data(), w.data(), c.count));
@@ -67,6 +82,7 @@ TEST(MixerVectors, KnownAnswers) {
   }
 }
 
+// Hand computation: forward sums from byte 0 (plus a), then backward sums.
 TEST(MixerVectors, Bytchain) {
   struct {
     const char* in;

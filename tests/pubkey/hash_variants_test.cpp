@@ -5,7 +5,7 @@
 #include <openssl/crypto.h>
 
 #include "common/news.h"
-#include "mix/keyed.h"
+#include "literal/reference_hash.h"
 #include "pubkey/openssl_keys.h"
 #include "pubkey/signature.h"
 #include "test_support.h"
@@ -18,50 +18,13 @@ using test::TempDir;
 
 const std::string too_small = "warning!!\n File is too small!!\npatching necessary";
 
-// One variant's construction written out plainly, pass by pass.
-struct Plain {
-  std::size_t n;
-  bool pair;  // bytmixpair instead of bytmixit for the keyless passes
-  std::int32_t keyless_count;
-  int short_passes, first_passes;
-  std::int32_t keyed_count;
-  int keyed_passes, final_passes;
-};
-
-Bytes plain_hash(const Plain& v, const Bytes& file) {
-  const std::size_t n = v.n;
-  const std::size_t count = file.size() / n + (file.size() % n != 0);
-  const std::size_t first = file.size() - n * (count - 1);
-  Bytes p(n), q(n);
-  std::copy(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(first), p.begin());
-  for (std::size_t i = first; i < n; ++i) p[i] = static_cast<std::uint8_t>(p[i % first] ^ (i & 0xff));
-  const int keyless = count <= 1 ? v.short_passes : v.first_passes;
-  for (int pass = 0; pass < keyless; ++pass) {
-    if (v.pair) {
-      bytmixpair(static_cast<std::int32_t>(n), p.data(), q.data(), v.keyless_count);
-    } else {
-      bytmixit(static_cast<std::int32_t>(n), p.data(), q.data(), v.keyless_count);
-    }
-    std::swap(p, q);
-  }
-  Bytes k = p;
-  for (std::size_t b = 1; b < count; ++b) {
-    Bytes x(file.begin() + static_cast<std::ptrdiff_t>(first + n * (b - 1)),
-            file.begin() + static_cast<std::ptrdiff_t>(first + n * b));
-    Bytes y(n);
-    const int passes = b + 1 == count ? v.final_passes : v.keyed_passes;
-    for (int pass = 0; pass < passes; ++pass) {
-      kbytmixh(static_cast<std::int32_t>(n), x.data(), y.data(), static_cast<std::int32_t>(n), k.data(), v.keyed_count);
-      std::swap(x, y);
-    }
-    k = x;
-  }
-  return k;
+// Each variant's parameters for the literal hash over the literal mixers
+// (tests/support/literal/reference_hash.h), the oracle of the digests below.
+reference::HashRules texthash_rules() { return {65, false, 2, 4, 3, 2, 3, 4}; }
+reference::HashRules dochash_rules(std::size_t n) {
+  return {static_cast<std::int32_t>(n), false, 1, 4, 3, 1, 3, 4};
 }
-
-Plain texthash_plain() { return {65, false, 2, 4, 3, 2, 3, 4}; }
-Plain numhash_plain(std::size_t n) { return {n, true, 1, 3, 2, 1, 2, 3}; }
-Plain dochash_plain(std::size_t n) { return {n, false, 1, 4, 3, 1, 3, 4}; }
+reference::HashRules numhash_rules(std::size_t n) { return reference::numhash_rules(static_cast<std::int32_t>(n)); }
 
 std::string decimal_of(const Bytes& little) {
   BIGNUM* bn = BN_lebin2bn(little.data(), static_cast<int>(little.size()), nullptr);
@@ -86,7 +49,7 @@ TEST(Texthash, DecimalDigestBareOrPrefixed) {
     SCOPED_TRACE(length);
     const Bytes file = file_of_length(length);
     test::write_file(dir.file("t"), file);
-    const std::string digits = decimal_of(plain_hash(texthash_plain(), file));
+    const std::string digits = decimal_of(reference::hash_bytes(file, texthash_rules()));
     std::string out = "old";
     RecordingSink news;
     ASSERT_TRUE(texthash(out, dir.file("t"), 0));
@@ -109,7 +72,7 @@ TEST(Numhash, DigestCountedAndTrimmed) {
     SCOPED_TRACE(testing::Message() << c.n << " " << c.length);
     const Bytes file = file_of_length(c.length);
     test::write_file(dir.file("n"), file);
-    Bytes digest = plain_hash(numhash_plain(c.n), file);
+    Bytes digest = reference::hash_bytes(file, numhash_rules(c.n));
     while (!digest.empty() && digest.back() == 0) digest.pop_back();
     longnumber result;
     ASSERT_TRUE(numhash(result, dir.file("n"), static_cast<std::uint32_t>(c.n)));
@@ -132,7 +95,7 @@ TEST(Dochash, DigestInNBytes) {
     longnumber result;
     RecordingSink news;
     ASSERT_TRUE(dochash(dir.file("d"), result, static_cast<std::uint32_t>(c.n)));
-    EXPECT_EQ(all_bytes(result), plain_hash(dochash_plain(c.n), file));
+    EXPECT_EQ(all_bytes(result), reference::hash_bytes(file, dochash_rules(c.n)));
     EXPECT_EQ(news.texts(), c.length <= c.n ? std::vector<std::string>{too_small} : std::vector<std::string>{});
   }
 }
@@ -171,7 +134,8 @@ TEST(HashVariants, RefusalsLeaveTheResultUnchanged) {
   RecordingSink news;
   EXPECT_FALSE(texthash(out, dir.file("missing"), 1));
   EXPECT_FALSE(texthash(out, dir.file("empty"), 1));
-  EXPECT_EQ(news.texts(), (std::vector<std::string>{"plainfile \n not opened error", "File is empty: \n nothing to hash"}));
+  EXPECT_EQ(news.texts(),
+            (std::vector<std::string>{"plainfile \n not opened error", "File is empty: \n nothing to hash"}));
   EXPECT_EQ(out, "unchanged");
 }
 

@@ -1,8 +1,11 @@
 // The golden files in tests/data/golden: one small file per format, made once
 // by the library from fixed inputs (make_golden.cpp) and checked in, so that
-// no format can drift without a test noticing. Deterministic formats are made
-// again and compared byte for byte; randomised ones (filler, padding, file
-// keys) are deciphered or verified back to their known content.
+// no format can drift without a test noticing. Since the library made them,
+// the tests first prove each one without it, from the literal mixers, the
+// literal Feistel transform and hash (tests/support/literal) and GMP, with
+// the layouts written out in the test. Then deterministic formats are made
+// again by the library and compared byte for byte; randomised ones (filler,
+// padding, file keys) are deciphered or verified back to their known content.
 #pragma once
 
 #include <string>

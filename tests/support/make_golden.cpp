@@ -2,7 +2,8 @@
 // the fixed inputs (golden.txt and key.txt there; abc and counting.bin are
 // made here when missing). A golden file that exists is
 // kept: the checked-in files are the reference, and a new format gets its
-// file by running this once. Usage: mites_make_golden FOLDER
+// file by running this once. A new golden file also needs its proof without
+// the library (see support/golden.h). Usage: mites_make_golden FOLDER
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
