@@ -35,8 +35,8 @@ namespace mites {
 
 namespace {
 
-using FileCipherOperation = Outcome (*)(const std::string&, const byte*, std::int32_t, int, std::int32_t,
-                                        std::int32_t, std::int32_t, const OutputRules&);
+using FileCipherOperation = Outcome (*)(const std::string&, const byte*, std::int32_t, const CipherSettings&,
+                                        const OutputRules&);
 using OutputNaming = std::string (*)(const std::string&);
 
 struct CipherCommand {
@@ -237,8 +237,8 @@ void run_cipher(wxWindow* frame, const CipherCommand& command, const WindowTask&
 
   LongWork work(frame, translated(command.progress_title), file_name_of(task.path));
   const Outcome outcome = command.operation(task.path, reinterpret_cast<const byte*>(key.data()),
-                                            static_cast<std::int32_t>(key.size()), rounds, mixcount, half,
-                                            chained, OutputRules{work.progress(), task.replace});
+                                            static_cast<std::int32_t>(key.size()), file_cipher_settings,
+                                            OutputRules{work.progress(), task.replace});
   work.finish();
   if (outcome.failure == Failure::cancelled) {
     show_cancelled();

@@ -62,11 +62,10 @@ const OwnKeyCommand sign_command{"Sign with which key set?", "signing", "signed"
                                    return sign_file(task.path, task.output, key, job);
                                  }};
 
-// The hybrid file's rounds count negative, as the tool deciphers it.
 const OwnKeyCommand hybrid_decipher_command{
     "Decipher with which key set?", "deciphering", "deciphered", "error deciphering", hybrid_plain_name,
     [](const OwnKeyTask& task, keyset& key, const OutputRules& job) {
-      return rsa_decipher_file(task.path, task.output, key, -rounds, mixcount, half, job);
+      return rsa_decipher_file(task.path, task.output, key, file_cipher_settings, job);
     }};
 
 void show_failure(const OwnKeyCommand& command, const std::string& named, const std::string& cause) {

@@ -81,10 +81,11 @@ Outcome compare_deciphered(const std::string& cipher_path, const std::string& pl
 }  // namespace
 
 Outcome check_deciphers_to(const std::string& cipher_path, const std::string& plain_path, const byte* key,
-                           std::int32_t klen, int rounds, std::int32_t mixcount, std::int32_t half,
-                           std::int32_t chained) {
-  return guard_engine(
-      [&] { return compare_deciphered(cipher_path, plain_path, key, klen, rounds, mixcount, half, chained); });
+                           std::int32_t klen, const CipherSettings& settings) {
+  return guard_engine([&] {
+    return compare_deciphered(cipher_path, plain_path, key, klen, settings.rounds, settings.mixcount, settings.half,
+                              settings.chained);
+  });
 }
 
 Outcome check_enciphered_length(const std::string& path, std::int32_t half) {
@@ -113,26 +114,32 @@ std::string decfile_output(const std::string& path) {
   return path.size() >= 3 ? path.substr(0, path.size() - 3) : std::string();
 }
 
-Outcome encipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const OutputRules& job) {
-  return guard_engine([&] { return encipher_c3(path, key, klen, rounds, mixcount, half, chained, job); });
+Outcome encipher_file(const std::string& path, const byte* key, std::int32_t klen, const CipherSettings& settings,
+                      const OutputRules& job) {
+  return guard_engine([&] {
+    return encipher_c3(path, key, klen, settings.rounds, settings.mixcount, settings.half, settings.chained, job);
+  });
 }
 
-Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const OutputRules& job) {
-  return guard_engine([&] { return decipher_c3(path, key, klen, rounds, mixcount, half, chained, job); });
+Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, const CipherSettings& settings,
+                      const OutputRules& job) {
+  return guard_engine([&] {
+    return decipher_c3(path, key, klen, settings.rounds, settings.mixcount, settings.half, settings.chained, job);
+  });
 }
 
 bool encfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
              std::int32_t mixcount, std::int32_t half, std::int32_t chained,
              const ProgressFn& progress) {
-  return encipher_file(path, key, klen, rounds, mixcount, half, chained, OutputRules{progress, Replace::allowed}).ok();
+  const CipherSettings settings{rounds, mixcount, half, chained};
+  return encipher_file(path, key, klen, settings, OutputRules{progress, Replace::allowed}).ok();
 }
 
 bool decfile(const std::string& path, const byte* key, std::int32_t klen, int rounds,
              std::int32_t mixcount, std::int32_t half, std::int32_t chained,
              const ProgressFn& progress) {
-  return decipher_file(path, key, klen, rounds, mixcount, half, chained, OutputRules{progress, Replace::allowed}).ok();
+  const CipherSettings settings{rounds, mixcount, half, chained};
+  return decipher_file(path, key, klen, settings, OutputRules{progress, Replace::allowed}).ok();
 }
 
 }  // namespace mites

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/cipher_settings.h"
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/progress.h"
@@ -69,10 +70,11 @@ bool open_output(AtomicOutput& output, const std::string& name, const OutputRule
 
 // encfile and decfile with the cause of a failure: the same bytes and the
 // same messages; the outcome says why nothing was written.
-Outcome encipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const OutputRules& job);
-Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, int rounds,
-                      std::int32_t mixcount, std::int32_t half, std::int32_t chained, const OutputRules& job);
+// settings.rounds is the count encfile is given, for both.
+Outcome encipher_file(const std::string& path, const byte* key, std::int32_t klen, const CipherSettings& settings,
+                      const OutputRules& job);
+Outcome decipher_file(const std::string& path, const byte* key, std::int32_t klen, const CipherSettings& settings,
+                      const OutputRules& job);
 
 // Whether deciphering the "_c3" file at cipher_path under key gives exactly
 // the bytes of the file at plain_path, both read again from the disk (their
@@ -81,7 +83,6 @@ Outcome decipher_file(const std::string& path, const byte* key, std::int32_t kle
 // readback_mismatch when they differ, also when the header no longer reads;
 // the input's failure when either cannot be read.
 Outcome check_deciphers_to(const std::string& cipher_path, const std::string& plain_path, const byte* key,
-                           std::int32_t klen, int rounds, std::int32_t mixcount, std::int32_t half,
-                           std::int32_t chained);
+                           std::int32_t klen, const CipherSettings& settings);
 
 }  // namespace mites

@@ -28,7 +28,7 @@ bool key_has_bytes(longnumber& key) {
 // not: the source is kept either way.
 Outcome prove_output(const std::string& plain_path, const std::string& cipher_path, const std::string& output,
                      const byte* key, std::int32_t klen) {
-  return drop_unproven_output(check_deciphers_to(cipher_path, plain_path, key, klen, rounds, mixcount, half, chained),
+  return drop_unproven_output(check_deciphers_to(cipher_path, plain_path, key, klen, file_cipher_settings),
                               output);
 }
 
@@ -54,7 +54,7 @@ Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32
   if (is_symbolic_link(path)) return Outcome::failed(Failure::symbolic_link);
   // encipher_file syncs the enciphered file to disk before it takes the
   // target's name, so a crash after the removal below cannot lose both files.
-  Outcome enciphered = encipher_file(path, key, klen, rounds, mixcount, half, chained, job);
+  Outcome enciphered = encipher_file(path, key, klen, file_cipher_settings, job);
   if (!enciphered.ok()) return enciphered;
   const std::string output = job.output.empty() ? encfile_output(path) : job.output;
   if (Outcome proof = prove_output(path, output, output, key, klen); !proof.ok()) return proof;
@@ -64,7 +64,7 @@ Outcome encipher_and_remove(const std::string& path, const byte* key, std::int32
 Outcome decipher_and_remove(const std::string& cipher_path, const byte* key, std::int32_t klen,
                             const OutputRules& job) {
   if (is_symbolic_link(cipher_path)) return Outcome::failed(Failure::symbolic_link);
-  Outcome deciphered = decipher_file(cipher_path, key, klen, rounds, mixcount, half, chained, job);
+  Outcome deciphered = decipher_file(cipher_path, key, klen, file_cipher_settings, job);
   if (!deciphered.ok()) return deciphered;
   const std::string output = job.output.empty() ? decfile_output(cipher_path) : job.output;
   if (Outcome proof = prove_output(output, cipher_path, output, key, klen); !proof.ok()) return proof;

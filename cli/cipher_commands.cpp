@@ -50,13 +50,11 @@ std::string enciphered_name(const std::string& path, const OutputRules& job) {
 }
 
 Outcome encipher(const std::string& path, const SecretBytes& key, const OutputRules& job) {
-  return encipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained,
-                       job);
+  return encipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), file_cipher_settings, job);
 }
 
 Outcome decipher(const std::string& path, const SecretBytes& key, const OutputRules& job) {
-  return decipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained,
-                       job);
+  return decipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), file_cipher_settings, job);
 }
 
 Outcome encipher_removing(const std::string& path, const SecretBytes& key, const OutputRules& job) {

@@ -520,8 +520,8 @@ int run_rsa_encipher(const Options& options) {
   const int status = run_files(options, all, *options.recipient_key, public_key_or_say,
                    [&](const PlannedFile& file, keyset& key, const OutputRules& job) {
                      const Outcome enciphered =
-                         removing ? rsa_encipher_and_remove(file.input, file.output, key, rounds, mixcount, half, job)
-                                  : rsa_encipher_file(file.input, file.output, key, rounds, mixcount, half, job);
+                         removing ? rsa_encipher_and_remove(file.input, file.output, key, file_cipher_settings, job)
+                                  : rsa_encipher_file(file.input, file.output, key, file_cipher_settings, job);
                      if (!enciphered.ok() || !signer) return enciphered;
                      keyset signing = *signer;  // each file signs with its own copy, as above
                      return sign_file(file.output, signature_file_name(file.output), signing,
@@ -553,7 +553,7 @@ int run_rsa_decipher(const Options& options) {
   return run_files(options, all, *options.private_key,
                    [&](const std::string& value) { return private_key_or_say(options, value); },
                    [](const PlannedFile& file, keyset& key, const OutputRules& job) {
-                     return rsa_decipher_file(file.input, file.output, key, -rounds, mixcount, half, job);
+                     return rsa_decipher_file(file.input, file.output, key, file_cipher_settings, job);
                    },
                    "deciphering");
 }

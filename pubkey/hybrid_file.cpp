@@ -212,34 +212,38 @@ std::string rsadecfile_output(const std::string& path) {
   return path.size() >= 3 ? path.substr(0, path.size() - 3) + "p" : std::string();
 }
 
-Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
-                          std::int32_t mixcount, std::int32_t half, const OutputRules& job) {
+Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key,
+                          const CipherSettings& settings, const OutputRules& job) {
   return guard_engine([&] {
     const std::optional<HybridKey> hybrid = draw_hybrid_key(key);
     if (!hybrid) return Outcome::failed(Failure::other);
-    return encipher_hybrid(path, output, *hybrid, rounds, mixcount, half, job);
+    return encipher_hybrid(path, output, *hybrid, settings.rounds, settings.mixcount, settings.half, job);
   });
 }
 
-Outcome rsa_encipher_and_remove(const std::string& path, const std::string& output, keyset& key, int rounds,
-                                std::int32_t mixcount, std::int32_t half, const OutputRules& job) {
-  return guard_engine([&] { return encipher_removing(path, output, key, rounds, mixcount, half, job); });
+Outcome rsa_encipher_and_remove(const std::string& path, const std::string& output, keyset& key,
+                                const CipherSettings& settings, const OutputRules& job) {
+  return guard_engine(
+      [&] { return encipher_removing(path, output, key, settings.rounds, settings.mixcount, settings.half, job); });
 }
 
-Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
-                          std::int32_t mixcount, std::int32_t half, const OutputRules& job) {
-  return guard_engine([&] { return decipher_hybrid(path, output, key, rounds, mixcount, half, job); });
+Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key,
+                          const CipherSettings& settings, const OutputRules& job) {
+  return guard_engine(
+      [&] { return decipher_hybrid(path, output, key, -settings.rounds, settings.mixcount, settings.half, job); });
 }
 
 bool rsaencfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
-  return rsa_encipher_file(path, rsaencfile_output(path), key, rounds, mixcount, half, OutputRules{}).ok();
+  return rsa_encipher_file(path, rsaencfile_output(path), key, {rounds, mixcount, half, 0}, OutputRules{}).ok();
 }
 
 bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t mixcount, std::int32_t half) {
   // A name too short for the output rule is refused silently, after the
-  // half and state refusals, as it always was.
+  // half and state refusals, as it always was. rounds is negative, as given.
   if (path.size() < 3 && half > 25 && key.state > key_state::public_part) return false;
-  return rsa_decipher_file(path, rsadecfile_output(path), key, rounds, mixcount, half, OutputRules{}).ok();
+  return guard_engine([&] {
+           return decipher_hybrid(path, rsadecfile_output(path), key, rounds, mixcount, half, OutputRules{});
+         }).ok();
 }
 
 }  // namespace mites

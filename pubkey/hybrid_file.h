@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cipher/file_cipher.h"
+#include "common/cipher_settings.h"
 #include "common/outcome.h"
 #include "pubkey/keyset.h"
 
@@ -48,10 +49,14 @@ bool rsadecfile(const std::string& path, keyset& key, int rounds, std::int32_t m
 // wrong key, a damaged key record or a file that is no hybrid file,
 // truncated, the read or write error with the system's reason, other (after
 // a message) for a key set that cannot serve.
-Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
-                          std::int32_t mixcount, std::int32_t half, const OutputRules& job);
-Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key, int rounds,
-                          std::int32_t mixcount, std::int32_t half, const OutputRules& job);
+//
+// settings.rounds is the positive count for both (rsa_decipher_file runs the
+// rounds backwards itself); hybrid files are never chained, so
+// settings.chained is not read.
+Outcome rsa_encipher_file(const std::string& path, const std::string& output, keyset& key,
+                          const CipherSettings& settings, const OutputRules& job);
+Outcome rsa_decipher_file(const std::string& path, const std::string& output, keyset& key,
+                          const CipherSettings& settings, const OutputRules& job);
 
 // rsa_encipher_file, and then path removed, but only once output has been
 // read back from the disk and proven: it holds the key record written and
@@ -59,7 +64,7 @@ Outcome rsa_decipher_file(const std::string& path, const std::string& output, ke
 // path. A proof that fails removes output, keeps path and says
 // readback_mismatch. A path that is a symbolic link is refused
 // (symbolic_link); cannot_remove_source says both files exist.
-Outcome rsa_encipher_and_remove(const std::string& path, const std::string& output, keyset& key, int rounds,
-                                std::int32_t mixcount, std::int32_t half, const OutputRules& job);
+Outcome rsa_encipher_and_remove(const std::string& path, const std::string& output, keyset& key,
+                                const CipherSettings& settings, const OutputRules& job);
 
 }  // namespace mites

@@ -96,7 +96,7 @@ TEST_F(FileCommandTest, NoFileIsEncipheredUnderABuiltInKey) {
   fs::rename(path + "_c3", folder_.file("mine_c3"));
   const std::string old = make_file("old", plain_);
   ASSERT_TRUE(encipher_file(old, reinterpret_cast<const byte*>(old_key.data()),
-                            static_cast<std::int32_t>(old_key.size()), rounds, mixcount, half, chained, OutputRules{})
+                            static_cast<std::int32_t>(old_key.size()), file_cipher_settings, OutputRules{})
                   .ok());
   fs::remove(old);
   wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(old + "_c3"),

@@ -27,11 +27,11 @@ using test::write_file;
 const Bytes key = test::text_bytes("outcome key");
 
 Outcome encipher(const std::string& path, const OutputRules& job = {}) {
-  return encipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained, job);
+  return encipher_file(path, key.data(), static_cast<std::int32_t>(key.size()), file_cipher_settings, job);
 }
 
 Outcome decipher(const std::string& path, const Bytes& with = key, const OutputRules& job = {}) {
-  return decipher_file(path, with.data(), static_cast<std::int32_t>(with.size()), rounds, mixcount, half, chained,
+  return decipher_file(path, with.data(), static_cast<std::int32_t>(with.size()), file_cipher_settings,
                        job);
 }
 
@@ -63,7 +63,7 @@ TEST(FileOutcomes, EachFailureSaysWhyAndLeavesTheFolderAsItWas) {
        [](TempDir& d) { return decipher(d.file("plain_c3")); }, Outcome::failed(Failure::truncated)},
       {"empty key", {},
        [](TempDir& d) {
-         return encipher_file(d.file("plain"), key.data(), 0, rounds, mixcount, half, chained,
+         return encipher_file(d.file("plain"), key.data(), 0, file_cipher_settings,
                               OutputRules{{}, Replace::allowed});
        },
        Outcome::failed(Failure::empty_key)},

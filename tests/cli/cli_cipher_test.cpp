@@ -503,7 +503,7 @@ TEST(CliCipher, BuiltInKeysStillDecipherAndUnhide) {
     const Bytes plain = test::text_bytes("kept under an old key");
     write_file(dir.file("old"), plain);
     ASSERT_TRUE(encipher_file(dir.file("old"), reinterpret_cast<const byte*>(key.data()),
-                              static_cast<std::int32_t>(key.size()), rounds, mixcount, half, chained, OutputRules{})
+                              static_cast<std::int32_t>(key.size()), file_cipher_settings, OutputRules{})
                     .ok());
     std::filesystem::remove(dir.file("old"));
     auto deciphered = run_mites(dir.path(), {"decipher", "old_c3"}, key + "\n");

@@ -277,7 +277,7 @@ TEST(GoldenFiles, HybridFileDeciphersWithItsKeySetOnly) {
   std::filesystem::remove(rsadecfile_output(hybrid));
   keyset open = golden_public_key();
   RecordingSink news;
-  EXPECT_EQ(rsa_decipher_file(hybrid, dir.file("out"), open, -rounds, mixcount, half, OutputRules{}).failure,
+  EXPECT_EQ(rsa_decipher_file(hybrid, dir.file("out"), open, file_cipher_settings, OutputRules{}).failure,
             Failure::other);
   EXPECT_EQ(news.texts(), std::vector<std::string>{"cannot decipher, unknown private key!"});
   EXPECT_EQ(dir.entries(), std::vector<std::string>{golden::hybrid});

@@ -15,6 +15,9 @@
 namespace mites {
 namespace {
 
+// The settings of every file this program writes.
+constexpr CipherSettings settings = file_cipher_settings;
+
 using test::Bytes;
 using test::TempDir;
 
@@ -217,7 +220,7 @@ TEST_F(HybridFileFailures, UntestedKeySetsCreateNothing) {
   EXPECT_FALSE(rsaencfile(path_, untested_key, 4, 2, 65));
   EXPECT_EQ(news.texts(), (std::vector<std::string>{incomplete, untested}));
   news.clear();
-  EXPECT_EQ(rsa_encipher_file(path_, path_ + "_rsa", untested_key, 4, 2, 65, OutputRules{}),
+  EXPECT_EQ(rsa_encipher_file(path_, path_ + "_rsa", untested_key, settings, OutputRules{}),
             Outcome::failed(Failure::other));
   EXPECT_EQ(news.texts(), (std::vector<std::string>{incomplete, untested}));
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{"plain"});
@@ -347,17 +350,17 @@ TEST_F(HybridFileFailures, OutcomesNameTheCauseAndLeaveNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::write_file(hybrid_path, c.bytes);
-    EXPECT_EQ(rsa_decipher_file(hybrid_path, restored, *c.key, -4, 2, 65, OutputRules{}), c.expected);
+    EXPECT_EQ(rsa_decipher_file(hybrid_path, restored, *c.key, settings, OutputRules{}), c.expected);
     EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"plain", "plain_rsa"}));
   }
-  EXPECT_EQ(rsa_decipher_file(dir_.file("absent_rsa"), restored, holder, -4, 2, 65, OutputRules{}),
+  EXPECT_EQ(rsa_decipher_file(dir_.file("absent_rsa"), restored, holder, settings, OutputRules{}),
             Outcome::failed(Failure::cannot_open_input, ENOENT));
-  EXPECT_EQ(rsa_encipher_file(dir_.file("absent"), restored, holder, 4, 2, 65, OutputRules{}),
+  EXPECT_EQ(rsa_encipher_file(dir_.file("absent"), restored, holder, settings, OutputRules{}),
             Outcome::failed(Failure::cannot_open_input, ENOENT));
 
   // The output is the one named, whatever the input is called.
   test::write_file(hybrid_path, file);
-  ASSERT_EQ(rsa_decipher_file(hybrid_path, restored, holder, -4, 2, 65, OutputRules{}), Outcome::done());
+  ASSERT_EQ(rsa_decipher_file(hybrid_path, restored, holder, settings, OutputRules{}), Outcome::done());
   EXPECT_EQ(test::read_file(restored), plain_);
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"plain", "plain_rsa", "restored"}));
 }
@@ -366,13 +369,13 @@ TEST_F(HybridFileFailures, ExistingOutputsAreKeptWithoutConsentEvenWhenTheyAppea
   keyset key = owner();
   const std::string hybrid_path = path_ + "_rsa";
   const std::string restored = dir_.file("restored");
-  ASSERT_EQ(rsa_encipher_file(path_, hybrid_path, key, 4, 2, 65, OutputRules{}), Outcome::done());
+  ASSERT_EQ(rsa_encipher_file(path_, hybrid_path, key, settings, OutputRules{}), Outcome::done());
   const Bytes file = test::read_file(hybrid_path);
 
   test::write_file(restored, test::text_bytes("mine"));
-  EXPECT_EQ(rsa_decipher_file(hybrid_path, restored, key, -4, 2, 65, OutputRules{{}, Replace::never}).failure,
+  EXPECT_EQ(rsa_decipher_file(hybrid_path, restored, key, settings, OutputRules{{}, Replace::never}).failure,
             Failure::output_exists);
-  EXPECT_EQ(rsa_encipher_file(path_, hybrid_path, key, 4, 2, 65, OutputRules{{}, Replace::never}).failure,
+  EXPECT_EQ(rsa_encipher_file(path_, hybrid_path, key, settings, OutputRules{{}, Replace::never}).failure,
             Failure::output_exists);
   EXPECT_EQ(test::read_file(restored), test::text_bytes("mine"));
   EXPECT_EQ(test::read_file(hybrid_path), file);
@@ -385,16 +388,17 @@ TEST_F(HybridFileFailures, ExistingOutputsAreKeptWithoutConsentEvenWhenTheyAppea
       return true;
     };
   };
-  EXPECT_EQ(rsa_encipher_file(path_, other, key, 4, 2, 65, OutputRules{appear(other), Replace::never}).failure,
+  EXPECT_EQ(rsa_encipher_file(path_, other, key, settings, OutputRules{appear(other), Replace::never}).failure,
             Failure::output_exists);
-  EXPECT_EQ(rsa_decipher_file(hybrid_path, restored, key, -4, 2, 65, OutputRules{appear(restored), Replace::never})
+  EXPECT_EQ(rsa_decipher_file(hybrid_path, restored, key, settings, OutputRules{appear(restored), Replace::never})
                 .failure,
             Failure::output_exists);
   EXPECT_EQ(test::read_file(other), test::text_bytes("theirs"));
   EXPECT_EQ(test::read_file(restored), test::text_bytes("theirs"));
 
   // With consent the output takes the place of the file that is there.
-  ASSERT_EQ(rsa_decipher_file(hybrid_path, restored, key, -4, 2, 65, OutputRules{{}, Replace::allowed}), Outcome::done());
+  ASSERT_EQ(rsa_decipher_file(hybrid_path, restored, key, settings, OutputRules{{}, Replace::allowed}),
+            Outcome::done());
   EXPECT_EQ(test::read_file(restored), plain_);
 }
 
@@ -411,8 +415,8 @@ TEST_F(HybridFileFailures, ProgressCountsThePlainBytesAndMayCancel) {
       seen.push_back(done);
       return true;
     };
-    const Outcome done = deciphering ? rsa_decipher_file(hybrid_path, restored, key, -4, 2, 65, OutputRules{record})
-                                     : rsa_encipher_file(path_, hybrid_path, key, 4, 2, 65, OutputRules{record});
+    const Outcome done = deciphering ? rsa_decipher_file(hybrid_path, restored, key, settings, OutputRules{record})
+                                     : rsa_encipher_file(path_, hybrid_path, key, settings, OutputRules{record});
     ASSERT_EQ(done, Outcome::done());
     ASSERT_GE(seen.size(), 3u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -422,8 +426,8 @@ TEST_F(HybridFileFailures, ProgressCountsThePlainBytesAndMayCancel) {
     int calls = 0;
     const ProgressFn stop_second = [&](std::uint64_t, std::uint64_t) { return ++calls < 2; };
     const Outcome stopped = deciphering
-                                ? rsa_decipher_file(hybrid_path, target, key, -4, 2, 65, OutputRules{stop_second})
-                                : rsa_encipher_file(path_, target, key, 4, 2, 65, OutputRules{stop_second});
+                                ? rsa_decipher_file(hybrid_path, target, key, settings, OutputRules{stop_second})
+                                : rsa_encipher_file(path_, target, key, settings, OutputRules{stop_second});
     EXPECT_EQ(stopped, Outcome::failed(Failure::cancelled));
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(std::filesystem::exists(target));
