@@ -105,6 +105,22 @@ std::optional<OwnKeyTask> prepare(const OwnKeyCommand& command, const std::strin
   return OwnKeyTask{path, output, *replace};
 }
 
+// read(path) with the core's reading messages kept quiet; the value, or none
+// after saying in one box why the file at path cannot serve.
+template <typename T>
+std::optional<T> read_quietly(const std::string& path, Result<T> (*read)(const std::string&)) {
+  std::optional<Result<T>> found;
+  {
+    const KeyReadingQuiet quiet;
+    found.emplace(read(path));
+  }
+  if (!*found) {
+    say(from_utf8(path + ": " + describe(*found)), Severity::failure);
+    return std::nullopt;
+  }
+  return std::move(**found);
+}
+
 // The key folder and the key sets in it that fit: with own, only those with
 // a private key file. None after saying why the folder cannot be read.
 struct FolderKeys {
@@ -176,17 +192,10 @@ std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& p
   // From the first private key on, the window holds a key until it ends.
   keep_process_secret();
   const std::string path = path_in(found->folder, chosen->id + private_key_extension);
-  std::optional<Result<PrivateKeyFile>> file;
-  {
-    const KeyReadingQuiet quiet;
-    file.emplace(read_private_key_file(path));
-  }
-  if (!*file) {
-    say(from_utf8(path + ": " + describe(*file)), Severity::failure);
-    return std::nullopt;
-  }
+  std::optional<PrivateKeyFile> file = read_quietly(path, read_private_key_file);
+  if (!file) return std::nullopt;
   SecretBytes passphrase;
-  if ((*file)->is_protected()) {
+  if (file->is_protected()) {
     std::optional<SecretBytes> typed = ask_passphrase(frame, chosen->id, title);
     if (!typed) return std::nullopt;
     passphrase = std::move(*typed);
@@ -194,7 +203,7 @@ std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& p
   std::optional<Result<keyset>> key;
   {
     const KeyReadingQuiet quiet;
-    key.emplace(open_private_key(**file, passphrase));
+    key.emplace(open_private_key(*file, passphrase));
   }
   if (!*key) {
     say(from_utf8(path + ": " + describe(*key)), Severity::failure);
@@ -246,16 +255,9 @@ std::optional<keyset> signer_key(wxWindow* frame, const std::vector<std::string>
   if (!chosen) return std::nullopt;
   const std::string path =
       path_in(found->folder, chosen->id + (chosen->has_public ? public_key_extension : private_key_extension));
-  std::optional<Result<KeyFileSummary>> summary;
-  {
-    const KeyReadingQuiet quiet;
-    summary.emplace(summarize_key_file(path));
-  }
-  if (!*summary) {
-    say(from_utf8(path + ": " + describe(*summary)), Severity::failure);
-    return std::nullopt;
-  }
-  return std::move((*summary)->key);
+  std::optional<KeyFileSummary> summary = read_quietly(path, summarize_key_file);
+  if (!summary) return std::nullopt;
+  return std::move(summary->key);
 }
 
 void verify_one(wxWindow* frame, const std::string& path, keyset& key) {

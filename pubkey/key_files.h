@@ -27,12 +27,11 @@
 #include "common/files.h"
 #include "common/outcome.h"
 #include "common/result.h"
+#include "common/suffixes.h"
 #include "pubkey/keyset.h"
 
 namespace mites {
 
-inline constexpr char public_key_extension[] = ".r_exp";
-inline constexpr char private_key_extension[] = ".r_key";
 inline constexpr char private_key_format[] = "mites private key set 1";
 // The first line of a private key file whose private numbers are enciphered
 // under a passphrase (pubkey/protected_key.h).

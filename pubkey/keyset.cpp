@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "common/news.h"
+#include "common/suffixes.h"
 #include "common/translate.h"
 #include "longnum/numtheory.h"
 
@@ -127,7 +128,7 @@ bool keyset::exportkey() {
   const std::string text = "id: " + id + "  Name: " + name + "  \n e: " + e_text + "  n: " + n_text + " ";
 
   AtomicOutput output;
-  if (!output.open(id + tr(".r_exp"))) {
+  if (!output.open(id + public_key_extension)) {
     shownews(tr("File could not be opened for writing 8-O "));
     return false;
   }
