@@ -3,6 +3,7 @@
 // from the command line or dropped on the frame run the command that fits
 // each, one after another, with one key.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -150,18 +151,32 @@ bool user_allows_replacing(const std::string& output) {
   return wxMessageBox(question, translated("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES;
 }
 
-// Where the files left out before any key is asked for are reported: in
-// their own boxes (one file), or as rows of the results list (a batch).
-using LeftOut = std::vector<ResultRow>*;
-
 ResultRow failed_row(const std::string& path, const char* failure_text, const std::string& cause) {
   return ResultRow{path, ResultRow::Kind::failed, tr(failure_text), "", cause};
 }
 
+// A file left out before any key is asked for: its row in a results list,
+// and for a refusal the failure box it gets when it is the only file.
+struct LeftOutFile {
+  ResultRow row;
+  std::optional<std::array<std::string, 2>> box;  // the file named and the cause, for show_failure
+  const char* failure_text = nullptr;
+
+  void show_box() const {
+    if (box) show_failure(failure_text, (*box)[0], (*box)[1]);
+  }
+};
+
+// Where the files left out are reported: none, in their own boxes at once
+// (a menu command), else gathered, to be shown once it is known how many
+// files there are.
+using LeftOut = std::vector<LeftOutFile>*;
+
 void report_refusal(LeftOut left_out, const char* failure_text, const std::string& path, const std::string& named,
                     const std::string& cause) {
   if (left_out == nullptr) return show_failure(failure_text, named, cause);
-  left_out->push_back(failed_row(path, failure_text, named == path ? cause : named + ": " + cause));
+  left_out->push_back(LeftOutFile{failed_row(path, failure_text, named == path ? cause : named + ": " + cause),
+                                  std::array<std::string, 2>{named, cause}, failure_text});
 }
 
 // How the core may treat the output's name: replaced only after the user said
@@ -179,8 +194,9 @@ std::optional<Replace> consent_for(const std::string& path, const std::string& o
     case AtOutput::file:
       if (user_allows_replacing(output)) return Replace::allowed;
       if (left_out != nullptr) {
-        left_out->push_back(ResultRow{path, ResultRow::Kind::skipped, tr("skipped"), "",
-                                      to_utf8(wxString::Format(translated("%s was kept"), from_utf8(output)))});
+        left_out->push_back(LeftOutFile{ResultRow{path, ResultRow::Kind::skipped, tr("skipped"), "",
+                                                  to_utf8(wxString::Format(translated("%s was kept"),
+                                                                           from_utf8(output)))}});
       }
       return std::nullopt;
   }
@@ -342,22 +358,19 @@ std::optional<Command> command_for(const std::string& path) {
   return ask_encipher_or_hash(path);
 }
 
-// The files given to the window, each with the command chosen for it, and
-// the rows of what a folder's walk passed over.
-struct Entry {
-  Command command;
-  std::string path;
-};
-
+// The files given to the window: the tasks, each after its questions, and
+// the files left out (refused, kept, passed over by a folder's walk).
 struct Gathered {
-  std::vector<Entry> entries;
-  std::vector<ResultRow> left_out;
+  std::vector<WindowTask> tasks;
+  std::vector<LeftOutFile> left_out;
   bool from_folder = false;
-};
 
-std::string file_given_to(Command command, const std::string& path) {
-  return command == Command::check ? file_checked_for(path) : path;
-}
+  // The task for a file given with command, if the file is not left out.
+  void add(Command command, const std::string& path) {
+    const std::string file = command == Command::check ? file_checked_for(path) : path;
+    if (std::optional<WindowTask> task = prepare(command, file, &left_out)) tasks.push_back(std::move(*task));
+  }
+};
 
 ResultRow skipped_row(const std::string& path, const std::string& cause) {
   return ResultRow{path, ResultRow::Kind::skipped, tr("skipped"), "", cause};
@@ -369,7 +382,9 @@ std::vector<std::string> walk(Gathered& gathered, const std::string& folder,
                               const std::function<bool(std::string_view)>& wanted) {
   FolderFiles found = walk_folder(folder, wanted);
   gathered.from_folder = true;
-  for (const PassedOver& passed : found.passed_over) gathered.left_out.push_back(skipped_row(passed.path, describe(passed)));
+  for (const PassedOver& passed : found.passed_over) {
+    gathered.left_out.push_back(LeftOutFile{skipped_row(passed.path, describe(passed))});
+  }
   return std::move(found.files);
 }
 
@@ -476,7 +491,7 @@ std::size_t count_kind(const std::vector<ResultRow>& rows, ResultRow::Kind kind)
 // The tasks one after another under one progress dialog; after a Cancel the
 // rest are not started and are listed as cancelled. Then one results list,
 // the files worked on first, then the ones left out before.
-void run_batch(wxWindow* frame, const std::vector<WindowTask>& tasks, const std::vector<ResultRow>& left_out) {
+void run_batch(wxWindow* frame, const std::vector<WindowTask>& tasks, const std::vector<LeftOutFile>& left_out) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<ResultRow> rows;
   {
@@ -491,7 +506,7 @@ void run_batch(wxWindow* frame, const std::vector<WindowTask>& tasks, const std:
       rows.push_back(run_noting_news(work, task));
     }
   }
-  rows.insert(rows.end(), left_out.begin(), left_out.end());
+  for (const LeftOutFile& file : left_out) rows.push_back(file.row);
   notify_batch_end(frame, std::chrono::steady_clock::now() - started, count_kind(rows, ResultRow::Kind::done),
                    count_kind(rows, ResultRow::Kind::failed));
   show_results(frame, std::move(rows));
@@ -499,20 +514,15 @@ void run_batch(wxWindow* frame, const std::vector<WindowTask>& tasks, const std:
 
 // One file keeps its own boxes; more files, or any folder, make a batch: the
 // refusals and the kept outputs become rows, and one results list follows.
-void run_gathered(wxWindow* frame, Gathered gathered) {
-  const bool batch = gathered.from_folder || gathered.entries.size() + gathered.left_out.size() > 1;
-  std::vector<ResultRow> left_out = std::move(gathered.left_out);
-  std::vector<WindowTask> tasks;
-  for (const Entry& entry : gathered.entries) {
-    const std::string file = file_given_to(entry.command, entry.path);
-    if (std::optional<WindowTask> task = prepare(entry.command, file, batch ? &left_out : nullptr)) {
-      tasks.push_back(std::move(*task));
-    }
+void run_gathered(wxWindow* frame, const Gathered& gathered) {
+  const bool batch = gathered.from_folder || gathered.tasks.size() + gathered.left_out.size() > 1;
+  if (!batch) {
+    for (const LeftOutFile& file : gathered.left_out) file.show_box();
+    return run_tasks(frame, gathered.tasks);
   }
-  if (!batch) return run_tasks(frame, tasks);
-  if (tasks.empty() && left_out.empty()) return;
-  if (!tasks.empty() && !ask_key(frame, tasks)) return;
-  run_batch(frame, tasks, left_out);
+  if (gathered.tasks.empty() && gathered.left_out.empty()) return;
+  if (!gathered.tasks.empty() && !ask_key(frame, gathered.tasks)) return;
+  run_batch(frame, gathered.tasks, gathered.left_out);
 }
 
 // The files a key set of the key folder works on, set apart from the rest.
@@ -539,20 +549,20 @@ void gather_dropped_folder(Gathered& gathered, KeySetFiles& key_set_files, const
   std::vector<std::string> unnamed;
   for (std::string& file : walk(gathered, folder, [](std::string_view) { return true; })) {
     if (is_key_file_name(file)) {
-      gathered.left_out.push_back(skipped_row(file, tr("a key file is shown, not worked on")));
+      gathered.left_out.push_back(LeftOutFile{skipped_row(file, tr("a key file is shown, not worked on"))});
     } else if (key_set_files.take(file)) {
       continue;
     } else if (file.ends_with(enciphered_suffix)) {
-      gathered.entries.push_back({Command::decipher, std::move(file)});
+      gathered.add(Command::decipher, file);
     } else if (file.ends_with(hash_suffix)) {
-      gathered.entries.push_back({Command::check, std::move(file)});
+      gathered.add(Command::check, file);
     } else {
       unnamed.push_back(std::move(file));
     }
   }
   if (unnamed.empty()) return;
   if (const std::optional<Command> command = ask_encipher_or_hash(folder)) {
-    for (std::string& file : unnamed) gathered.entries.push_back({*command, std::move(file)});
+    for (const std::string& file : unnamed) gathered.add(*command, file);
   }
 }
 
@@ -575,10 +585,10 @@ void stone_bridgeFrame::open_files(const std::vector<std::string>& paths) {
     } else if (is_key_file_name(path)) {
       show_key_file(path);
     } else if (!key_set_files.take(path)) {
-      if (const std::optional<Command> command = command_for(path)) gathered.entries.push_back({*command, path});
+      if (const std::optional<Command> command = command_for(path)) gathered.add(*command, path);
     }
   }
-  run_gathered(this, std::move(gathered));
+  run_gathered(this, gathered);
   // The key-set holders' files come after, each group with its key set once.
   if (!key_set_files.signatures.empty()) run_verify(this, key_set_files.signatures);
   if (!key_set_files.hybrids.empty()) run_hybrid_decipher(this, key_set_files.hybrids);
@@ -593,18 +603,18 @@ void stone_bridgeFrame::run_on_files(FileCommand command, const std::vector<std:
   std::vector<std::string> hybrids;
   for (const std::string& path : paths) {
     if (is_folder(path)) {
-      for (std::string& file : walk(gathered, path, [command](std::string_view name) {
+      for (const std::string& file : walk(gathered, path, [command](std::string_view name) {
              return taken_by(command, name);
            })) {
-        gathered.entries.push_back({command, std::move(file)});
+        gathered.add(command, file);
       }
     } else if (command == Command::decipher && is_hybrid_file_name(path)) {
       hybrids.push_back(path);
     } else {
-      gathered.entries.push_back({command, path});
+      gathered.add(command, path);
     }
   }
-  run_gathered(this, std::move(gathered));
+  run_gathered(this, gathered);
   if (!hybrids.empty()) run_hybrid_decipher(this, hybrids);
 }
 

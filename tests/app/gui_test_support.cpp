@@ -129,6 +129,11 @@ wxString ExpectMessage::GetDefaultDescription() const {
                           from_utf8(caption_), icon_name(icon_));
 }
 
+std::string listed(const std::string& file, const std::string& outcome, const std::string& written,
+                   const std::string& cause) {
+  return file + " | " + outcome + " | " + written + " | " + cause;
+}
+
 int ExpectResults::OnInvoked(ResultsDialog* dialog) const {
   *title_ = to_utf8(dialog->GetTitle());
   wxListCtrl* list = dialog->list();

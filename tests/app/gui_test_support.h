@@ -195,6 +195,10 @@ class ExpectResults : public wxExpectModalBase<ResultsDialog, ExpectResults> {
   std::shared_ptr<std::string> clipboard_ = std::make_shared<std::string>();
 };
 
+// A row of the results list as ExpectResults records it.
+std::string listed(const std::string& file, const std::string& outcome, const std::string& written = "",
+                   const std::string& cause = "");
+
 // An outcome box's text: the outcome word, then on its own line the file written.
 std::string written(const std::string& word, const std::string& path);
 // A failure box's text: the failure word, then on its own line the file and the cause.

@@ -69,11 +69,6 @@ class ResultsListTest : public FrameTest {
     pump_events(std::chrono::milliseconds(100));
   }
 
-  static std::string row(const std::string& file, const std::string& outcome, const std::string& written = "",
-                         const std::string& cause = "") {
-    return file + " | " + outcome + " | " + written + " | " + cause;
-  }
-
   test::TempDir folder_;
   const Bytes plain_ = test::text_bytes("A page among many, dropped on the window together.\n");
   std::vector<std::string> notices_;
@@ -91,7 +86,7 @@ TEST_F(ResultsListTest, ThreeDroppedFilesAskForTheKeyOnceAndEndInOneList) {
   const ExpectResults results;
   wxTEST_DIALOG(drop(dropped), AnswerKeyDialog(KeyAction::ok_button, key), results);
   std::vector<std::string> expected;
-  for (const std::string& name : names) expected.push_back(row(folder_.file(name + "_c3"), "deciphered",
+  for (const std::string& name : names) expected.push_back(listed(folder_.file(name + "_c3"), "deciphered",
                                                                folder_.file(name)));
   EXPECT_EQ(results.shown_rows(), expected);
   EXPECT_EQ(results.title(), "3 files done, 0 failed");
@@ -136,10 +131,10 @@ TEST_F(ResultsListTest, ADroppedFolderIsWalkedAndWhatItPassesOverIsListed) {
   const std::string link_reason = describe(PassedOver{link, PassedOver::Why::symbolic_link});
   const std::string fifo_reason = describe(PassedOver{fifo, PassedOver::Why::not_regular_file});
   EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{
-                                      row(deep, "deciphered", folder_.file("walked/inner/deep")),
-                                      row(top, "deciphered", folder_.file("walked/top")),
-                                      row(link, "skipped", "", link_reason),
-                                      row(fifo, "skipped", "", fifo_reason),
+                                      listed(deep, "deciphered", folder_.file("walked/inner/deep")),
+                                      listed(top, "deciphered", folder_.file("walked/top")),
+                                      listed(link, "skipped", "", link_reason),
+                                      listed(fifo, "skipped", "", fifo_reason),
                                   }));
   EXPECT_EQ(test::read_file(folder_.file("walked/inner/deep")), plain_);
   EXPECT_TRUE(fs::is_symlink(link));
@@ -158,11 +153,11 @@ TEST_F(ResultsListTest, AFolderGivenWithACommandTakesTheFilesOfThatCommand) {
   run_with_dialogs([&] { frame_->run_on_files(FileCommand::decipher, {folder_.file("given")}); },
                    dialogs(AnswerKeyDialog(KeyAction::ok_button, key), deciphered));
   EXPECT_EQ(deciphered.shown_rows(),
-            std::vector<std::string>{row(enciphered, "deciphered", folder_.file("given/sealed"))});
+            std::vector<std::string>{listed(enciphered, "deciphered", folder_.file("given/sealed"))});
   run_with_dialogs([&] { frame_->run_on_files(FileCommand::check, {folder_.file("given")}); },
                    dialogs(checked_rows));
   // The hash's warning about a small file is the row's note.
-  EXPECT_EQ(checked_rows.shown_rows(), std::vector<std::string>{row(checked, "unchanged", "", small_warning)});
+  EXPECT_EQ(checked_rows.shown_rows(), std::vector<std::string>{listed(checked, "unchanged", "", small_warning)});
 }
 
 TEST_F(ResultsListTest, CopyPutsTheListOnTheClipboardAsTabSeparatedLines) {
@@ -188,16 +183,16 @@ TEST_F(ResultsListTest, RefusalsAndKeptOutputsAreListedAndNothingIsReplacedWitho
   run_with_dialogs([&] { frame_->run_on_files(FileCommand::encipher, {kept, fresh}); },
                    dialogs(AnswerReplace("kept_c3 exists already. Replace it?", "Message:", false),
                            AnswerKeyDialog(KeyAction::ok_button, key), results));
-  EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{row(fresh, "enciphered", fresh + "_c3"),
-                                                            row(kept, "skipped", "", kept + "_c3 was kept")}));
+  EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{listed(fresh, "enciphered", fresh + "_c3"),
+                                                            listed(kept, "skipped", "", kept + "_c3 was kept")}));
   EXPECT_EQ(test::read_file(kept + "_c3"), test::text_bytes("an older output"));
 
   // Only refusals: no key is asked for, the list says why.
   const ExpectResults refused;
   run_with_dialogs([&] { frame_->run_on_files(FileCommand::decipher, {odd, kept}); }, dialogs(refused));
   EXPECT_EQ(refused.shown_rows(),
-            (std::vector<std::string>{row(odd, "error deciphering", "", "its name does not end in _c3"),
-                                      row(kept, "error deciphering", "", "its name does not end in _c3")}));
+            (std::vector<std::string>{listed(odd, "error deciphering", "", "its name does not end in _c3"),
+                                      listed(kept, "error deciphering", "", "its name does not end in _c3")}));
 }
 
 TEST_F(ResultsListTest, CancelStopsTheBatchAndListsTheRestAsCancelled) {
@@ -212,7 +207,7 @@ TEST_F(ResultsListTest, CancelStopsTheBatchAndListsTheRestAsCancelled) {
   EXPECT_TRUE(progress.cancel_pressed());
   EXPECT_EQ(progress.title(), "enciphering");
   EXPECT_NE(progress.message().find("(1/2)"), std::string::npos) << progress.message();
-  EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{row(one, "cancelled"), row(two, "cancelled")}));
+  EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{listed(one, "cancelled"), listed(two, "cancelled")}));
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"one.bin", "two.bin"}));
 }
 
