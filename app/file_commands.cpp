@@ -3,6 +3,10 @@
 // from the command line or dropped on the frame run the command that fits
 // each, one after another, with one key.
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,17 +17,20 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "app/batch_notice.h"
 #include "app/check_command.h"
 #include "app/frame.h"
 #include "app/key_dialog.h"
 #include "app/key_file_view.h"
 #include "app/keybuf.h"
-#include "app/long_work.h"
 #include "app/key_set_commands.h"
+#include "app/long_work.h"
+#include "app/results_list.h"
 #include "app/toolkit_bridge.h"
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
+#include "common/folder_walk.h"
 #include "common/key_quality.h"
 #include "common/news.h"
 #include "common/outcome.h"
@@ -57,6 +64,9 @@ constexpr CipherCommand decipher_command{decipher_file, decfile_output,  false,
 constexpr const char* hash_success_text = "hash written";
 constexpr const char* hash_failure_text = "no hash written";
 
+
+// The progress title of the hash, which checking shares.
+constexpr const char* hash_progress_title = "hashing";
 
 // The commands the command line names too; sign and verify never come here.
 using Command = FileCommand;
@@ -141,19 +151,53 @@ bool user_allows_replacing(const std::string& output) {
   return wxMessageBox(question, translated("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES;
 }
 
+ResultRow failed_row(const std::string& path, const char* failure_text, const std::string& cause) {
+  return ResultRow{path, ResultRow::Kind::failed, tr(failure_text), "", cause};
+}
+
+// A file left out before any key is asked for: its row in a results list,
+// and for a refusal the failure box it gets when it is the only file.
+struct LeftOutFile {
+  ResultRow row;
+  std::optional<std::array<std::string, 2>> box;  // the file named and the cause, for show_failure
+  const char* failure_text = nullptr;
+
+  void show_box() const {
+    if (box) show_failure(failure_text, (*box)[0], (*box)[1]);
+  }
+};
+
+// Where the files left out are reported: none, in their own boxes at once
+// (a menu command), else gathered, to be shown once it is known how many
+// files there are.
+using LeftOut = std::vector<LeftOutFile>*;
+
+void report_refusal(LeftOut left_out, const char* failure_text, const std::string& path, const std::string& named,
+                    const std::string& cause) {
+  if (left_out == nullptr) return show_failure(failure_text, named, cause);
+  left_out->push_back(LeftOutFile{failed_row(path, failure_text, named == path ? cause : named + ": " + cause),
+                                  std::array<std::string, 2>{named, cause}, failure_text});
+}
+
 // How the core may treat the output's name: replaced only after the user said
 // Yes, so that a file that appears there after the question is kept. None when
-// the file is left out: after a No (quietly), or when a folder holds the name
-// (with failure_text, before any key is asked for).
-std::optional<Replace> consent_for(const std::string& output, const char* failure_text) {
+// the file is left out: after a No (quietly, or as skipped in a batch), or
+// when a folder holds the name (with failure_text, before any key is asked for).
+std::optional<Replace> consent_for(const std::string& path, const std::string& output, const char* failure_text,
+                                   LeftOut left_out) {
   switch (look_at(output)) {
     case AtOutput::nothing:
       return Replace::never;
     case AtOutput::folder:
-      show_failure(failure_text, output, describe(Outcome::failed(Failure::output_exists)));
+      report_refusal(left_out, failure_text, path, output, describe(Outcome::failed(Failure::output_exists)));
       return std::nullopt;
     case AtOutput::file:
       if (user_allows_replacing(output)) return Replace::allowed;
+      if (left_out != nullptr) {
+        left_out->push_back(LeftOutFile{ResultRow{path, ResultRow::Kind::skipped, tr("skipped"), "",
+                                                  to_utf8(wxString::Format(translated("%s was kept"),
+                                                                           from_utf8(output)))}});
+      }
       return std::nullopt;
   }
   return std::nullopt;
@@ -193,16 +237,16 @@ std::string refusal_of(Command command, const std::string& path, const std::stri
 }
 
 // The task for path, after the replace question where its output exists;
-// none when the file is left out: refused (with its failure box, before any
-// question or key) or not to be replaced. Checking writes nothing.
-std::optional<WindowTask> prepare(Command command, const std::string& path) {
+// none when the file is left out: refused (with its failure box or row,
+// before any question or key) or not to be replaced. Checking writes nothing.
+std::optional<WindowTask> prepare(Command command, const std::string& path, LeftOut left_out = nullptr) {
   const std::optional<Writing> writing = writing_of(command, path);
   if (!writing) return WindowTask{command, path, Replace::never};
   if (const std::string refusal = refusal_of(command, path, writing->output); !refusal.empty()) {
-    show_failure(writing->failure_text, path, refusal);
+    report_refusal(left_out, writing->failure_text, path, path, refusal);
     return std::nullopt;
   }
-  const std::optional<Replace> replace = consent_for(writing->output, writing->failure_text);
+  const std::optional<Replace> replace = consent_for(path, writing->output, writing->failure_text, left_out);
   if (!replace) return std::nullopt;
   return WindowTask{command, path, *replace};
 }
@@ -314,10 +358,212 @@ std::optional<Command> command_for(const std::string& path) {
   return ask_encipher_or_hash(path);
 }
 
-// The task for a file given with command, if the file is not left out.
-void add_task(std::vector<WindowTask>& tasks, Command command, const std::string& path) {
-  const std::string file = command == Command::check ? file_checked_for(path) : path;
-  if (std::optional<WindowTask> task = prepare(command, file)) tasks.push_back(std::move(*task));
+// The files given to the window: the tasks, each after its questions, and
+// the files left out (refused, kept, passed over by a folder's walk).
+struct Gathered {
+  std::vector<WindowTask> tasks;
+  std::vector<LeftOutFile> left_out;
+  bool from_folder = false;
+
+  // The task for a file given with command, if the file is not left out.
+  void add(Command command, const std::string& path) {
+    const std::string file = command == Command::check ? file_checked_for(path) : path;
+    if (std::optional<WindowTask> task = prepare(command, file, &left_out)) tasks.push_back(std::move(*task));
+  }
+};
+
+ResultRow skipped_row(const std::string& path, const std::string& cause) {
+  return ResultRow{path, ResultRow::Kind::skipped, tr("skipped"), "", cause};
+}
+
+// Walks folder as the tool's -r does, keeping the names wanted says yes to;
+// what the walk passes over becomes a skipped row.
+std::vector<std::string> walk(Gathered& gathered, const std::string& folder,
+                              const std::function<bool(std::string_view)>& wanted) {
+  FolderFiles found = walk_folder(folder, wanted);
+  gathered.from_folder = true;
+  for (const PassedOver& passed : found.passed_over) {
+    gathered.left_out.push_back(LeftOutFile{skipped_row(passed.path, describe(passed))});
+  }
+  return std::move(found.files);
+}
+
+// Whether a folder given with command has name taken: the files the command
+// works on, as the tool's -r takes them (deciphering the "_c3" files,
+// checking the ".sig" files, enciphering and hashing the others).
+bool taken_by(Command command, std::string_view name) {
+  switch (command) {
+    case Command::decipher:
+      return has_suffix(name, enciphered_suffix);
+    case Command::check:
+      return has_suffix(name, hash_suffix);
+    case Command::encipher:
+      return !has_suffix(name, enciphered_suffix);
+    default:
+      return !has_suffix(name, hash_suffix);
+  }
+}
+
+// News the core gives while a file of a batch is worked on goes to that
+// file's row instead of a box of its own.
+class NewsCapture {
+ public:
+  NewsCapture()
+      : previous_(set_news_sink([this](std::string_view text, std::string_view) {
+          const std::lock_guard lock(mutex_);
+          if (!notes_.empty()) notes_ += "; ";
+          notes_ += text;
+        })) {}
+  ~NewsCapture() { set_news_sink(std::move(previous_)); }
+  NewsCapture(const NewsCapture&) = delete;
+  NewsCapture& operator=(const NewsCapture&) = delete;
+
+  std::string notes() const {
+    const std::lock_guard lock(mutex_);
+    return notes_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string notes_;
+  NewsSink previous_;
+};
+
+ResultRow row_of(const WindowTask& task, const Outcome& outcome, const char* success_text, const char* failure_text,
+                 const std::string& output) {
+  if (outcome.failure == Failure::cancelled) return ResultRow{task.path, ResultRow::Kind::cancelled, tr("cancelled")};
+  if (outcome.ok()) return ResultRow{task.path, ResultRow::Kind::done, tr(success_text), output, ""};
+  const std::string cause = describe(outcome, output);
+  return failed_row(task.path, failure_text, outcome.failure == Failure::output_exists ? output + ": " + cause : cause);
+}
+
+ResultRow check_in_batch(LongWork& work, const WindowTask& task) {
+  const CheckFinding finding = check_file(task.path, work.progress());
+  switch (finding.kind) {
+    case CheckFinding::Kind::unchanged:
+      return ResultRow{task.path, ResultRow::Kind::done, tr("unchanged"), "", ""};
+    case CheckFinding::Kind::cancelled:
+      return ResultRow{task.path, ResultRow::Kind::cancelled, tr("cancelled")};
+    case CheckFinding::Kind::changed:
+    case CheckFinding::Kind::not_checked:
+      break;
+  }
+  return ResultRow{task.path, ResultRow::Kind::failed, tr("check hash"), "", finding.text};
+}
+
+ResultRow run_in_batch(LongWork& work, const WindowTask& task) {
+  if (const CipherCommand* cipher = cipher_command_of(task.command)) {
+    const std::string_view key = stored_key();
+    const std::string output = cipher->output_name(task.path);
+    if (key.empty()) return row_of(task, Outcome::failed(Failure::empty_key), "", cipher->failure_text, output);
+    const Outcome outcome = cipher->operation(task.path, reinterpret_cast<const byte*>(key.data()),
+                                              static_cast<std::int32_t>(key.size()), rounds, mixcount, half,
+                                              chained, OutputRules{work.progress(), task.replace});
+    return row_of(task, outcome, cipher->success_text, cipher->failure_text, output);
+  }
+  if (task.command == Command::hash) {
+    const std::string sig = sigfile_name(task.path);
+    return row_of(task, write_sigfile(task.path, work.progress(), task.replace), hash_success_text,
+                  hash_failure_text, sig);
+  }
+  return check_in_batch(work, task);
+}
+
+const char* progress_title_of(Command command) {
+  const CipherCommand* cipher = cipher_command_of(command);
+  return cipher != nullptr ? cipher->progress_title : hash_progress_title;
+}
+
+ResultRow run_noting_news(LongWork& work, const WindowTask& task) {
+  const NewsCapture news;
+  ResultRow row = run_in_batch(work, task);
+  if (const std::string notes = news.notes(); !notes.empty()) {
+    row.cause = row.cause.empty() ? notes : notes + "; " + row.cause;
+  }
+  return row;
+}
+
+std::size_t count_kind(const std::vector<ResultRow>& rows, ResultRow::Kind kind) {
+  return static_cast<std::size_t>(
+      std::count_if(rows.begin(), rows.end(), [kind](const ResultRow& row) { return row.kind == kind; }));
+}
+
+// The tasks one after another under one progress dialog; after a Cancel the
+// rest are not started and are listed as cancelled. Then one results list,
+// the files worked on first, then the ones left out before.
+void run_batch(wxWindow* frame, const std::vector<WindowTask>& tasks, const std::vector<LeftOutFile>& left_out) {
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<ResultRow> rows;
+  {
+    LongWork work(frame, wxEmptyString, wxEmptyString);
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+      const WindowTask& task = tasks[i];
+      if (work.cancelled()) {
+        rows.push_back(ResultRow{task.path, ResultRow::Kind::cancelled, tr("cancelled")});
+        continue;
+      }
+      work.start_file(i, tasks.size(), translated(progress_title_of(task.command)), file_name_of(task.path));
+      rows.push_back(run_noting_news(work, task));
+    }
+  }
+  for (const LeftOutFile& file : left_out) rows.push_back(file.row);
+  notify_batch_end(frame, std::chrono::steady_clock::now() - started, count_kind(rows, ResultRow::Kind::done),
+                   count_kind(rows, ResultRow::Kind::failed));
+  show_results(frame, std::move(rows));
+}
+
+// One file keeps its own boxes; more files, or any folder, make a batch: the
+// refusals and the kept outputs become rows, and one results list follows.
+void run_gathered(wxWindow* frame, const Gathered& gathered) {
+  const bool batch = gathered.from_folder || gathered.tasks.size() + gathered.left_out.size() > 1;
+  if (!batch) {
+    for (const LeftOutFile& file : gathered.left_out) file.show_box();
+    return run_tasks(frame, gathered.tasks);
+  }
+  if (gathered.tasks.empty() && gathered.left_out.empty()) return;
+  if (!gathered.tasks.empty() && !ask_key(frame, gathered.tasks)) return;
+  run_batch(frame, gathered.tasks, gathered.left_out);
+}
+
+// The files a key set of the key folder works on, set apart from the rest.
+struct KeySetFiles {
+  std::vector<std::string> signatures;
+  std::vector<std::string> hybrids;
+
+  bool take(const std::string& path) {
+    if (has_suffix(path, signature_suffix)) {
+      signatures.push_back(path);
+    } else if (is_hybrid_file_name(path)) {
+      hybrids.push_back(path);
+    } else {
+      return false;
+    }
+    return true;
+  }
+};
+
+// A folder dropped on the frame: every file in it runs the command its name
+// fits, as a dropped file does; the question for the names that do not say
+// is asked once, for the whole folder. Key files are listed as skipped.
+void gather_dropped_folder(Gathered& gathered, KeySetFiles& key_set_files, const std::string& folder) {
+  std::vector<std::string> unnamed;
+  for (std::string& file : walk(gathered, folder, [](std::string_view) { return true; })) {
+    if (is_key_file_name(file)) {
+      gathered.left_out.push_back(LeftOutFile{skipped_row(file, tr("a key file is shown, not worked on"))});
+    } else if (key_set_files.take(file)) {
+      continue;
+    } else if (file.ends_with(enciphered_suffix)) {
+      gathered.add(Command::decipher, file);
+    } else if (file.ends_with(hash_suffix)) {
+      gathered.add(Command::check, file);
+    } else {
+      unnamed.push_back(std::move(file));
+    }
+  }
+  if (unnamed.empty()) return;
+  if (const std::optional<Command> command = ask_encipher_or_hash(folder)) {
+    for (const std::string& file : unnamed) gathered.add(*command, file);
+  }
 }
 
 }  // namespace
@@ -331,24 +577,21 @@ void stone_bridgeFrame::OnMenuEncipher(wxCommandEvent&) { run_menu_command(this,
 void stone_bridgeFrame::OnMenuDecipher(wxCommandEvent&) { run_menu_command(this, Command::decipher); }
 
 void stone_bridgeFrame::open_files(const std::vector<std::string>& paths) {
-  std::vector<WindowTask> tasks;
-  std::vector<std::string> signatures;
-  std::vector<std::string> hybrids;
+  Gathered gathered;
+  KeySetFiles key_set_files;
   for (const std::string& path : paths) {
-    if (is_key_file_name(path)) {
+    if (is_folder(path)) {
+      gather_dropped_folder(gathered, key_set_files, path);
+    } else if (is_key_file_name(path)) {
       show_key_file(path);
-    } else if (has_suffix(path, signature_suffix)) {
-      signatures.push_back(path);
-    } else if (is_hybrid_file_name(path)) {
-      hybrids.push_back(path);
-    } else if (const std::optional<Command> command = command_for(path)) {
-      add_task(tasks, *command, path);
+    } else if (!key_set_files.take(path)) {
+      if (const std::optional<Command> command = command_for(path)) gathered.add(*command, path);
     }
   }
-  run_tasks(this, tasks);
+  run_gathered(this, gathered);
   // The key-set holders' files come after, each group with its key set once.
-  if (!signatures.empty()) run_verify(this, signatures);
-  if (!hybrids.empty()) run_hybrid_decipher(this, hybrids);
+  if (!key_set_files.signatures.empty()) run_verify(this, key_set_files.signatures);
+  if (!key_set_files.hybrids.empty()) run_hybrid_decipher(this, key_set_files.hybrids);
 }
 
 void stone_bridgeFrame::run_on_files(FileCommand command, const std::vector<std::string>& paths) {
@@ -356,16 +599,22 @@ void stone_bridgeFrame::run_on_files(FileCommand command, const std::vector<std:
   // (app/key_set_commands.cpp).
   if (command == FileCommand::sign) return run_sign(this, paths);
   if (command == FileCommand::verify) return run_verify(this, paths);
-  std::vector<WindowTask> tasks;
+  Gathered gathered;
   std::vector<std::string> hybrids;
   for (const std::string& path : paths) {
-    if (command == Command::decipher && is_hybrid_file_name(path)) {
+    if (is_folder(path)) {
+      for (const std::string& file : walk(gathered, path, [command](std::string_view name) {
+             return taken_by(command, name);
+           })) {
+        gathered.add(command, file);
+      }
+    } else if (command == Command::decipher && is_hybrid_file_name(path)) {
       hybrids.push_back(path);
     } else {
-      add_task(tasks, command, path);
+      gathered.add(command, path);
     }
   }
-  run_tasks(this, tasks);
+  run_gathered(this, gathered);
   if (!hybrids.empty()) run_hybrid_decipher(this, hybrids);
 }
 

@@ -33,6 +33,14 @@ ProgressFn LongWork::progress() {
 
 void LongWork::finish() { dialog_.reset(); }
 
+void LongWork::start_file(std::size_t index, std::size_t count, wxString title, wxString file_name) {
+  index_ = index;
+  count_ = count == 0 ? 1 : count;
+  title_ = std::move(title);
+  file_name_ = std::move(file_name);
+  if (dialog_) dialog_->SetTitle(title_);
+}
+
 bool LongWork::report(std::uint64_t done, std::uint64_t total) {
   if (cancelled_) return false;
   const auto now = std::chrono::steady_clock::now();
@@ -41,9 +49,12 @@ bool LongWork::report(std::uint64_t done, std::uint64_t total) {
   }
 
   const int percent = percent_of(done, total);
-  // The dialog hides itself at its maximum; it stays up until the core is done.
-  const int shown = percent < percent_range ? percent : percent_range - 1;
-  const wxString message = wxString::Format("%s\n%d%%", file_name_, percent);
+  // The bar counts the whole batch; the dialog hides itself at its maximum
+  // and stays up until the core is done.
+  const int overall = static_cast<int>((index_ * percent_range + static_cast<std::size_t>(percent)) / count_);
+  const int shown = overall < percent_range ? overall : percent_range - 1;
+  wxString message = wxString::Format("%s\n%d%%", file_name_, percent);
+  if (count_ > 1) message << wxString::Format(" (%zu/%zu)", index_ + 1, count_);
   if (!dialog_) {
     dialog_ = std::make_unique<wxProgressDialog>(title_, message, percent_range, parent_, dialog_style);
   } else if (now - last_update_ < update_interval) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -33,6 +34,10 @@ class LongWork {
   // The callback handed to the core; valid while this object lives.
   ProgressFn progress();
   bool cancelled() const { return cancelled_; }
+  // For a batch of count files under one dialog: the file at index (from 0)
+  // comes next, with its command's title; the dialog's bar then shows the
+  // whole batch, and its message the file and its place in the batch.
+  void start_file(std::size_t index, std::size_t count, wxString title, wxString file_name);
   // Removes the dialog, so that the outcome box stands alone.
   void finish();
 
@@ -46,6 +51,8 @@ class LongWork {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_update_{};
   bool cancelled_ = false;
+  std::size_t index_ = 0;
+  std::size_t count_ = 1;
 };
 
 }  // namespace mites

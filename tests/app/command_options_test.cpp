@@ -79,17 +79,19 @@ class CommandOptionsTest : public FrameTest {
 };
 
 // The command option wins over the names: "_c3" and ".sig" names are
-// enciphered too, and the three files share one key dialog, typed twice.
+// enciphered too, and the three files share one key dialog, typed twice, and
+// one results list.
 TEST_F(CommandOptionsTest, EncipherOnThreeFilesAsksTheKeyOnce) {
   const std::vector<std::string> files = {make_file("letter.txt"), make_file("old_c3"), make_file("notes.sig")};
   std::string title;
   const AnswerKeyDialog answer = AnswerKeyDialog(KeyAction::ok_button, "one key for three files").meanwhile([&] {
     title = key_dialog_title_shown();
   });
-  wxTEST_DIALOG(run(FileCommand::encipher, files), answer,
-                ExpectMessage(written("enciphered", files[0] + "_c3"), message_caption, wxICON_INFORMATION),
-                ExpectMessage(written("enciphered", files[1] + "_c3"), message_caption, wxICON_INFORMATION),
-                ExpectMessage(written("enciphered", files[2] + "_c3"), message_caption, wxICON_INFORMATION));
+  const ExpectResults results;
+  wxTEST_DIALOG(run(FileCommand::encipher, files), answer, results);
+  EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{listed(files[0], "enciphered", files[0] + "_c3"),
+                                                            listed(files[1], "enciphered", files[1] + "_c3"),
+                                                            listed(files[2], "enciphered", files[2] + "_c3")}));
   EXPECT_TRUE(answer.had_repeat_row()) << "a key that enciphers is typed twice";
   EXPECT_EQ(title, "Key for 3 files");
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"letter.txt", "letter.txt_c3", "notes.sig", "notes.sig_c3",
@@ -108,11 +110,13 @@ TEST_F(CommandOptionsTest, DecipherRefusesANameWithoutC3BeforeTheKeyAndDeciphers
   std::string title;
   const AnswerKeyDialog answer =
       AnswerKeyDialog(KeyAction::ok_button, key).meanwhile([&] { title = key_dialog_title_shown(); });
-  wxTEST_DIALOG(run(FileCommand::decipher, {first + "_c3", folder_.file("plain.txt"), second + "_c3"}),
-                ExpectMessage(failed("error deciphering", folder_.file("plain.txt"), "its name does not end in _c3"),
-                              message_caption, wxICON_ERROR),
-                answer, ExpectMessage(written("deciphered", first), message_caption, wxICON_INFORMATION),
-                ExpectMessage(written("deciphered", second), message_caption, wxICON_INFORMATION));
+  const ExpectResults results;
+  wxTEST_DIALOG(run(FileCommand::decipher, {first + "_c3", folder_.file("plain.txt"), second + "_c3"}), answer,
+                results);
+  EXPECT_EQ(results.shown_rows(),
+            (std::vector<std::string>{
+                listed(first + "_c3", "deciphered", first), listed(second + "_c3", "deciphered", second),
+                listed(folder_.file("plain.txt"), "error deciphering", "", "its name does not end in _c3")}));
   EXPECT_FALSE(answer.had_repeat_row()) << "deciphering types the key once";
   EXPECT_EQ(title, "Key for 2 files") << "the refused file asks no key";
   EXPECT_EQ(test::read_file(first), first_plain);
@@ -123,18 +127,21 @@ TEST_F(CommandOptionsTest, DecipherRefusesANameWithoutC3BeforeTheKeyAndDeciphers
 TEST_F(CommandOptionsTest, HashAndCheckRunOnEveryFileWithoutAKey) {
   const std::string plain = make_file("plain.bin");
   const std::string enciphered = make_file("sealed_c3");
-  wxTEST_DIALOG(run(FileCommand::hash, {plain, enciphered}),
-                ExpectMessage(written("hash written", plain + ".sig"), message_caption, wxICON_INFORMATION),
-                ExpectMessage(written("hash written", enciphered + ".sig"), message_caption, wxICON_INFORMATION));
+  const ExpectResults hashed;
+  wxTEST_DIALOG(run(FileCommand::hash, {plain, enciphered}), hashed);
+  EXPECT_EQ(hashed.shown_rows(), (std::vector<std::string>{listed(plain, "hash written", plain + ".sig"),
+                                                           listed(enciphered, "hash written", enciphered + ".sig")}));
   EXPECT_EQ(folder_.entries(),
             (std::vector<std::string>{"plain.bin", "plain.bin.sig", "sealed_c3", "sealed_c3.sig"}));
 
   test::write_file(enciphered, counting_bytes(201));
-  wxTEST_DIALOG(run(FileCommand::check, {plain + ".sig", enciphered}),
-                ExpectMessage("OK: " + plain + " is unchanged since " + plain + ".sig was written", message_caption,
-                              wxICON_INFORMATION),
-                ExpectMessage("FAILED: " + enciphered + " has changed since " + enciphered + ".sig was written",
-                              message_caption, wxICON_WARNING));
+  const ExpectResults checked;
+  wxTEST_DIALOG(run(FileCommand::check, {plain + ".sig", enciphered}), checked);
+  EXPECT_EQ(checked.shown_rows(),
+            (std::vector<std::string>{
+                listed(plain, "unchanged"),
+                listed(enciphered, "check hash", "",
+                       "FAILED: " + enciphered + " has changed since " + enciphered + ".sig was written")}));
 }
 
 // Start-up hands the command line's command to the frame with its files: no

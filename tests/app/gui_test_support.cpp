@@ -4,6 +4,9 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/listctrl.h>
 #include <wx/evtloop.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
@@ -124,6 +127,37 @@ int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const {
 wxString ExpectMessage::GetDefaultDescription() const {
   return wxString::Format("message box \"%s\" captioned \"%s\" with the %s icon", from_utf8(text_),
                           from_utf8(caption_), icon_name(icon_));
+}
+
+std::string listed(const std::string& file, const std::string& outcome, const std::string& written,
+                   const std::string& cause) {
+  return file + " | " + outcome + " | " + written + " | " + cause;
+}
+
+int ExpectResults::OnInvoked(ResultsDialog* dialog) const {
+  *title_ = to_utf8(dialog->GetTitle());
+  wxListCtrl* list = dialog->list();
+  for (long item = 0; item < list->GetItemCount(); ++item) {
+    std::string row;
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+      if (column > 0) row += " | ";
+      row += to_utf8(list->GetItemText(item, column));
+    }
+    shown_rows_->push_back(row);
+  }
+  if (press_copy_) {
+    wxWindow* copy = dialog->FindWindow(copy_button_name);
+    EXPECT_NE(copy, nullptr) << "the results list has a Copy button";
+    if (copy != nullptr) {
+      wxCommandEvent click(wxEVT_BUTTON, copy->GetId());
+      click.SetEventObject(copy);
+      copy->ProcessWindowEvent(click);
+    }
+    wxClipboardLocker locker;
+    wxTextDataObject text;
+    if (!!locker && wxTheClipboard->GetData(text)) *clipboard_ = to_utf8(text.GetText());
+  }
+  return wxID_OK;
 }
 
 void run_with_dialogs(const std::function<void()>& code, const DialogSequence& expected) {

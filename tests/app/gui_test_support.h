@@ -21,6 +21,7 @@
 #include "app/frame.h"
 #include "app/key_dialog.h"
 #include "app/keybuf.h"
+#include "app/results_list.h"
 
 namespace mites::gui_test {
 
@@ -172,6 +173,31 @@ class AnswerEncipherOrHash : public wxExpectModalBase<wxMessageDialog, AnswerEnc
   std::string path_;
   EncipherOrHash answer_;
 };
+
+// The results list of a batch: records the rows its list control shows (each
+// row's columns joined by " | ") and, when asked, presses its Copy button and
+// records what the clipboard then holds; then closes it.
+class ExpectResults : public wxExpectModalBase<ResultsDialog, ExpectResults> {
+ public:
+  explicit ExpectResults(bool press_copy = false) : press_copy_(press_copy) {}
+  const std::vector<std::string>& shown_rows() const { return *shown_rows_; }
+  const std::string& title() const { return *title_; }
+  const std::string& clipboard() const { return *clipboard_; }
+
+ protected:
+  int OnInvoked(ResultsDialog* dialog) const override;
+  wxString GetDefaultDescription() const override { return "the results list"; }
+
+ private:
+  bool press_copy_;
+  std::shared_ptr<std::vector<std::string>> shown_rows_ = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<std::string> title_ = std::make_shared<std::string>();
+  std::shared_ptr<std::string> clipboard_ = std::make_shared<std::string>();
+};
+
+// A row of the results list as ExpectResults records it.
+std::string listed(const std::string& file, const std::string& outcome, const std::string& written = "",
+                   const std::string& cause = "");
 
 // An outcome box's text: the outcome word, then on its own line the file written.
 std::string written(const std::string& word, const std::string& path);

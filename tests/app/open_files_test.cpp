@@ -75,12 +75,12 @@ TEST_F(OpenFilesTest, DroppedFilesRunTheCommandTheirNamesFitWithOneKey) {
   }
 
   const AnswerKeyDialog answer(KeyAction::ok_button, key);
+  const ExpectResults results;
   wxTEST_DIALOG(drop({letter, notes + "_c3", report + ".sig"}),
-                AnswerEncipherOrHash(letter, EncipherOrHash::encipher), answer,
-                ExpectMessage(written("enciphered", letter + "_c3"), message_caption, wxICON_INFORMATION),
-                ExpectMessage(written("deciphered", notes), message_caption, wxICON_INFORMATION),
-                ExpectMessage("OK: " + report + " is unchanged since " + report + ".sig was written",
-                              message_caption, wxICON_INFORMATION));
+                AnswerEncipherOrHash(letter, EncipherOrHash::encipher), answer, results);
+  EXPECT_EQ(results.shown_rows(),
+            (std::vector<std::string>{listed(letter, "enciphered", letter + "_c3"),
+                                      listed(notes + "_c3", "deciphered", notes), listed(report, "unchanged")}));
   EXPECT_TRUE(answer.had_repeat_row()) << "a key that enciphers is typed twice";
   EXPECT_EQ(test::read_file(notes), plain_);
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"letter.txt", "letter.txt_c3", "notes", "notes_c3",
@@ -118,8 +118,7 @@ TEST_F(OpenFilesTest, EveryQuestionComesBeforeTheKeyAndLeavingTheKeyDialogTouche
   }
 }
 
-// Each refusal comes with the questions, before the key; the files that
-// remain run after it.
+// Each refusal is listed with the outcomes; the files that remain run after the key.
 TEST_F(OpenFilesTest, ARefusedFileLeavesTheOthersToRun) {
   const std::string missing = folder_.file("missing_c3");
   const std::string short_file = make_file("short_c3", Bytes(100, 's'));
@@ -127,14 +126,14 @@ TEST_F(OpenFilesTest, ARefusedFileLeavesTheOthersToRun) {
   const std::string key = "one key for all";
   encipher_with_core(notes, key);
   fs::remove(notes);
-  wxTEST_DIALOG(
-      drop({missing, short_file, notes + "_c3"}),
-      ExpectMessage(failed("error deciphering", missing, "No such file or directory"), message_caption, wxICON_ERROR),
-      ExpectMessage(failed("error deciphering", short_file,
-                           "not an enciphered file (its length is not a whole number of 130-byte blocks)"),
-                    message_caption, wxICON_ERROR),
-      AnswerKeyDialog(KeyAction::ok_button, key),
-      ExpectMessage(written("deciphered", notes), message_caption, wxICON_INFORMATION));
+  const ExpectResults results;
+  wxTEST_DIALOG(drop({missing, short_file, notes + "_c3"}), AnswerKeyDialog(KeyAction::ok_button, key), results);
+  EXPECT_EQ(results.shown_rows(),
+            (std::vector<std::string>{
+                listed(notes + "_c3", "deciphered", notes),
+                listed(missing, "error deciphering", "", "No such file or directory"),
+                listed(short_file, "error deciphering", "",
+                       "not an enciphered file (its length is not a whole number of 130-byte blocks)")}));
   EXPECT_EQ(test::read_file(notes), plain_);
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"notes", "notes_c3", "short_c3"}));
 }
@@ -143,14 +142,14 @@ TEST_F(OpenFilesTest, ARefusedFileLeavesTheOthersToRun) {
 TEST_F(OpenFilesTest, WhenEveryFileIsRefusedNoKeyIsAskedFor) {
   const std::string long_name = make_file(std::string(253, 'p'), plain_);
   const std::string empty = make_file("empty_c3", {});
-  wxTEST_DIALOG(drop({long_name, empty}), AnswerEncipherOrHash(long_name, EncipherOrHash::encipher),
-                ExpectMessage(failed("error enciphering", long_name,
-                                     "the name " + std::string(253, 'p') +
-                                         "_c3 would be longer than the file system allows"),
-                              message_caption, wxICON_ERROR),
-                ExpectMessage(failed("error deciphering", empty,
-                                     "not an enciphered file (its length is not a whole number of 130-byte blocks)"),
-                              message_caption, wxICON_ERROR));
+  const ExpectResults results;
+  wxTEST_DIALOG(drop({long_name, empty}), AnswerEncipherOrHash(long_name, EncipherOrHash::encipher), results);
+  EXPECT_EQ(results.shown_rows(),
+            (std::vector<std::string>{
+                listed(long_name, "error enciphering", "",
+                       "the name " + std::string(253, 'p') + "_c3 would be longer than the file system allows"),
+                listed(empty, "error deciphering", "",
+                       "not an enciphered file (its length is not a whole number of 130-byte blocks)")}));
   EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"empty_c3", std::string(253, 'p')}));
 }
 
@@ -159,10 +158,12 @@ TEST_F(OpenFilesTest, ANoToTheReplaceQuestionLeavesOnlyThatFileOut) {
   const Bytes older_sig = test::text_bytes("hashing_mites_65: 42");
   test::write_file(kept + ".sig", older_sig);
   const std::string fresh = make_file("fresh.bin", counting_bytes(100));
+  const ExpectResults results;
   wxTEST_DIALOG(drop({kept, fresh}), AnswerEncipherOrHash(kept, EncipherOrHash::hash),
                 AnswerReplace("kept.bin.sig exists already. Replace it?", message_caption, false),
-                AnswerEncipherOrHash(fresh, EncipherOrHash::hash),
-                ExpectMessage(written("hash written", fresh + ".sig"), message_caption, wxICON_INFORMATION));
+                AnswerEncipherOrHash(fresh, EncipherOrHash::hash), results);
+  EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{listed(fresh, "hash written", fresh + ".sig"),
+                                                            listed(kept, "skipped", "", kept + ".sig was kept")}));
   EXPECT_EQ(test::read_file(kept + ".sig"), older_sig);
   EXPECT_TRUE(fs::exists(fresh + ".sig"));
 }

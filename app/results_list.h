@@ -1,0 +1,50 @@
+// The one list that sums up the work on several files: a row for each file
+// with its outcome, the file written and the cause of a failure, and a Copy
+// button that puts the list on the clipboard as tab-separated lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+
+class wxListCtrl;
+
+namespace mites {
+
+struct ResultRow {
+  enum class Kind { done, failed, cancelled, skipped };
+  std::string file;
+  Kind kind;
+  std::string outcome;  // translated: the command's outcome word, or why the file was left out
+  std::string written;  // the file written, empty when none was
+  std::string cause;    // the cause of a failure, or a note the core gave while working on the file
+};
+
+// The list as text: a header line, then one line for each row, the columns
+// separated by tabs (a tab or line end inside a column becomes a space).
+std::string results_text(const std::vector<ResultRow>& rows);
+
+class ResultsDialog : public wxDialog {
+ public:
+  ResultsDialog(wxWindow* parent, std::vector<ResultRow> rows);
+
+  wxListCtrl* list() const { return list_; }
+  const std::vector<ResultRow>& rows() const { return rows_; }
+  // What the Copy button does: the text of results_text on the clipboard.
+  bool copy_to_clipboard() const;
+
+ private:
+  void fill_list();
+
+  std::vector<ResultRow> rows_;
+  wxListCtrl* list_ = nullptr;
+};
+
+// The name of the Copy button, for finding it.
+inline constexpr const char* copy_button_name = "copy_results";
+
+// Shows the list modally, with a title that counts the files done and failed.
+void show_results(wxWindow* parent, std::vector<ResultRow> rows);
+
+}  // namespace mites
