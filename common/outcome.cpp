@@ -71,7 +71,9 @@ const char* fixed_reason(Failure failure) {
 }  // namespace
 
 std::string describe(const Outcome& outcome) {
-  std::string text = tr(fixed_reason(outcome.failure));
+  // Success has no words; the empty original is never looked up.
+  const char* reason = fixed_reason(outcome.failure);
+  std::string text = *reason == '\0' ? std::string() : tr(reason);
   if (outcome.failure == Failure::not_enciphered) {
     return text + tr(" (its length is not a whole number of ") + std::to_string(2 * half) + tr("-byte blocks)");
   }
