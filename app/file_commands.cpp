@@ -56,13 +56,13 @@ struct CipherCommand {
 };
 
 constexpr CipherCommand encipher_command{encipher_file, encfile_output,  true,
-                                         "enciphering", "enciphered",    "error enciphering"};
+                                         marked("enciphering"), marked("enciphered"), marked("error enciphering")};
 constexpr CipherCommand decipher_command{decipher_file, decfile_output,  false,
-                                         "deciphering", "deciphered",    "error deciphering"};
+                                         marked("deciphering"), marked("deciphered"), marked("error deciphering")};
 
 // The hash command's words.
-constexpr const char* hash_success_text = "hash written";
-constexpr const char* hash_failure_text = "no hash written";
+constexpr const char* hash_success_text = marked("hash written");
+constexpr const char* hash_failure_text = marked("no hash written");
 
 
 // The progress title of the hash, which checking shares.

@@ -99,10 +99,10 @@ void stone_bridgeFrame::build_menu_bar() {
     wxWindowID id;
     const char* label;
   };
-  const AlgorithmCommand commands[] = {{hash_item_, ID_MENU_HASH, "hashing mites"},
-                                       {check_item_, ID_MENU_CHECK, "check hash"},
-                                       {encipher_item_, ID_MENU_ENCIPHER, "encipher"},
-                                       {decipher_item_, ID_MENU_DECIPHER, "decipher"}};
+  const AlgorithmCommand commands[] = {{hash_item_, ID_MENU_HASH, marked("hashing mites")},
+                                       {check_item_, ID_MENU_CHECK, marked("check hash")},
+                                       {encipher_item_, ID_MENU_ENCIPHER, marked("encipher")},
+                                       {decipher_item_, ID_MENU_DECIPHER, marked("decipher")}};
   for (const AlgorithmCommand& command : commands) {
     command.item = new wxMenuItem(algorithm_menu_, command.id, translated(command.label), wxEmptyString,
                                   wxITEM_NORMAL);

@@ -57,13 +57,15 @@ std::string hybrid_plain_name(const std::string& path) {
   return path.substr(0, path.size() - hybrid_suffix.size());
 }
 
-const OwnKeyCommand sign_command{"Sign with which key set?", "signing", "signed", "error signing", signature_file_name,
+const OwnKeyCommand sign_command{marked("Sign with which key set?"), marked("signing"), marked("signed"),
+                                 marked("error signing"), signature_file_name,
                                  [](const OwnKeyTask& task, keyset& key, const OutputRules& job) {
                                    return sign_file(task.path, task.output, key, job);
                                  }};
 
 const OwnKeyCommand hybrid_decipher_command{
-    "Decipher with which key set?", "deciphering", "deciphered", "error deciphering", hybrid_plain_name,
+    marked("Decipher with which key set?"), marked("deciphering"), marked("deciphered"), marked("error deciphering"),
+    hybrid_plain_name,
     [](const OwnKeyTask& task, keyset& key, const OutputRules& job) {
       return rsa_decipher_file(task.path, task.output, key, file_cipher_settings, job);
     }};

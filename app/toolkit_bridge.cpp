@@ -3,6 +3,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/translation.h>
 
 #include "common/news.h"
 #include "common/translate.h"
@@ -33,7 +34,18 @@ long icon_of(Severity severity) {
 
 }  // namespace
 
+void install_catalogs(const std::string& folder) {
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(from_utf8(folder));
+  auto* translations = new wxTranslations();
+  // The toolkit's default follows LANGUAGE, then LC_ALL, LC_MESSAGES and LANG.
+  translations->SetLanguage(wxLANGUAGE_DEFAULT);
+  translations->AddStdCatalog();
+  translations->AddCatalog(catalog_domain);
+  wxTranslations::Set(translations);
+}
+
 void install_toolkit_hooks() {
+  install_catalogs(catalog_folder());
   set_translator([](std::string_view text) { return to_utf8(wxGetTranslation(from_utf8(text))); });
   set_news_sink([](std::string_view text, std::string_view caption) { show_box(text, caption, severity_of(caption)); });
 }

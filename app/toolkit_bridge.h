@@ -9,10 +9,15 @@
 namespace mites {
 
 // Installs the toolkit's message box as the sink of shownews and showmessage,
-// and the toolkit's translation lookup as the translator of tr(). The core's
-// captions say how grave a message is: "RED ALERT:" and "Grave Problem:" are
-// failures, "News:" warnings, any other a report.
+// and the toolkit's translation lookup, with the catalogs, as the translator
+// of tr(). The core's captions say how grave a message is: "RED ALERT:" and
+// "Grave Problem:" are failures, "News:" warnings, any other a report.
 void install_toolkit_hooks();
+
+// Loads the window's catalog (and the toolkit's own) for the user's language
+// from folder, as LANG/LC_MESSAGES/jumping-mites.mo; the toolkit's lookup
+// then finds the translations. install_toolkit_hooks takes catalog_folder().
+void install_catalogs(const std::string& folder);
 
 // How grave a box is: it shows the toolkit's information, warning or error icon.
 enum class Severity { information, warning, failure };

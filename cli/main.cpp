@@ -13,14 +13,19 @@
 #include "cli/option_table.h"
 #include "cli/pubkey_commands.h"
 #include "cli/terminal.h"
+#include "cli/translation.h"
 #include "common/key_quality.h"
 #include "common/secrets.h"
 #include "common/settings.h"
+#include "common/translate.h"
 
 namespace {
 
-constexpr char usage_template[] =
-    "Usage: mites COMMAND [OPTIONS] FILE...\n"
+// The help text, with marks where usage() fills in the option table and the
+// longest key the core takes.
+const char* usage_template() {
+  // TRANSLATORS: keep @OPTIONS@ and @LONGEST_KEY@: the options and the longest key length go there.
+  return mites::marked("Usage: mites COMMAND [OPTIONS] FILE...\n"
     "\n"
     "Commands:\n"
     "  encipher FILE...        write FILE_c3, the enciphered copy of FILE\n"
@@ -67,13 +72,15 @@ constexpr char usage_template[] =
     "check prints a name holding a backslash or a line end escaped (\\\\, \\n, \\r),\n"
     "on a line that starts with a backslash.\n"
     "\n"
-    "Exit status: 0 success, 1 an operation failed, 2 usage error.\n";
+    "Exit status: 0 success, 1 an operation failed, 2 usage error.\n");
+}
 
 // The help text with the options of the table and the longest key the core takes.
 std::string usage() {
-  std::string text = usage_template;
+  std::string text = mites::tr(usage_template());
   const auto fill = [&text](std::string_view mark, const std::string& with) {
-    text.replace(text.find(mark), mark.size(), with);
+    const std::size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), with);
   };
   fill("@OPTIONS@", mites::cli::options_help());
   fill("@LONGEST_KEY@", std::to_string(mites::longest_key));
@@ -85,11 +92,12 @@ std::string usage() {
 int main(int argc, char** argv) {
   using namespace mites::cli;
   install_interrupt_handlers();
+  install_gettext_translator();
   install_terminal_news();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   ParseResult parsed = parse_options(arguments);
   if (!parsed.options) {
-    say(parsed.error + " (see mites --help)");
+    say(parsed.error + mites::tr(" (see mites --help)"));
     return exit_usage;
   }
   Options& options = *parsed.options;
@@ -120,7 +128,7 @@ int main(int argc, char** argv) {
   };
   auto command = commands.find(options.command);
   if (command == commands.end()) {
-    say("unknown command " + options.command + " (see mites --help)");
+    say(mites::tr("unknown command ") + options.command + mites::tr(" (see mites --help)"));
     return exit_usage;
   }
   int status = exit_ok;

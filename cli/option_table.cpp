@@ -1,5 +1,7 @@
 #include "cli/option_table.h"
 
+#include "common/translate.h"
+
 namespace mites::cli {
 
 namespace {
@@ -17,49 +19,50 @@ constexpr OptionSpec text(std::string_view name, std::string_view value, std::op
 }
 
 const OptionSpec table[] = {
-    text("--key-file", "PATH", &Options::key_file, "read the key from PATH (one trailing line end is dropped)",
-         "needs a file name"),
+    text("--key-file", "PATH", &Options::key_file, marked("read the key from PATH (one trailing line end is dropped)"),
+         marked("needs a file name")),
     text("--key-fd", "N", &Options::key_fd,
-         "read the key as one line of file descriptor N; public-key\n"
+         marked("read the key as one line of file descriptor N; public-key\n"
          "commands and encipher --sign: the passphrase (key passwd: the\n"
-         "current, then the new)"),
+         "current, then the new)")),
     {"--output", "-o", "PATH",
-     "encipher, decipher, hash, rsa-encipher, rsa-decipher, sign: write\n"
-     "the one input's output to PATH; - for standard output",
+     marked("encipher, decipher, hash, rsa-encipher, rsa-decipher, sign: write\n"
+     "the one input's output to PATH; - for standard output"),
      OptionSpec::Sets::text, nullptr, &Options::output},
-    flag("--force", "-f", &Options::force, "replace outputs that exist already"),
-    flag("--quiet", "-q", &Options::quiet, "show no progress; check: print only the files that failed"),
+    flag("--force", "-f", &Options::force, marked("replace outputs that exist already")),
+    flag("--quiet", "-q", &Options::quiet, marked("show no progress; check: print only the files that failed")),
     flag("--status", "", &Options::status,
-         "check: print nothing; the exit status says it all (0 every file\n"
-         "matched, 1 any did not or could not be checked)"),
+         marked("check: print nothing; the exit status says it all (0 every file\n"
+         "matched, 1 any did not or could not be checked)")),
     flag("--recursive", "-r", &Options::recursive,
-         "work on every file under the folders named (symbolic links are not\n"
+         marked("work on every file under the folders named (symbolic links are not\n"
          "followed); decipher takes the _c3 files, check the .sig files,\n"
          "rsa-decipher the _rsa files, verify the .rsg files; encipher, hash,\n"
-         "rsa-encipher and sign every file but their own outputs"),
-    {"--jobs", "-j", "N", "work on N files at a time (default: one a processor core)",
-     Sets::jobs, nullptr, nullptr, "needs a number of files to work on at a time"},
+         "rsa-encipher and sign every file but their own outputs")),
+    {"--jobs", "-j", "N", marked("work on N files at a time (default: one a processor core)"),
+     Sets::jobs, nullptr, nullptr, marked("needs a number of files to work on at a time")},
     flag("--remove", "", &Options::remove_source,
-         "encipher/decipher: remove the source once the output is on disk\nand has been read back and proven"),
+         marked("encipher/decipher: remove the source once the output is on disk\nand has been read back and proven")),
     flag("--seal", "", &Options::seal,
-         "encipher: also write FILE_c3.sig, the hash of FILE_c3, which\ndecipher checks before it writes anything"),
-    flag("--ignore-seal", "", &Options::ignore_seal, "decipher: go on when FILE_c3 does not match its seal"),
+         marked("encipher: also write FILE_c3.sig, the hash of FILE_c3, which\n"
+                "decipher checks before it writes anything")),
+    flag("--ignore-seal", "", &Options::ignore_seal, marked("decipher: go on when FILE_c3 does not match its seal")),
     text("--sign", "ID", &Options::signing_key,
-         "encipher: also write FILE_c3.rsg, the signature of FILE_c3\n"
-         "under the private key ID.r_key (its passphrase from --key-fd\nor the terminal)"),
+         marked("encipher: also write FILE_c3.rsg, the signature of FILE_c3\n"
+         "under the private key ID.r_key (its passphrase from --key-fd\nor the terminal)")),
     text("--from", "ID", &Options::signer_key,
-         "decipher: check FILE_c3.rsg with ID.r_exp first; a bad or\nmissing signature deciphers nothing;\n"
-         "verify: the signer's public key"),
-    text("--to", "ID", &Options::recipient_key, "rsa-encipher: the recipient's public key"),
-    text("--key", "ID", &Options::private_key, "rsa-decipher, sign: the private key (never a cipher key)"),
-    text("--id", "ID", &Options::id, "key new: the new key set's id"),
-    text("--name", "NAME", &Options::name, "key new: the new key set's name"),
-    text("--bits", "BITS", &Options::bits, "key new: the modulus size in bits (default 2048)"),
-    text("--new-key-file", "PATH", &Options::new_key_file, "key passwd: read the new passphrase from PATH"),
-    flag("--no-passphrase", "", &Options::no_passphrase, "key new: write the private key file unprotected"),
-    text("--out-dir", "DIR", &Options::out_dir, "key new: write into DIR instead of the key folder"),
-    {"--help", "-h", {}, "show this help", Sets::help},
-    {"--version", {}, {}, "show the version", Sets::version},
+         marked("decipher: check FILE_c3.rsg with ID.r_exp first; a bad or\nmissing signature deciphers nothing;\n"
+         "verify: the signer's public key")),
+    text("--to", "ID", &Options::recipient_key, marked("rsa-encipher: the recipient's public key")),
+    text("--key", "ID", &Options::private_key, marked("rsa-decipher, sign: the private key (never a cipher key)")),
+    text("--id", "ID", &Options::id, marked("key new: the new key set's id")),
+    text("--name", "NAME", &Options::name, marked("key new: the new key set's name")),
+    text("--bits", "BITS", &Options::bits, marked("key new: the modulus size in bits (default 2048)")),
+    text("--new-key-file", "PATH", &Options::new_key_file, marked("key passwd: read the new passphrase from PATH")),
+    flag("--no-passphrase", "", &Options::no_passphrase, marked("key new: write the private key file unprotected")),
+    text("--out-dir", "DIR", &Options::out_dir, marked("key new: write into DIR instead of the key folder")),
+    {"--help", "-h", {}, marked("show this help"), Sets::help},
+    {"--version", {}, {}, marked("show the version"), Sets::version},
 };
 
 constexpr std::size_t help_column = 26;
@@ -77,7 +80,8 @@ std::string options_help() {
     if (!option.value.empty()) head.append(" ").append(option.value);
     head.append(head.size() < help_column ? help_column - head.size() : 1, ' ');
     text += head;
-    std::string_view help = option.help;
+    const std::string translated_help = tr(option.help);
+    std::string_view help = translated_help;
     for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1)) {
       text.append(help.substr(0, end)).append("\n").append(help_column, ' ');
     }

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/option_table.h"
+#include "common/translate.h"
 
 namespace mites::cli {
 
@@ -55,7 +56,7 @@ bool table_option(const std::vector<std::string>& arguments, std::size_t& i, Opt
     std::string value;
     if (named && takes_value) {
       if (i + 1 == arguments.size()) {
-        error = argument + " " + std::string(option.missing);
+        error = argument + " " + tr(option.missing);
         return true;
       }
       value = arguments[++i];

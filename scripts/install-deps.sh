@@ -13,6 +13,8 @@ packages=(
   # the key strength estimate
   libzxcvbn-dev
   libwxgtk3.2-dev libx11-dev xvfb xauth
+  # the message catalogs: xgettext, msgmerge and msgfmt
+  gettext
   # the Debian package: CPack finds the programs with file(1) and their
   # libraries with dpkg-shlibdeps; the desktop entries are checked, the
   # package goes through lintian, and the installed file types are asked

@@ -63,7 +63,8 @@ for file in /usr/share/icons/hicolor/scalable/apps/jumping-mites.svg \
   /usr/share/man/man1/mites.1.gz /usr/share/man/man1/jumping-mites.1.gz \
   /usr/share/doc/jumping-mites/copyright /usr/share/doc/jumping-mites/changelog.Debian.gz \
   /usr/share/mime/packages/jumping-mites.xml /usr/share/nemo/actions/jumping-mites-encipher.nemo_action \
-  /usr/share/bash-completion/completions/mites; do
+  /usr/share/bash-completion/completions/mites \
+  /usr/share/locale/{de,fr}/LC_MESSAGES/jumping-mites.mo; do
   [ -f "$file" ] || fail "$file is not installed"
 done
 

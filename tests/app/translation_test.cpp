@@ -1,6 +1,9 @@
 // Every literal of the window passes through the translation hook when it is used.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -85,6 +88,41 @@ TEST(ToolkitTranslation, StartUpInstallsTheToolkitsLookupAsTheTranslator) {
   EXPECT_EQ(tr("about program:"), "about program:");
   wxTranslations::Set(nullptr);
   EXPECT_EQ(tr("Quit the application"), "Quit the application");
+}
+
+// The window in German: LANGUAGE asks for it, the catalog built beside the
+// programs gives it, and the toolkit's lookup (the translator) finds it.
+class GermanWindowTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    const char* language = std::getenv("LANGUAGE");
+    previous_language_ = language == nullptr ? std::nullopt : std::optional<std::string>(language);
+    setenv("LANGUAGE", "de", 1);
+    install_catalogs(MITES_CATALOG_DIR);
+    FrameTest::SetUp();
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    wxTranslations::Set(nullptr);
+    if (previous_language_) {
+      setenv("LANGUAGE", previous_language_->c_str(), 1);
+    } else {
+      unsetenv("LANGUAGE");
+    }
+  }
+
+  std::optional<std::string> previous_language_;
+};
+
+TEST_F(GermanWindowTest, MenusAndCoreCaptionsAreGerman) {
+  wxMenuBar* bar = frame_->GetMenuBar();
+  EXPECT_EQ(to_utf8(bar->GetMenuLabel(0)), "&Datei");
+  EXPECT_EQ(to_utf8(bar->GetMenu(0)->FindItem(ID_MENU_QUIT)->GetItemLabel()), "Beenden\tAlt-F4");
+  EXPECT_EQ(to_utf8(bar->GetMenu(1)->FindItem(ID_MENU_ENCIPHER)->GetItemLabel()), "verschlüsseln");
+  // The core looks its captions up through the same translator.
+  EXPECT_EQ(tr("News:"), "Hinweis:");
+  // A file-format literal has no translation and stays the original.
+  EXPECT_EQ(tr("hashing_mites_65: "), "hashing_mites_65: ");
 }
 
 TEST_F(TranslationTest, MenuTitlesLabelsAndHelpTextsAreLookedUp) {

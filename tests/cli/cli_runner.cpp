@@ -147,6 +147,7 @@ MitesProcess::MitesProcess(const std::string& folder, const std::vector<std::str
   std::vector<std::pair<std::string, std::string>> settings;
   if (options.faults) settings = fault_settings(*options.faults, io_ + "/held");
   settings.emplace_back("XDG_DATA_HOME", options.data_home.value_or(io_ + "/data"));
+  settings.insert(settings.end(), options.language.begin(), options.language.end());
   std::vector<std::string> env_texts = environment_with(settings);
   std::vector<char*> argv = pointers_to(argv_texts);
   std::vector<char*> envp = pointers_to(env_texts);
@@ -240,7 +241,8 @@ TerminalSession::TerminalSession(const std::string& folder, const std::vector<st
   const bool drop_to_nobody = as_ordinary_user && geteuid() == 0;
   std::vector<std::string> argv_texts = command_line(arguments);
   std::vector<char*> argv = pointers_to(argv_texts);
-  std::vector<std::string> env_texts = environment_with({{"XDG_DATA_HOME", data_home.value_or(io_ + "/data")}});
+  std::vector<std::string> env_texts = environment_with(
+      {{"XDG_DATA_HOME", data_home.value_or(io_ + "/data")}, {"LC_ALL", "C"}, {"LANGUAGE", ""}});
   std::vector<char*> envp = pointers_to(env_texts);
   if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
   fcntl(master_, F_SETFD, FD_CLOEXEC);

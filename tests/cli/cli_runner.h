@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <termios.h>
+#include <utility>
 #include <vector>
 
 namespace mites::test {
@@ -43,6 +44,9 @@ struct RunOptions {
   std::optional<std::string> data_home;
   // Bytes the child can read on file descriptor 3 (for --key-fd 3).
   std::optional<std::string> descriptor_3_text;
+  // The child's language settings. The default is the C locale, whatever
+  // the tests run under, so that every line is the English original.
+  std::vector<std::pair<std::string, std::string>> language = {{"LC_ALL", "C"}, {"LANGUAGE", ""}};
 };
 
 // A run of mites in the background, so that a test can act while it works.
