@@ -159,7 +159,7 @@ ResultRow failed_row(const std::string& path, const char* failure_text, const st
 // and for a refusal the failure box it gets when it is the only file.
 struct LeftOutFile {
   ResultRow row;
-  std::optional<std::array<std::string, 2>> box;  // the file named and the cause, for show_failure
+  std::optional<std::array<std::string, 2>> box = {};  // the file named and the cause, for show_failure
   const char* failure_text = nullptr;
 
   void show_box() const {
@@ -457,8 +457,8 @@ ResultRow run_in_batch(LongWork& work, const WindowTask& task) {
     const std::string output = cipher->output_name(task.path);
     if (key.empty()) return row_of(task, Outcome::failed(Failure::empty_key), "", cipher->failure_text, output);
     const Outcome outcome = cipher->operation(task.path, reinterpret_cast<const byte*>(key.data()),
-                                              static_cast<std::int32_t>(key.size()), rounds, mixcount, half,
-                                              chained, OutputRules{work.progress(), task.replace});
+                                              static_cast<std::int32_t>(key.size()), file_cipher_settings,
+                                              OutputRules{work.progress(), task.replace});
     return row_of(task, outcome, cipher->success_text, cipher->failure_text, output);
   }
   if (task.command == Command::hash) {

@@ -10,12 +10,13 @@
 #include <wx/sizer.h>
 
 #include "app/toolkit_bridge.h"
+#include "common/translate.h"
 
 namespace mites {
 
 namespace {
 
-constexpr const char* column_titles[] = {"File", "Outcome", "File written", "Cause"};
+constexpr const char* column_titles[] = {marked("File"), marked("Outcome"), marked("File written"), marked("Cause")};
 
 // One cell of a tab-separated line: a tab or a line end would split it.
 std::string cell(std::string text) {

@@ -17,8 +17,8 @@ struct ResultRow {
   std::string file;
   Kind kind;
   std::string outcome;  // translated: the command's outcome word, or why the file was left out
-  std::string written;  // the file written, empty when none was
-  std::string cause;    // the cause of a failure, or a note the core gave while working on the file
+  std::string written = {};  // the file written, empty when none was
+  std::string cause = {};    // the cause of a failure, or a note the core gave while working on the file
 };
 
 // The list as text: a header line, then one line for each row, the columns
