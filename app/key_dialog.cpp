@@ -3,10 +3,12 @@
 #include <string_view>
 
 #include <wx/button.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/contrast.h"
 #include "app/ids.h"
 #include "app/keybuf.h"
 #include "app/toolkit_bridge.h"
@@ -19,6 +21,15 @@
 namespace mites {
 
 namespace {
+
+// The fixed colour of a key dialog button, with a label that stays readable
+// on it: under a dark theme the theme's light text would not be.
+void colour_button(wxButton* button, const wxColour& colour) {
+  button->SetBackgroundColour(colour);
+  const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+  const wxColour label = readable_label(colour, text);
+  if (label != text) button->SetForegroundColour(label);
+}
 
 const int cell_flags = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 constexpr int cell_border = 5;
@@ -92,7 +103,7 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
 
   ok_button_ = new wxButton(this, ID_BUTTON1, translated("Ok"), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "ID_BUTTON1");
-  ok_button_->SetBackgroundColour(wxColour(178, 244, 178));
+  colour_button(ok_button_, wxColour(178, 244, 178));
   add_cell(grid, ok_button_);
 
   if (confirm) {
@@ -110,7 +121,7 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
 
   abort_button_ = new wxButton(this, ID_BUTTON2, translated("Abort"), wxDefaultPosition, wxSize(50, 24), 0,
                                wxDefaultValidator, "ID_BUTTON2");
-  abort_button_->SetBackgroundColour(wxColour(247, 164, 164));
+  colour_button(abort_button_, wxColour(247, 164, 164));
   add_cell(grid, abort_button_);
 
   // Under the fields, in their column: why Ok was refused.

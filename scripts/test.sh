@@ -17,6 +17,9 @@ configure_and_test() {
   (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900)
   if [ -x "$build/tests/app/mites_gui_tests" ]; then
     bash "$root/scripts/gui-tests.sh" "$build/tests/app/mites_gui_tests"
+    # the key dialog's labels once more under a dark theme
+    GTK_THEME=Adwaita:dark bash "$root/scripts/gui-tests.sh" "$build/tests/app/mites_gui_tests" \
+      --gtest_filter='KeyDialogContrast.*'
   fi
 }
 
