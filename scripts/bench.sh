@@ -7,16 +7,21 @@
 # `mites decipher` on a large file.
 #
 # It also times `mites encipher --remove` beside `mites encipher` of the same
-# 16 MiB file: the removal reads the output back and deciphers it first.
+# 16 MiB file: the removal reads the output back and deciphers it first; and
+# a stream through `encipher - -o -` and `decipher - -o -` beside the same
+# file enciphered and deciphered file to file, with the streams' peak
+# resident set (standard input is spooled into a file, not memory).
 #
 # Environment: MITES_BENCH_REPETITIONS (default 3; the table shows medians),
-# MITES_BENCH_RSS_MIB (default 256, the size of the large file).
+# MITES_BENCH_RSS_MIB (default 256, the size of the large file),
+# MITES_BENCH_STREAM_MIB (default 1024, the size of the stream).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 repetitions=${MITES_BENCH_REPETITIONS:-3}
 rss_mib=${MITES_BENCH_RSS_MIB:-256}
+stream_mib=${MITES_BENCH_STREAM_MIB:-1024}
 
 # MB/s of the hybrid file cipher (2048-bit key set, 1 MiB, through p and q)
 # before vector lanes, on a quiet machine (1 MiB in about a second both
@@ -61,11 +66,28 @@ median_seconds() {
 encipher_seconds=$(median_seconds encipher)
 remove_seconds=$(median_seconds encipher --remove)
 
+# Seconds and peak KiB of one run of mites with its standard streams as given.
+timed_run() {
+  local input=$1 output=$2
+  shift 2
+  /usr/bin/time -f '%e %M' -o "$work/time" "$build/mites" "$@" <"$input" >"$output"
+  cat "$work/time"
+}
+head -c "$((stream_mib * 1024 * 1024))" /dev/urandom >"$work/stream"
+read -r file_enc_s _ < <(timed_run /dev/null /dev/null encipher --quiet --key-file "$work/k" "$work/stream")
+read -r file_dec_s _ < <(timed_run /dev/null /dev/null decipher --quiet --force --key-file "$work/k" "$work/stream_c3")
+rm -f "$work/stream_c3"
+read -r stream_enc_s stream_enc_kib < <(timed_run "$work/stream" "$work/piped_c3" encipher --key-file "$work/k" - -o -)
+rm -f "$work/stream"
+read -r stream_dec_s stream_dec_kib < <(timed_run "$work/piped_c3" /dev/null decipher --key-file "$work/k" - -o -)
+
 python3 - "$work/bench.json" "$rsa_encipher_recorded" "$rsa_decipher_recorded" "$rss_mib" \
-  "$encipher_kib" "$decipher_kib" "$encipher_seconds" "$remove_seconds" <<'PY'
+  "$encipher_kib" "$decipher_kib" "$encipher_seconds" "$remove_seconds" \
+  "$stream_mib" "$file_enc_s" "$file_dec_s" "$stream_enc_s" "$stream_dec_s" "$stream_enc_kib" "$stream_dec_kib" <<'PY'
 import json, sys
 
-path, rsa_enc_recorded, rsa_dec_recorded, rss_mib, enc_kib, dec_kib, enc_s, remove_s = sys.argv[1:]
+path, rsa_enc_recorded, rsa_dec_recorded, rss_mib, enc_kib, dec_kib, enc_s, remove_s = sys.argv[1:9]
+stream_mib, file_enc, file_dec, stream_enc, stream_dec, stream_enc_kib, stream_dec_kib = sys.argv[9:]
 medians = {}
 for run in json.load(open(path))["benchmarks"]:
     if run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median":
@@ -96,4 +118,10 @@ for name, kib in (("encipher", enc_kib), ("decipher", dec_kib)):
     mib = int(kib) / 1024
     mark = "" if mib < 16 else "  (above the 16 MiB bound)"
     print(f"peak resident set, {name} {rss_mib} MiB: {mib:.1f} MiB{mark}")
+for name, piped, plain, kib in (("encipher - -o -", stream_enc, file_enc, stream_enc_kib),
+                                ("decipher - -o -", stream_dec, file_dec, stream_dec_kib)):
+    ratio = float(piped) / float(plain)
+    mark = "" if ratio <= 1.10 and int(kib) < 16 * 1024 else "  (outside 1.10x or 16 MiB)"
+    print(f"{name} ({stream_mib} MiB): {float(piped):.2f} s, {ratio:.2f}x the {float(plain):.2f} s file to file, "
+          f"peak {int(kib) / 1024:.1f} MiB{mark}")
 PY
