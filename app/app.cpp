@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <wx/image.h>
+#include <wx/stdpaths.h>
 
 #include "app/frame.h"
 #include "app/toolkit_bridge.h"
@@ -25,6 +26,9 @@ void open_at_start(std::vector<std::string> files, std::optional<FileCommand> co
 jumping_mites_1_4_winApp::jumping_mites_1_4_winApp() {
   SetAppName(application_id);
   SetClassName(application_id);
+  // The configuration (the choosers' last folder) goes where the desktop
+  // keeps it: $XDG_CONFIG_HOME/jumping-mites.conf.
+  wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
 }
 
 bool jumping_mites_1_4_winApp::OnInit() {

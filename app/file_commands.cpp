@@ -14,7 +14,9 @@
 #include <system_error>
 #include <vector>
 
+#include <wx/config.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include "app/batch_notice.h"
@@ -104,10 +106,28 @@ wxString chooser_filters(Command command) {
   }
 }
 
+// Where the choosers open: the folder of the last file chosen, kept in the
+// user's configuration folder by the toolkit's configuration class.
+constexpr char last_folder_key[] = "/choosers/last_folder";
+
+wxString last_chosen_folder() {
+  wxString folder;
+  wxConfigBase::Get()->Read(last_folder_key, &folder);
+  return wxDirExists(folder) ? folder : wxString();
+}
+
+void remember_chosen_folder(const wxString& path) {
+  wxConfigBase* config = wxConfigBase::Get();
+  config->Write(last_folder_key, wxFileName(path).GetPath());
+  config->Flush();
+}
+
 // The open-file chooser for command; the empty string when it is cancelled.
 std::string choose_file(Command command) {
-  return to_utf8(wxFileSelector(translated("Choose a file to open"), wxEmptyString, wxEmptyString, wxEmptyString,
-                                chooser_filters(command), 0, nullptr));
+  const wxString chosen = wxFileSelector(translated("Choose a file to open"), last_chosen_folder(), wxEmptyString,
+                                         wxEmptyString, chooser_filters(command), 0, nullptr);
+  if (!chosen.empty()) remember_chosen_folder(chosen);
+  return to_utf8(chosen);
 }
 
 // The outcome word, and on its own line the file that was written.

@@ -2,6 +2,8 @@
 // object (whose start-up opens the main frame), then runs the tests inside an
 // active event loop. Listing the tests needs no display and skips the toolkit.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,5 +72,11 @@ int main(int argc, char** argv) {
                  display.missing_reason().c_str());
     return 1;
   }
-  return run_with_toolkit(argc, argv);
+  // The choosers' remembered folder and any other configuration go into a
+  // folder of this run, never into the configuration of whoever runs the tests.
+  char config_home[] = "/tmp/mites-gui-config-XXXXXX";
+  if (mkdtemp(config_home) != nullptr) setenv("XDG_CONFIG_HOME", config_home, 1);
+  const int status = run_with_toolkit(argc, argv);
+  std::filesystem::remove_all(config_home);
+  return status;
 }

@@ -88,6 +88,9 @@ wxString ChooseFile::GetDefaultDescription() const { return "the file chooser, a
 
 int CancelChooser::OnInvoked(wxFileDialog* dialog) const {
   expect_open_file_chooser(dialog);
+  if (!opens_in_.empty()) {
+    EXPECT_EQ(to_utf8(dialog->GetDirectory()), opens_in_);
+  }
   return wxID_CANCEL;
 }
 

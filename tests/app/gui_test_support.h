@@ -64,11 +64,17 @@ class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
   std::string path_;
 };
 
-// The open-file chooser, cancelled.
+// The open-file chooser, cancelled; with opens_in, it must open in that folder.
 class CancelChooser : public wxExpectModalBase<wxFileDialog, CancelChooser> {
+ public:
+  explicit CancelChooser(std::string opens_in = {}) : opens_in_(std::move(opens_in)) {}
+
  protected:
   int OnInvoked(wxFileDialog* dialog) const override;
   wxString GetDefaultDescription() const override { return "the file chooser, to be cancelled"; }
+
+ private:
+  std::string opens_in_;
 };
 
 // A message box with exactly this text, caption and icon (wxICON_INFORMATION,

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <wx/config.h>
+
 #include "app/ids.h"
 #include "app/long_work.h"
+#include "app/toolkit_bridge.h"
 #include "gui_test_support.h"
 #include "test_support.h"
 
@@ -56,6 +59,23 @@ TEST_F(HashCommandTest, EmptyFileIsReportedAndGetsNoSigFile) {
                 ExpectMessage(failed("no hash written", path, "the file is empty: nothing to hash"), "Message:",
                               wxICON_ERROR));
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"empty"});
+}
+
+// The choosers open in the folder of the last file chosen, in this run and
+// the next (the folder is kept in the configuration file).
+TEST_F(HashCommandTest, ChoosersOpenWhereTheLastFileWasChosen) {
+  test::TempDir other;
+  const std::string path = other.file("empty");
+  test::write_file(path, {});
+  wxTEST_DIALOG(run_command(ID_MENU_HASH), ChooseFile(path),
+                ExpectMessage("File is empty: \n nothing to hash, no hashtext written", "News:", wxICON_WARNING),
+                ExpectMessage(failed("no hash written", path, "the file is empty: nothing to hash"), "Message:",
+                              wxICON_ERROR));
+  wxTEST_DIALOG(run_command(ID_MENU_CHECK), CancelChooser(other.path().string()));
+  wxConfigBase::Get()->Flush();
+  wxString kept;
+  EXPECT_TRUE(wxConfigBase::Get()->Read("/choosers/last_folder", &kept));
+  EXPECT_EQ(to_utf8(kept), other.path().string());
 }
 
 TEST_F(HashCommandTest, CancelledLongHashLeavesAnOlderSigFileAsItWas) {
