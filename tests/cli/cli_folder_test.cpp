@@ -108,7 +108,7 @@ TEST_F(CliFolder, CheckPrintsForScriptsAndEscapesOddNames) {
     const test::CliResult run = run_mites(dir_.path(), c.arguments);
     EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.arguments) << run.err;
     EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.arguments);
-    if (c.arguments[1] == "--status" || c.arguments[2] == "--status") {
+    if (std::find(c.arguments.begin(), c.arguments.end(), "--status") != c.arguments.end()) {
       EXPECT_EQ(run.err, "") << testing::PrintToString(c.arguments);
     }
   }

@@ -21,7 +21,7 @@ TEST(EscapedName, EscapesWhatCouldPassForAnotherLine) {
       {"cr\r", "\\cr\\r"},
       {"back\\slash", "\\back\\\\slash"},
       {"a: OK\nb", "\\a: OK\\nb"},
-      {std::string("bad\xff\xfe utf-8", 13), std::string("bad\xff\xfe utf-8", 13)},
+      {std::string("bad\xff\xfe utf-8", 11), std::string("bad\xff\xfe utf-8", 11)},
       {std::string("nul\0in", 6), std::string("nul\0in", 6)},
   };
   for (const Case& c : cases) EXPECT_EQ(escaped_name(c.name), c.printed) << c.name;
