@@ -211,6 +211,7 @@ bool run_work(const std::vector<PlannedFile>& work, const std::string& doing, co
   for (const PlannedFile& file : work) inputs.push_back(file.input);
   BatchPlan plan = batch_plan(inputs, doing, options.jobs, !options.quiet);
   for (std::size_t index = 0; index < work.size(); ++index) plan.names[index] = work[index].name();
+  if (work.size() == 1) plan.label = doing + " " + work.front().name();  // "-", not the spool's path
   return run_batch(plan, [&](std::size_t index, const ProgressFn& progress) {
                      const PlannedFile& file = work[index];
                      Outcome outcome = operation(file, progress);
