@@ -124,13 +124,14 @@ std::optional<T> read_quietly(const std::string& path, Result<T> (*read)(const s
 }
 
 // The key folder and the key sets in it that fit: with own, only those with
-// a private key file. None after saying why the folder cannot be read.
+// a private key file. None after saying why the folder cannot be read, or,
+// with none_fit (a format with the folder's name), that no key set fits.
 struct FolderKeys {
   std::string folder;
   std::vector<FolderKey> keys;
 };
 
-std::optional<FolderKeys> folder_keys(bool own) {
+std::optional<FolderKeys> folder_keys(bool own, const char* none_fit) {
   const Result<std::string> folder = key_folder();
   if (!folder) {
     say(from_utf8(describe(folder)), Severity::failure);
@@ -144,6 +145,10 @@ std::optional<FolderKeys> folder_keys(bool own) {
   FolderKeys found{*folder, {}};
   for (const FolderKey& key : *keys) {
     if (!own || key.has_private) found.keys.push_back(key);
+  }
+  if (found.keys.empty()) {
+    say(wxString::Format(translated(none_fit), from_utf8(found.folder)), Severity::failure);
+    return std::nullopt;
   }
   return found;
 }
@@ -179,14 +184,9 @@ std::optional<SecretBytes> ask_passphrase(wxWindow* frame, const std::string& id
 // The whole key set of the user's own key, asked for once for all the files.
 std::optional<keyset> own_key(wxWindow* frame, const std::vector<std::string>& paths,
                               const OwnKeyCommand& command) {
-  const std::optional<FolderKeys> found = folder_keys(true);
+  const std::optional<FolderKeys> found =
+      folder_keys(true, marked("There is no key set of your own in %s; make one with: mites key new"));
   if (!found) return std::nullopt;
-  if (found->keys.empty()) {
-    say(wxString::Format(translated("There is no key set of your own in %s; make one with: mites key new"),
-                         from_utf8(found->folder)),
-        Severity::failure);
-    return std::nullopt;
-  }
   const wxString title = key_dialog_title(paths);
   const std::optional<FolderKey> chosen =
       choose_key(frame, found->keys, translated(command.key_question), title);
@@ -244,14 +244,9 @@ void run_own_key_command(wxWindow* frame, const OwnKeyCommand& command, const st
 
 // The public part of the key set that signed the files, asked for once.
 std::optional<keyset> signer_key(wxWindow* frame, const std::vector<std::string>& paths) {
-  const std::optional<FolderKeys> found = folder_keys(false);
+  const std::optional<FolderKeys> found =
+      folder_keys(false, marked("There is no key set in %s; import the signer's public key with: mites key import"));
   if (!found) return std::nullopt;
-  if (found->keys.empty()) {
-    say(wxString::Format(translated("There is no key set in %s; import the signer's public key with: mites key import"),
-                         from_utf8(found->folder)),
-        Severity::failure);
-    return std::nullopt;
-  }
   const std::optional<FolderKey> chosen =
       choose_key(frame, found->keys, translated("Whose signature is it?"), key_dialog_title(paths));
   if (!chosen) return std::nullopt;

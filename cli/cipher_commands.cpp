@@ -140,21 +140,15 @@ int run_all(const Options& options, const StreamPlan& streams, std::vector<Plann
   return failed || !all_done ? exit_failed : exit_ok;
 }
 
-// The one file of a command's run, from the path given: standard input is
-// spooled first (the spool lives as long as spool does).
+// planned_file with the output's size as far as it is known before the work,
+// for the checks of room on its file system.
 std::optional<PlannedFile> planned(const std::string& path, const std::string& output, const StreamPlan& streams,
                                    SpooledInput& spool, bool enciphered_input) {
-  PlannedFile file{path, streams.output.value_or(streams.to_standard_output ? "" : output), enciphered_input};
-  if (streams.from_standard_input) {
-    if (Outcome spooled = spool.spool(); !spooled.ok()) {
-      report_failure(standard_stream, spooled, "");
-      return std::nullopt;
-    }
-    file = PlannedFile{spool.path(), file.output, enciphered_input, standard_stream};
-  }
+  std::optional<PlannedFile> file = planned_file(path, output, streams, spool, enciphered_input);
+  if (!file) return std::nullopt;
   // a deciphered file is shorter than its enciphered one
-  const std::uint64_t size = file_size_or_zero(file.input);
-  file.expected_size = enciphered_input ? size : enciphered_length(size, half);
+  const std::uint64_t size = file_size_or_zero(file->input);
+  file->expected_size = enciphered_input ? size : enciphered_length(size, half);
   return file;
 }
 

@@ -79,15 +79,9 @@ int run_hash(const Options& options) {
   SpooledInput spool;
   std::vector<PlannedFile> all;
   for (const std::string& path : options.files) {
-    PlannedFile file{path, streams.output.value_or(streams.to_standard_output ? "" : sigfile_name(path))};
-    if (streams.from_standard_input) {
-      if (Outcome spooled = spool.spool(); !spooled.ok()) {
-        report_failure(standard_stream, spooled, "");
-        return exit_failed;
-      }
-      file = PlannedFile{spool.path(), file.output, false, standard_stream};
-    }
-    all.push_back(file);
+    std::optional<PlannedFile> file = planned_file(path, sigfile_name(path), streams, spool, false);
+    if (!file) return exit_failed;
+    all.push_back(*file);
   }
   bool failed = false;
   std::vector<PlannedFile> work = checked_work(all, options.force, false, failed);

@@ -97,4 +97,15 @@ int plan_streams(const Options& options, StreamUse use, StreamPlan& plan) {
   return exit_ok;
 }
 
+std::optional<PlannedFile> planned_file(const std::string& path, const std::string& own_output,
+                                        const StreamPlan& streams, SpooledInput& spool, bool enciphered_input) {
+  const std::string output = streams.output.value_or(streams.to_standard_output ? "" : own_output);
+  if (!streams.from_standard_input) return PlannedFile{path, output, enciphered_input};
+  if (Outcome spooled = spool.spool(); !spooled.ok()) {
+    report_failure(standard_stream, spooled, "");
+    return std::nullopt;
+  }
+  return PlannedFile{spool.path(), output, enciphered_input, standard_stream};
+}
+
 }  // namespace mites::cli

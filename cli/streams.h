@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/file_checks.h"
 #include "cli/options.h"
 #include "common/outcome.h"
 
@@ -61,5 +62,12 @@ struct StreamUse {
 // standard input when standard input carries the data (the terminal is
 // opened here). exit_ok, or exit_usage after saying why.
 int plan_streams(const Options& options, StreamUse use, StreamPlan& plan);
+
+// The one file of a command's run, from the path given and the output the
+// command gives it (own_output): -o PATH or standard output where the plan
+// says so, and standard input spooled first into spool (which must live as
+// long as the work). None after saying why the spool failed.
+std::optional<PlannedFile> planned_file(const std::string& path, const std::string& own_output,
+                                        const StreamPlan& streams, SpooledInput& spool, bool enciphered_input);
 
 }  // namespace mites::cli
