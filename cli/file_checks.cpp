@@ -45,18 +45,18 @@ std::string folder_of(const std::string& path) {
 // Whether the output of work fits its file system; says why not.
 bool room_for_output(const PlannedFile& work) {
   if (work.output.empty() || work.expected_size == 0) return true;
-  const Outcome room = check_room(work.output, work.expected_size);
-  if (room.ok()) return true;
-  const std::optional<FileSystemRoom> found = room_for(work.output);
+  // A file system that cannot be asked is left to the writing, which fails safely.
+  const std::optional<FileSystemRoom> room = room_for(work.output);
+  if (!room) return true;
+  const Outcome fits = check_room(*room, work.expected_size);
+  if (fits.ok()) return true;
   const std::string folder = folder_of(work.output);
-  if (room.failure == Failure::no_space && found) {
+  if (fits.failure == Failure::no_space) {
     say("not enough space on " + folder + ": " + megabytes(work.expected_size) + " needed, " +
-        megabytes(found->free_bytes) + " free");
-  } else if (found) {
-    say(work.output + ": " + megabytes(work.expected_size) + " is too large for the file system of " + folder +
-        " (at most " + megabytes(found->largest_file) + " a file)");
+        megabytes(room->free_bytes) + " free");
   } else {
-    report_failure(work.name(), room, work.output);
+    say(work.output + ": " + megabytes(work.expected_size) + " is too large for the file system of " + folder +
+        " (at most " + megabytes(room->largest_file) + " a file)");
   }
   return false;
 }

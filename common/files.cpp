@@ -467,11 +467,9 @@ std::optional<FileSystemRoom> room_for(const std::string& target) {
   return room;
 }
 
-Outcome check_room(const std::string& target, std::uint64_t size) {
-  const std::optional<FileSystemRoom> room = room_for(target);
-  if (!room) return Outcome::done();
-  if (room->largest_file != 0 && size > room->largest_file) return Outcome::failed(Failure::too_large_for_file_system);
-  if (size > room->free_bytes) return Outcome::failed(Failure::no_space, ENOSPC);
+Outcome check_room(const FileSystemRoom& room, std::uint64_t size) {
+  if (room.largest_file != 0 && size > room.largest_file) return Outcome::failed(Failure::too_large_for_file_system);
+  if (size > room.free_bytes) return Outcome::failed(Failure::no_space, ENOSPC);
   return Outcome::done();
 }
 

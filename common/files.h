@@ -203,10 +203,9 @@ struct FileSystemRoom {
 };
 std::optional<FileSystemRoom> room_for(const std::string& target);
 
-// Whether an output of size bytes fits at target: too_large_for_file_system,
-// no_space, or done (also when the file system cannot be asked: the writing
-// itself still fails safely).
-Outcome check_room(const std::string& target, std::uint64_t size);
+// Whether an output of size bytes fits the room a file system has:
+// too_large_for_file_system, no_space, or done.
+Outcome check_room(const FileSystemRoom& room, std::uint64_t size);
 
 // Whether the files at a and b are the same file (device and inode); false
 // when either does not exist.
