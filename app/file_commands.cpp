@@ -408,19 +408,17 @@ std::vector<std::string> walk(Gathered& gathered, const std::string& folder,
   return std::move(found.files);
 }
 
-// Whether a folder given with command has name taken: the files the command
-// works on, as the tool's -r takes them (deciphering the "_c3" files,
-// checking the ".sig" files, enciphering and hashing the others).
-bool taken_by(Command command, std::string_view name) {
+// The files of a folder given with command: those the tool's -r takes for it.
+FolderChoice taken_by(Command command) {
   switch (command) {
     case Command::decipher:
-      return has_suffix(name, enciphered_suffix);
+      return deciphering_choice;
     case Command::check:
-      return has_suffix(name, hash_suffix);
+      return checking_choice;
     case Command::encipher:
-      return !has_suffix(name, enciphered_suffix);
+      return enciphering_choice;
     default:
-      return !has_suffix(name, hash_suffix);
+      return hashing_choice;
   }
 }
 
@@ -623,9 +621,7 @@ void stone_bridgeFrame::run_on_files(FileCommand command, const std::vector<std:
   std::vector<std::string> hybrids;
   for (const std::string& path : paths) {
     if (is_folder(path)) {
-      for (const std::string& file : walk(gathered, path, [command](std::string_view name) {
-             return taken_by(command, name);
-           })) {
+      for (const std::string& file : walk(gathered, path, taken_by(command))) {
         gathered.add(command, file);
       }
     } else if (command == Command::decipher && is_hybrid_file_name(path)) {

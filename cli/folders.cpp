@@ -9,7 +9,6 @@
 #include "cli/terminal.h"
 #include "common/folder_walk.h"
 #include "common/result_line.h"
-#include "common/suffixes.h"
 
 namespace mites::cli {
 
@@ -19,17 +18,20 @@ std::atomic<std::size_t> files_done{0};
 
 // What a command takes from a folder, and what its summary calls a file done.
 struct FolderRule {
-  std::string_view suffix;  // the names taken end in it, or (for a command that writes it) never do
-  bool takes_suffix;
+  FolderChoice takes;
   std::string_view done;
 };
 
 const std::map<std::string_view, FolderRule>& folder_rules() {
   static const std::map<std::string_view, FolderRule> rules = {
-      {"encipher", {enciphered_suffix, false, "enciphered"}}, {"decipher", {enciphered_suffix, true, "deciphered"}},
-      {"hash", {hash_suffix, false, "hashed"}},               {"check", {hash_suffix, true, "checked"}},
-      {"rsa-encipher", {hybrid_suffix, false, "enciphered"}}, {"rsa-decipher", {hybrid_suffix, true, "deciphered"}},
-      {"sign", {signature_suffix, false, "signed"}},          {"verify", {signature_suffix, true, "verified"}},
+      {"encipher", {enciphering_choice, "enciphered"}},
+      {"decipher", {deciphering_choice, "deciphered"}},
+      {"hash", {hashing_choice, "hashed"}},
+      {"check", {checking_choice, "checked"}},
+      {"rsa-encipher", {hybrid_enciphering_choice, "enciphered"}},
+      {"rsa-decipher", {hybrid_deciphering_choice, "deciphered"}},
+      {"sign", {signing_choice, "signed"}},
+      {"verify", {verifying_choice, "verified"}},
   };
   return rules;
 }
@@ -45,7 +47,7 @@ std::optional<FolderRun> expand_folders(Options& options, int& status) {
     status = exit_usage;
     return std::nullopt;
   }
-  const FolderRule& takes = rule->second;
+  const FolderChoice& takes = rule->second.takes;
   FolderRun run;
   std::vector<std::string> files;
   for (const std::string& named : options.files) {
@@ -53,9 +55,7 @@ std::optional<FolderRun> expand_folders(Options& options, int& status) {
       files.push_back(named);
       continue;
     }
-    const FolderFiles found = walk_folder(named, [&takes](std::string_view name) {
-      return has_suffix(name, takes.suffix) == takes.takes_suffix;
-    });
+    const FolderFiles found = walk_folder(named, takes);
     files.insert(files.end(), found.files.begin(), found.files.end());
     for (const PassedOver& passed : found.passed_over) {
       if (!options.status) say(escaped_name(passed.path) + ": skipped: " + describe(passed));

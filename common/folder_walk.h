@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/suffixes.h"
+
 namespace mites {
 
 struct PassedOver {
@@ -21,6 +23,27 @@ struct FolderFiles {
   std::vector<std::string> files;       // depth first, names in byte order at every level
   std::vector<PassedOver> passed_over;  // in the order met
 };
+
+// Which files under a folder an operation takes, by name: those ending in
+// suffix (the files it reads: "_c3" for deciphering), or, with takes_suffix
+// false, those that do not (its own outputs are left out, so that a second
+// run does not encipher the enciphered copies). The tool's -r and the
+// window's folders choose with the same values.
+struct FolderChoice {
+  std::string_view suffix;
+  bool takes_suffix;
+
+  bool operator()(std::string_view name) const { return has_suffix(name, suffix) == takes_suffix; }
+};
+
+inline constexpr FolderChoice enciphering_choice{enciphered_suffix, false};
+inline constexpr FolderChoice deciphering_choice{enciphered_suffix, true};
+inline constexpr FolderChoice hashing_choice{hash_suffix, false};
+inline constexpr FolderChoice checking_choice{hash_suffix, true};
+inline constexpr FolderChoice hybrid_enciphering_choice{hybrid_suffix, false};
+inline constexpr FolderChoice hybrid_deciphering_choice{hybrid_suffix, true};
+inline constexpr FolderChoice signing_choice{signature_suffix, false};
+inline constexpr FolderChoice verifying_choice{signature_suffix, true};
 
 // Walks the folder at root (a path naming a folder; a symbolic link to a
 // folder is not followed) and keeps the regular files whose name (the last
