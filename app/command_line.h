@@ -23,7 +23,7 @@ struct StartupRequest {
   // With open_window: the command given for all the files; none lets each
   // file's name choose (and the window ask where it does not say).
   std::optional<FileCommand> command;
-  // With usage_error: what is wrong, in a sentence without its end.
+  // With usage_error: what is wrong, in a sentence without its end, looked up.
   std::string error;
 };
 
@@ -34,8 +34,8 @@ struct StartupRequest {
 // and only with files; --install-file-manager-scripts takes nothing else.
 StartupRequest parse_command_line(const std::vector<std::string>& arguments);
 
-// The text --help prints.
-extern const char window_usage[];
+// The text --help prints, looked up in the user's language.
+std::string window_usage();
 
 // Files are opened relative to the folder the program was started in; the
 // boxes name them in full.

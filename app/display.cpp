@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include "common/translate.h"
+
 namespace mites {
 
 namespace {
@@ -19,11 +21,11 @@ DisplayCheck::DisplayCheck() {
   if (variable("WAYLAND_DISPLAY") != nullptr) return;
   const char* display = variable("DISPLAY");
   if (display == nullptr) {
-    missing_reason_ = "there is no display to open a window on (DISPLAY is not set)";
+    missing_reason_ = tr("there is no display to open a window on (DISPLAY is not set)");
     return;
   }
   connection_ = XOpenDisplay(nullptr);
-  if (connection_ == nullptr) missing_reason_ = std::string("the display \"") + display + "\" cannot be opened";
+  if (connection_ == nullptr) missing_reason_ = filled(tr("the display \"%s\" cannot be opened"), {display});
 }
 
 DisplayCheck::~DisplayCheck() {

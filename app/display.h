@@ -17,7 +17,7 @@ class DisplayCheck {
   DisplayCheck(const DisplayCheck&) = delete;
   DisplayCheck& operator=(const DisplayCheck&) = delete;
 
-  // Empty when a display is there; otherwise what is missing, in a sentence.
+  // Empty when a display is there; otherwise what is missing, in a sentence (looked up).
   const std::string& missing_reason() const { return missing_reason_; }
 
  private:

@@ -197,28 +197,29 @@ bool run_batch(const BatchPlan& plan, const BatchStep& task) {
   return all_succeeded;
 }
 
-BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& doing, unsigned jobs,
-                     bool show_progress) {
-  BatchPlan plan{{}, jobs, show_progress, doing + " " + std::to_string(paths.size()) + " files", paths};
-  if (paths.size() == 1) plan.label = doing + " " + paths.front();
+std::string progress_label(const Doing& doing, const std::string& name) { return filled(tr(doing.one_file), {name}); }
+
+BatchPlan batch_plan(const std::vector<std::string>& paths, const Doing& doing, unsigned jobs, bool show_progress) {
+  BatchPlan plan{{}, jobs, show_progress, filled(tr(doing.files), {std::to_string(paths.size())}), paths};
+  if (paths.size() == 1) plan.label = progress_label(doing, paths.front());
   for (const std::string& path : paths) plan.sizes.push_back(file_size_or_zero(path));
   return plan;
 }
 
-bool run_work(const std::vector<PlannedFile>& work, const std::string& doing, const Options& options,
+bool run_work(const std::vector<PlannedFile>& work, const Doing& doing, const Options& options,
               const FileEngine& operation) {
   std::vector<std::string> inputs;
   for (const PlannedFile& file : work) inputs.push_back(file.input);
   BatchPlan plan = batch_plan(inputs, doing, options.jobs, !options.quiet);
   for (std::size_t index = 0; index < work.size(); ++index) plan.names[index] = work[index].name();
-  if (work.size() == 1) plan.label = doing + " " + work.front().name();  // "-", not the spool's path
+  if (work.size() == 1) plan.label = progress_label(doing, work.front().name());  // "-", not the spool's path
   return run_batch(plan, [&](std::size_t index, const ProgressFn& progress) {
                      const PlannedFile& file = work[index];
                      Outcome outcome = operation(file, progress);
                      if (outcome.ok()) return true;
                      if (file.output.empty() && outcome.failure == Failure::truncated) {
                        // a stream: what came before went out already
-                       say(file.name() + ": truncated: the output is incomplete");
+                       say(filled(tr("%s: truncated: the output is incomplete"), {file.name()}));
                      } else {
                        report_failure(file.name(), outcome, file.output);
                      }

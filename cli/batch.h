@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "common/outcome.h"
 #include "common/progress.h"
+#include "common/translate.h"
 
 namespace mites::cli {
 
@@ -43,10 +44,24 @@ struct BatchPlan {
 // in order like any other: it never ends the program.
 bool run_batch(const BatchPlan& plan, const BatchStep& task);
 
+// What the progress line of a command's work says: its label for one file
+// ("enciphering FILE") and for several ("enciphering N files"), marked for
+// the catalogs and looked up when the line is made.
+struct Doing {
+  const char* one_file;
+  const char* files;
+};
+inline constexpr Doing enciphering_files{marked("enciphering %s"), marked("enciphering %d files")};
+inline constexpr Doing deciphering_files{marked("deciphering %s"), marked("deciphering %d files")};
+inline constexpr Doing hashing_files{marked("hashing %s"), marked("hashing %d files")};
+inline constexpr Doing signing_files{marked("signing %s"), marked("signing %d files")};
+
+// The label of doing's progress line for the file named name.
+std::string progress_label(const Doing& doing, const std::string& name);
+
 // The plan for the files at paths: their sizes (0 for one that cannot be
 // measured) and the label "DOING FILE" for one file, "DOING N files" for more.
-BatchPlan batch_plan(const std::vector<std::string>& paths, const std::string& doing, unsigned jobs,
-                     bool show_progress);
+BatchPlan batch_plan(const std::vector<std::string>& paths, const Doing& doing, unsigned jobs, bool show_progress);
 
 // One file's operation: reads its input, writes its output, reports progress.
 using FileEngine = std::function<Outcome(const PlannedFile& file, const ProgressFn& progress)>;
@@ -54,7 +69,7 @@ using FileEngine = std::function<Outcome(const PlannedFile& file, const Progress
 // Runs operation on every file of work as a batch with the options' jobs and
 // progress; a failure is reported as "mites: FILE: cause" among its file's
 // lines. True when every file succeeded.
-bool run_work(const std::vector<PlannedFile>& work, const std::string& doing, const Options& options,
+bool run_work(const std::vector<PlannedFile>& work, const Doing& doing, const Options& options,
               const FileEngine& operation);
 
 }  // namespace mites::cli

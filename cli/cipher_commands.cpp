@@ -29,7 +29,7 @@ namespace {
 
 int check_files_given(const Options& options) {
   if (!options.files.empty()) return exit_ok;
-  say("no file given (see mites --help)");
+  say(tr("no file given") + tr(" (see mites --help)"));
   return exit_usage;
 }
 
@@ -103,18 +103,18 @@ bool extra_output_may_be_written(const Options& options, const std::string& path
 // not, and that nothing was deciphered.
 bool signature_holds(const std::string& path, keyset& key, bool quiet) {
   const std::string signature = signature_file_name(path);
-  ProgressLine progress(!quiet, "checking the signature of " + path);
+  ProgressLine progress(!quiet, filled(tr("checking the signature of %s"), {path}));
   const Result<std::string> text = read_signature_file(signature);
   const Result<SignatureVerdict> verdict =
       text ? verify_file(path, *text, key, progress.callback()) : Result<SignatureVerdict>(text);
   if (verdict.failure() == Failure::malformed_signature) {
-    say(path + ": " + signature + " is no signature; nothing deciphered");
+    say(filled(tr("%s: %s is no signature; nothing deciphered"), {path, signature}));
   } else if (!text) {
-    say(path + ": no signature to check (" + signature + ": " + describe(text) + "); nothing deciphered");
+    say(filled(tr("%s: no signature to check (%s: %s); nothing deciphered"), {path, signature, describe(text)}));
   } else if (!verdict) {
     report_failure(path, verdict.outcome(), "");
   } else if (*verdict == SignatureVerdict::bad) {
-    say(path + ": BAD signature; nothing deciphered");
+    say(filled(tr("%s: BAD signature; nothing deciphered"), {path}));
   }
   return verdict.ok() && *verdict == SignatureVerdict::good;
 }
@@ -127,7 +127,7 @@ using BeforeKey = std::function<bool(std::vector<PlannedFile>& work, bool& faile
 // Checks every file, asks for the key only when some work can go on, and
 // runs engine on the files side by side, reporting in the order given.
 int run_all(const Options& options, const StreamPlan& streams, std::vector<PlannedFile> all, bool failed, bool confirm,
-            const Engine& engine, const std::string& doing, const BeforeKey& before_key = {}) {
+            const Engine& engine, const Doing& doing, const BeforeKey& before_key = {}) {
   std::vector<PlannedFile> work = checked_work(all, options.force, options.remove_source, failed);
   if (!work.empty() && before_key && !before_key(work, failed)) return exit_failed;
   if (work.empty()) return exit_failed;
@@ -162,12 +162,9 @@ bool fit_for_new_output(const SecretBytes& key) {
   }
   const KeyStrength strength = estimate_key_strength(text);
   if (strength.verdict == KeyVerdict::weak) {
-    std::string warning = tr("warning: this key is weak (about %d bits of guessing); the file format has no slow "
-                             "key derivation, so choose a longer one");
-    if (const std::size_t at = warning.find("%d"); at != std::string::npos) {
-      warning.replace(at, 2, std::to_string(static_cast<int>(strength.bits)));
-    }
-    say(warning);
+    say(filled(tr("warning: this key is weak (about %d bits of guessing); the file format has no slow "
+                  "key derivation, so choose a longer one"),
+               {std::to_string(static_cast<int>(strength.bits))}));
   }
   return true;
 }
@@ -214,7 +211,7 @@ int run_encipher(const Options& options) {
   }
   Engine engine = options.remove_source ? encipher_removing : encipher;
   if (options.seal) engine = sealing(engine);
-  if (!options.signing_key) return run_all(options, streams, all, refused, true, engine, "enciphering");
+  if (!options.signing_key) return run_all(options, streams, all, refused, true, engine, enciphering_files);
   // The passphrase of the signing key comes from --key-fd or the terminal:
   // --key-file and standard input give the cipher's key.
   std::optional<keyset> signer;
@@ -233,7 +230,7 @@ int run_encipher(const Options& options) {
     std::lock_guard lock(turn);
     return sign_file(output, signature_file_name(output), *signer, OutputRules{{}, job.replace});
   };
-  return run_all(options, streams, all, refused, true, signing, "enciphering", load_signer);
+  return run_all(options, streams, all, refused, true, signing, enciphering_files, load_signer);
 }
 
 int run_decipher(const Options& options) {
@@ -245,7 +242,7 @@ int run_decipher(const Options& options) {
   for (const std::string& path : options.files) {
     const bool named_output = streams.output || streams.to_standard_output;
     if (!has_suffix(path, enciphered_suffix) && !options.force && !named_output) {
-      say(path + " does not end in _c3; use --force to decipher it into " + decfile_output(path));
+      say(filled(tr("%s does not end in _c3; use --force to decipher it into %s"), {path, decfile_output(path)}));
       return exit_usage;
     }
     std::optional<PlannedFile> file = planned(path, decfile_output(path), streams, spool, true);
@@ -254,7 +251,7 @@ int run_decipher(const Options& options) {
   }
   Engine engine = options.remove_source ? decipher_removing : decipher;
   if (!options.ignore_seal) engine = checking_seal(engine);
-  if (!options.signer_key) return run_all(options, streams, all, false, false, engine, "deciphering");
+  if (!options.signer_key) return run_all(options, streams, all, false, false, engine, deciphering_files);
   // Every signature is checked before the key is asked for: a file whose
   // signature does not hold is not deciphered at all.
   const BeforeKey check_signatures = [&](std::vector<PlannedFile>& work, bool& failed) {
@@ -271,7 +268,7 @@ int run_decipher(const Options& options) {
     work = std::move(signed_work);
     return true;
   };
-  return run_all(options, streams, all, false, false, engine, "deciphering", check_signatures);
+  return run_all(options, streams, all, false, false, engine, deciphering_files, check_signatures);
 }
 
 }  // namespace mites::cli

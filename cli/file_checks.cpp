@@ -11,6 +11,7 @@
 #include "cli/terminal.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
+#include "common/translate.h"
 
 namespace mites::cli {
 
@@ -33,7 +34,9 @@ Outcome check_input(const std::string& path, bool source_removed) {
 
 namespace {
 
-std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+std::string megabytes(std::uint64_t bytes) {
+  return filled(tr("%d MB"), {std::to_string((bytes + (1u << 20) - 1) >> 20)});
+}
 
 // The folder of a path as a user would name it.
 std::string folder_of(const std::string& path) {
@@ -52,11 +55,11 @@ bool room_for_output(const PlannedFile& work) {
   if (fits.ok()) return true;
   const std::string folder = folder_of(work.output);
   if (fits.failure == Failure::no_space) {
-    say("not enough space on " + folder + ": " + megabytes(work.expected_size) + " needed, " +
-        megabytes(room->free_bytes) + " free");
+    say(filled(tr("not enough space on %s: %s needed, %s free"),
+               {folder, megabytes(work.expected_size), megabytes(room->free_bytes)}));
   } else {
-    say(work.output + ": " + megabytes(work.expected_size) + " is too large for the file system of " + folder +
-        " (at most " + megabytes(room->largest_file) + " a file)");
+    say(filled(tr("%s: %s is too large for the file system of %s (at most %s a file)"),
+               {work.output, megabytes(work.expected_size), folder, megabytes(room->largest_file)}));
   }
   return false;
 }

@@ -10,13 +10,16 @@
 #include "common/files.h"
 #include "common/result_line.h"
 #include "common/suffixes.h"
+#include "common/translate.h"
 #include "hash/file_hash.h"
 
 namespace mites::cli {
 
 namespace {
 
-// One result line: the name escaped as checksum tools print it, then the result.
+// One result line: the name escaped as checksum tools print it, then the
+// result. Scripts read these lines as they read a checksum tool's: the
+// results stay in English, whatever the language of the messages.
 void print_result(const std::string& name, const char* result) {
   print_line(escaped_name(name) + ": " + result);
 }
@@ -63,7 +66,7 @@ std::optional<std::string> sig_file_for(const std::string& given) {
   if (given.size() > hash_suffix.size() && has_suffix(given, hash_suffix)) return given;
   const std::string beside = given + std::string(hash_suffix);
   if (!has_suffix(given, hash_suffix) && path_exists(beside)) return beside;
-  say(given + " does not end in .sig");
+  say(filled(tr("%s does not end in .sig"), {given}));
   return std::nullopt;
 }
 
@@ -71,7 +74,7 @@ std::optional<std::string> sig_file_for(const std::string& given) {
 
 int run_hash(const Options& options) {
   if (options.files.empty()) {
-    say("no file given (see mites --help)");
+    say(tr("no file given") + tr(" (see mites --help)"));
     return exit_usage;
   }
   StreamPlan streams;
@@ -86,7 +89,7 @@ int run_hash(const Options& options) {
   bool failed = false;
   std::vector<PlannedFile> work = checked_work(all, options.force, false, failed);
   const Replace replace = options.force ? Replace::allowed : Replace::never;
-  bool all_done = run_work(work, "hashing", options, [&](const PlannedFile& file, const ProgressFn& progress) {
+  bool all_done = run_work(work, hashing_files, options, [&](const PlannedFile& file, const ProgressFn& progress) {
     const std::string& input = file.input;
     if (streams.output) return write_sigfile_to(input, *streams.output, progress, replace);
     if (!streams.to_standard_output) return write_sigfile(input, progress, replace);
@@ -99,7 +102,7 @@ int run_hash(const Options& options) {
 
 int run_check(const Options& options) {
   if (options.files.empty()) {
-    say("no .sig file given (see mites --help)");
+    say(tr("no .sig file given") + tr(" (see mites --help)"));
     return exit_usage;
   }
   std::vector<std::string> sigs;
@@ -111,7 +114,7 @@ int run_check(const Options& options) {
   std::vector<std::string> hashed;
   for (const std::string& sig : sigs) hashed.push_back(sig.substr(0, sig.size() - hash_suffix.size()));
   const CheckLines lines{!options.quiet && !options.status, !options.status};
-  bool all_match = run_batch(batch_plan(hashed, "hashing", options.jobs, !options.quiet && !options.status),
+  bool all_match = run_batch(batch_plan(hashed, hashing_files, options.jobs, !options.quiet && !options.status),
                              [&](std::size_t index, const ProgressFn& progress) {
                                return check_one(sigs[index], progress, lines);
                              });

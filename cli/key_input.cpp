@@ -12,6 +12,7 @@
 
 #include "cli/interrupts.h"
 #include "common/secrets.h"
+#include "common/translate.h"
 
 namespace mites::cli {
 
@@ -35,15 +36,25 @@ void drop_line_end(std::vector<std::uint8_t>& bytes) {
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
 }
 
+// A text about the secret noun names, a key or a passphrase, looked up:
+// each is a sentence of its own, as the languages word them differently.
+std::string about(const std::string& noun, const char* key_text, const char* passphrase_text) {
+  return tr(noun == passphrase_noun ? passphrase_text : key_text);
+}
+
 std::string too_long(const std::string& noun) {
-  return "the " + noun + " is longer than " + std::to_string(longest_key) + " bytes";
+  return filled(
+      about(noun, marked("the key is longer than %d bytes"), marked("the passphrase is longer than %d bytes")),
+      {std::to_string(longest_key)});
 }
 
 // Why the key cannot be used, or empty when it can.
 std::string refusal(const std::vector<std::uint8_t>& key, const std::string& noun) {
-  if (key.empty()) return "the " + noun + " is empty";
+  if (key.empty()) return about(noun, marked("the key is empty"), marked("the passphrase is empty"));
   if (key.size() > longest_key) return too_long(noun);
-  if (std::find(key.begin(), key.end(), 0) != key.end()) return "a " + noun + " cannot contain a zero byte";
+  if (std::find(key.begin(), key.end(), 0) != key.end()) {
+    return about(noun, marked("a key cannot contain a zero byte"), marked("a passphrase cannot contain a zero byte"));
+  }
   return "";
 }
 
@@ -123,13 +134,14 @@ Result<SecretBytes> prompt_without_echo(int tty, const std::string& prompt, cons
     (void)!write(tty, prompt.data(), prompt.size());
     end = read_line(tty, typed.bytes);
   }
-  return key_from_line(end, typed, noun, "no " + noun + " given");
+  return key_from_line(end, typed, noun, about(noun, marked("no key given"), marked("no passphrase given")));
 }
 
 Result<SecretBytes> key_from_standard_input(const std::string& noun) {
   KeyBytes line;
   LineEnd end = read_line(STDIN_FILENO, line.bytes);
-  return key_from_line(end, line, noun, "no " + noun + " on standard input");
+  return key_from_line(end, line, noun,
+                       about(noun, marked("no key on standard input"), marked("no passphrase on standard input")));
 }
 
 bool same_bytes(const SecretBytes& a, const SecretBytes& b) {
@@ -140,7 +152,7 @@ bool same_bytes(const SecretBytes& a, const SecretBytes& b) {
 Result<int> open_descriptor(const std::string& number) {
   const bool digits = !number.empty() && number.size() <= 9 &&
                       std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits) return refused("--key-fd takes the number of an open file descriptor, not \"" + number + "\"");
+  if (!digits) return refused(filled(tr("--key-fd takes the number of an open file descriptor, not \"%s\""), {number}));
   const int fd = std::stoi(number);
   if (fcntl(fd, F_GETFD) < 0) {
     const int error = errno;
@@ -157,18 +169,21 @@ std::string system_reason(int error) { return std::strerror(error); }
 }  // namespace
 
 Result<SecretBytes> read_key_file(const std::string& path, const std::string& noun) {
-  const std::string name = "key file " + path + ": ";
   struct stat info {};
   // Checked before opening: opening a folder or a device must not be what fails.
   if (stat(path.c_str(), &info) != 0) {
     const int error = errno;
-    return Failed(Outcome::failed(Failure::cannot_open_input, error), name + system_reason(error));
+    return Failed(Outcome::failed(Failure::cannot_open_input, error),
+                  filled(tr("key file %s: %s"), {path, system_reason(error)}));
   }
-  if (!readable_kind(info.st_mode)) return Failed(Failure::not_regular_file, name + "not a regular file");
+  if (!readable_kind(info.st_mode)) {
+    return Failed(Failure::not_regular_file, filled(tr("key file %s: not a regular file"), {path}));
+  }
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int error = errno;
-    return Failed(Outcome::failed(Failure::cannot_open_input, error), name + system_reason(error));
+    return Failed(Outcome::failed(Failure::cannot_open_input, error),
+                  filled(tr("key file %s: %s"), {path, system_reason(error)}));
   }
   KeyBytes read_bytes;
   read_bytes.bytes.resize(longest_key + line_end_room + 1);
@@ -183,7 +198,8 @@ Result<SecretBytes> read_key_file(const std::string& path, const std::string& no
   }
   close(fd);
   if (read_errno != 0) {
-    return Failed(Outcome::failed(Failure::read_error, read_errno), name + "read error: " + system_reason(read_errno));
+    return Failed(Outcome::failed(Failure::read_error, read_errno),
+                  filled(tr("key file %s: read error: %s"), {path, system_reason(read_errno)}));
   }
   read_bytes.bytes.resize(got);
   return accepted(read_bytes, noun);
@@ -194,7 +210,10 @@ Result<SecretBytes> read_key_line(const std::string& descriptor, const std::stri
   if (!fd) return Result<SecretBytes>(fd);
   KeyBytes line;
   LineEnd end = read_line(*fd, line.bytes);
-  return key_from_line(end, line, noun, "no " + noun + " on file descriptor " + descriptor);
+  return key_from_line(end, line, noun,
+                       filled(about(noun, marked("no key on file descriptor %s"),
+                                    marked("no passphrase on file descriptor %s")),
+                              {descriptor}));
 }
 
 namespace {
@@ -205,11 +224,13 @@ Result<SecretBytes> ask_on_terminal(int tty, const Question& question) {
   if (!key || question.again.empty()) return key;
   Result<SecretBytes> again = prompt_without_echo(tty, question.again, question.noun);
   if (!again) return again;
-  if (!same_bytes(*key, *again)) return refused("the two " + question.noun + "s differ");
+  if (!same_bytes(*key, *again)) {
+    return refused(about(question.noun, marked("the two keys differ"), marked("the two passphrases differ")));
+  }
   return key;
 }
 
-Question key_question(bool confirm) { return {"key", "Key: ", confirm ? "Key again: " : ""}; }
+Question key_question(bool confirm) { return {"key", tr("Key: "), confirm ? tr("Key again: ") : ""}; }
 
 }  // namespace
 
@@ -228,14 +249,14 @@ Result<SecretBytes> PassphraseSource::current(const std::string& name) {
   asked_current_ = true;
   if (sources_.file) return read_key_file(*sources_.file, passphrase_noun);
   if (sources_.descriptor) return read_key_line(*sources_.descriptor, passphrase_noun);
-  return ask_secret({passphrase_noun, "Passphrase for " + name + ": ", ""});
+  return ask_secret({passphrase_noun, filled(tr("Passphrase for %s: "), {name}), ""});
 }
 
 Result<SecretBytes> PassphraseSource::fresh(const std::string& name) {
   if (sources_.new_file) return read_key_file(*sources_.new_file, passphrase_noun);
   if (sources_.file && !asked_current_) return read_key_file(*sources_.file, passphrase_noun);
   if (sources_.descriptor) return read_key_line(*sources_.descriptor, passphrase_noun);
-  return ask_secret({passphrase_noun, "New passphrase for " + name + ": ", "New passphrase again: "});
+  return ask_secret({passphrase_noun, filled(tr("New passphrase for %s: "), {name}), tr("New passphrase again: ")});
 }
 
 }  // namespace mites::cli

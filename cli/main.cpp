@@ -13,7 +13,6 @@
 #include "cli/option_table.h"
 #include "cli/pubkey_commands.h"
 #include "cli/terminal.h"
-#include "cli/translation.h"
 #include "common/key_quality.h"
 #include "common/secrets.h"
 #include "common/settings.h"
@@ -92,7 +91,7 @@ std::string usage() {
 int main(int argc, char** argv) {
   using namespace mites::cli;
   install_interrupt_handlers();
-  install_gettext_translator();
+  mites::install_catalog_translator();
   install_terminal_news();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   ParseResult parsed = parse_options(arguments);

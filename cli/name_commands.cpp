@@ -4,6 +4,7 @@
 #include "cipher/name_cipher.h"
 #include "cli/commands.h"
 #include "cli/terminal.h"
+#include "common/translate.h"
 
 namespace mites::cli {
 
@@ -13,7 +14,7 @@ using NameOperation = Result<std::string> (*)(const std::string&, longnumber&);
 
 int rename_all(const Options& options, NameOperation operation, bool confirm) {
   if (options.files.empty()) {
-    say("no file given (see mites --help)");
+    say(tr("no file given") + tr(" (see mites --help)"));
     return exit_usage;
   }
   std::optional<SecretBytes> key = obtain_key(options, confirm);

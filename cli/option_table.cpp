@@ -14,7 +14,7 @@ constexpr OptionSpec flag(std::string_view name, std::string_view short_name, bo
 }
 
 constexpr OptionSpec text(std::string_view name, std::string_view value, std::optional<std::string> Options::*field,
-                          std::string_view help, std::string_view missing = "needs a value") {
+                          std::string_view help, std::string_view missing = marked("needs a value")) {
   return {name, {}, value, help, Sets::text, nullptr, field, missing};
 }
 

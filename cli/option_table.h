@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "common/translate.h"
 
 namespace mites::cli {
 
@@ -24,7 +25,7 @@ struct OptionSpec {
   bool Options::*flag = nullptr;
   std::optional<std::string> Options::*text = nullptr;
   // The line after "NAME " when the value is missing.
-  std::string_view missing = "needs a value";
+  std::string_view missing = marked("needs a value");
 };
 
 std::span<const OptionSpec> option_table();

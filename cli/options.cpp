@@ -32,7 +32,7 @@ void apply(const OptionSpec& option, const std::string& value, Options& options,
       if (std::optional<unsigned> jobs = parse_jobs(value)) {
         options.jobs = *jobs;
       } else {
-        error = "the number of jobs must be a whole number of at least 1, not \"" + value + "\"";
+        error = filled(tr("the number of jobs must be a whole number of at least 1, not \"%s\""), {value});
       }
       break;
     case OptionSpec::Sets::help:
@@ -104,7 +104,9 @@ std::optional<std::string> misplaced_option(const Options& options) {
       {"--out-dir", options.out_dir.has_value(), false},
   };
   for (const Given& given : key_options) {
-    if (given.present && !given.taken) return std::string(given.flag) + " is an option of the public-key commands only";
+    if (given.present && !given.taken) {
+      return filled(tr("%s is an option of the public-key commands only"), {given.flag});
+    }
   }
   const Given file_options[] = {
       {"--remove", options.remove_source, enciphering || deciphering},
@@ -122,7 +124,7 @@ std::optional<std::string> misplaced_option(const Options& options) {
       {"--bits", options.bits.has_value(), false},
   };
   for (const Given& given : file_options) {
-    if (given.present && !given.taken) return std::string(given.flag) + " is not an option of " + command;
+    if (given.present && !given.taken) return filled(tr("%s is not an option of %s"), {given.flag, command});
   }
   return std::nullopt;
 }
@@ -145,12 +147,13 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
     } else if (std::string error; table_option(arguments, i, options, error)) {
       if (!error.empty()) return {std::nullopt, error};
     } else {
-      return {std::nullopt, "unknown option " + argument};
+      return {std::nullopt, filled(tr("unknown option %s"), {argument})};
     }
   }
-  if (options.command.empty()) return {std::nullopt, "no command given"};
+  if (options.command.empty()) return {std::nullopt, tr("no command given")};
   if (options.private_key && !takes_private_key_file(options.command)) {
-    return {std::nullopt, "a key is never taken from the command line: use --key-file, the prompt or standard input"};
+    return {std::nullopt,
+            tr("a key is never taken from the command line: use --key-file, the prompt or standard input")};
   }
   if (std::optional<std::string> misplaced = misplaced_option(options)) return {std::nullopt, *misplaced};
   return {options, ""};

@@ -19,6 +19,7 @@
 #include "common/key_quality.h"
 #include "common/result_line.h"
 #include "common/suffixes.h"
+#include "common/translate.h"
 #include "pubkey/hybrid_file.h"
 #include "pubkey/key_files.h"
 #include "pubkey/key_folder.h"
@@ -46,7 +47,7 @@ bool foreign_options(const Options& options, const std::string& command, const s
   };
   for (const auto& [flag, present] : given) {
     if (present && std::find(allowed.begin(), allowed.end(), flag) == allowed.end()) {
-      say(std::string(flag) + " is not an option of " + command + " (see mites --help)");
+      say(filled(tr("%s is not an option of %s"), {flag, command}) + tr(" (see mites --help)"));
       return true;
     }
   }
@@ -58,21 +59,22 @@ int check_usage(const Options& options, const std::string& command, const std::o
                 const char* key_flag, const std::vector<std::string_view>& allowed) {
   if (foreign_options(options, command, allowed)) return exit_usage;
   if (!key_option) {
-    say(command + " needs " + key_flag + " (see mites --help)");
+    say(filled(tr("%s needs %s"), {command, key_flag}) + tr(" (see mites --help)"));
     return exit_usage;
   }
   if (options.files.empty()) {
-    say("no file given (see mites --help)");
+    say(tr("no file given") + tr(" (see mites --help)"));
     return exit_usage;
   }
   const bool streams = std::find(options.files.begin(), options.files.end(), standard_stream) != options.files.end() ||
                        options.output == standard_stream;
   if (streams) {
-    say(command + " takes files, not standard input or output (see mites --help)");
+    say(filled(tr("%s takes files, not standard input or output"), {command}) + tr(" (see mites --help)"));
     return exit_usage;
   }
   if (options.output && options.files.size() != 1) {
-    say("-o takes exactly one input, not " + std::to_string(options.files.size()) + " (see mites --help)");
+    say(filled(tr("-o takes exactly one input, not %d"), {std::to_string(options.files.size())}) +
+        tr(" (see mites --help)"));
     return exit_usage;
   }
   return exit_ok;
@@ -142,7 +144,7 @@ std::optional<keyset> open_or_say(const PrivateKeyFile& file, const std::string&
   }
   Result<keyset> key = open_private_key(file, passphrase);
   if (key.failure() == Failure::wrong_passphrase) {
-    say("wrong passphrase for " + path);
+    say(filled(tr("wrong passphrase for %s"), {path}));
     return std::nullopt;
   }
   return value_or_say(std::move(key), path + ": ");
@@ -169,8 +171,8 @@ std::optional<std::uint32_t> key_bits(const Options& options) {
                       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   const auto bits = digits ? static_cast<std::uint32_t>(std::stoul(text)) : 0;
   if (!valid_key_bits(bits)) {
-    say("--bits takes an even number from " + std::to_string(smallest_key_bits) + " to " +
-        std::to_string(largest_key_bits));
+    say(filled(tr("--bits takes an even number from %d to %d"),
+               {std::to_string(smallest_key_bits), std::to_string(largest_key_bits)}));
     return std::nullopt;
   }
   return bits;
@@ -183,20 +185,23 @@ int check_key_new_usage(const Options& options) {
     return exit_usage;
   }
   if (options.files.size() != 1 || !options.id || !options.name) {
-    say("key new takes --id ID --name NAME [--bits N] and no file (see mites --help)");
+    say(tr("key new takes --id ID --name NAME [--bits N] and no file") + tr(" (see mites --help)"));
     return exit_usage;
   }
   if (options.no_passphrase && (options.key_file || options.key_fd)) {
-    say("--no-passphrase takes no passphrase: leave out --key-file and --key-fd (see mites --help)");
+    say(tr("--no-passphrase takes no passphrase: leave out --key-file and --key-fd") +
+        tr(" (see mites --help)"));
     return exit_usage;
   }
   if (!valid_key_id(*options.id)) {
-    say("--id takes 1 to " + std::to_string(key_text_limit) +
-        " letters, digits and . _ - + @, not starting with . or - (it names the key files)");
+    say(filled(tr("--id takes 1 to %d letters, digits and . _ - + @, not starting with . or - "
+                  "(it names the key files)"),
+               {std::to_string(key_text_limit)}));
     return exit_usage;
   }
   if (!valid_key_name(*options.name)) {
-    say("--name takes 1 to " + std::to_string(key_text_limit) + " bytes of UTF-8 text without control characters");
+    say(filled(tr("--name takes 1 to %d bytes of UTF-8 text without control characters"),
+               {std::to_string(key_text_limit)}));
     return exit_usage;
   }
   return exit_ok;
@@ -219,8 +224,8 @@ int key_new(const Options& options) {
   }
   if (in_the_way) return exit_failed;
   if (*bits < default_key_bits) {
-    say("a key of " + std::to_string(*bits) + " bits is weak: use " + std::to_string(default_key_bits) +
-        " bits or more for real secrets");
+    say(filled(tr("a key of %d bits is weak: use %d bits or more for real secrets"),
+               {std::to_string(*bits), std::to_string(default_key_bits)}));
   }
   std::optional<SecretBytes> passphrase;
   if (!options.no_passphrase) {
@@ -231,7 +236,7 @@ int key_new(const Options& options) {
 
   std::optional<keyset> key = make_keyset(*options.id, *options.name, *bits);
   if (!key) {
-    say("no key set made: the operating system gave no random bytes");
+    say(tr("no key set made: the operating system gave no random bytes"));
     return exit_failed;
   }
   if (!write_private_or_say(private_path, *key, passphrase ? &*passphrase : nullptr, replace_rule(options))) {
@@ -243,10 +248,17 @@ int key_new(const Options& options) {
     report_failure(public_path, written, public_path);
     return exit_failed;
   }
-  if (!passphrase) say(private_path + " is not protected by a passphrase: whoever can read it can use your key");
-  std::printf("%s: public key set of %s (%s), %u bits\n%s: private key set%s; keep it to yourself\n",
-              public_path.c_str(), key->id.c_str(), key->name.c_str(), static_cast<unsigned>(*bits),
-              private_path.c_str(), passphrase ? " under your passphrase" : "");
+  if (!passphrase) {
+    say(filled(tr("%s is not protected by a passphrase: whoever can read it can use your key"), {private_path}));
+  }
+  const std::string made =
+      filled(tr("%s: public key set of %s (%s), %d bits"), {public_path, key->id, key->name, std::to_string(*bits)})
+          .append("\n")
+          .append(filled(tr(passphrase ? marked("%s: private key set under your passphrase; keep it to yourself")
+                                       : marked("%s: private key set; keep it to yourself")),
+                         {private_path}))
+          .append("\n");
+  std::fputs(made.c_str(), stdout);
   return exit_ok;
 }
 
@@ -261,7 +273,7 @@ std::optional<std::string> shown_path(const std::string& value) {
 int key_show(const Options& options) {
   if (foreign_options(options, "key show", {})) return exit_usage;
   if (options.files.size() != 2) {
-    say("key show takes one key file or id (see mites --help)");
+    say(tr("key show takes one key file or id") + tr(" (see mites --help)"));
     return exit_usage;
   }
   std::optional<std::string> path = shown_path(options.files[1]);
@@ -269,35 +281,41 @@ int key_show(const Options& options) {
   std::optional<KeyFileSummary> summary = value_or_say(summarize_key_file(*path), *path + ": ");
   if (!summary) return exit_failed;
   const int bits = summary->key.n.highbit() + 1;
-  std::printf("id: %s\nname: %s\nbits: %d\nholds: %s\n", summary->key.id.c_str(), summary->key.name.c_str(), bits,
-              summary->is_private ? "private key set" : "public key set");
-  if (summary->is_private) std::printf("passphrase: %s\n", summary->is_protected ? "yes" : "none");
-  std::printf("fingerprint: %s\n", key_fingerprint(summary->key).c_str());
+  // The lines the window shows for a key file.
+  std::string lines =
+      filled(tr("id: %s\nname: %s\nbits: %d\n"), {summary->key.id, summary->key.name, std::to_string(bits)});
+  lines.append(tr(summary->is_private ? marked("holds: private key set") : marked("holds: public key set")));
+  lines.append("\n");
+  if (summary->is_private) {
+    lines.append(tr(summary->is_protected ? marked("passphrase: yes") : marked("passphrase: none"))).append("\n");
+  }
+  lines.append(filled(tr("fingerprint: %s"), {key_fingerprint(summary->key)})).append("\n");
+  std::fputs(lines.c_str(), stdout);
   return exit_ok;
 }
 
 // One line of key list: "ID (NAME): BITS bits, what, fingerprint F".
 std::string listed_line(const KeyFileSummary& summary) {
   keyset key = summary.key;
-  std::string holds = "public key";
+  std::string holds = tr("public key");
   if (summary.is_private) {
-    holds = summary.is_protected ? "private key set, protected" : "private key set, not protected";
+    holds = tr(summary.is_protected ? marked("private key set, protected") : marked("private key set, not protected"));
   }
-  return key.id + " (" + key.name + "): " + std::to_string(key.n.highbit() + 1) + " bits, " + holds +
-         ", fingerprint " + key_fingerprint(key);
+  return filled(tr("%s (%s): %d bits, %s, fingerprint %s"),
+                {key.id, key.name, std::to_string(key.n.highbit() + 1), holds, key_fingerprint(key)});
 }
 
 int key_list(const Options& options) {
   if (foreign_options(options, "key list", {})) return exit_usage;
   if (options.files.size() != 1) {
-    say("key list takes no file: it lists the key folder (see mites --help)");
+    say(tr("key list takes no file: it lists the key folder") + tr(" (see mites --help)"));
     return exit_usage;
   }
   std::optional<std::string> folder = folder_or_say();
   if (!folder) return exit_failed;
   std::optional<std::vector<FolderKey>> keys = value_or_say(keys_in_folder(*folder));
   if (!keys) return exit_failed;
-  if (keys->empty()) say("no key sets in " + *folder);
+  if (keys->empty()) say(filled(tr("no key sets in %s"), {*folder}));
   bool failed = false;
   for (const FolderKey& entry : *keys) {
     const std::string path =
@@ -322,7 +340,7 @@ bool holds_the_same_key(const std::string& path, const keyset& key) {
 int key_import(const Options& options) {
   if (foreign_options(options, "key import", {})) return exit_usage;
   if (options.files.size() != 2) {
-    say("key import takes one public key file (see mites --help)");
+    say(tr("key import takes one public key file") + tr(" (see mites --help)"));
     return exit_usage;
   }
   const std::string& source = options.files[1];
@@ -335,22 +353,20 @@ int key_import(const Options& options) {
   for (const std::string& path : {target, own}) {
     if (!path_exists(path)) continue;
     if (!holds_the_same_key(path, *key)) {
-      say(path + " holds another key with the id " + key->id + "; nothing imported");
+      say(filled(tr("%s holds another key with the id %s; nothing imported"), {path, key->id}));
       return exit_failed;
     }
   }
   const std::string fingerprint = key_fingerprint(*key);
   if (path_exists(target)) {
-    std::printf("%s: the same key is there already (%s, fingerprint %s)\n", target.c_str(), key->name.c_str(),
-                fingerprint.c_str());
+    print_line(filled(tr("%s: the same key is there already (%s, fingerprint %s)"), {target, key->name, fingerprint}));
     return exit_ok;
   }
   if (Outcome written = write_public_key_file(target, *key, Replace::never); !written.ok()) {
     report_failure(target, written, target);
     return exit_failed;
   }
-  std::printf("%s: public key of %s (%s), fingerprint %s\n", target.c_str(), key->id.c_str(), key->name.c_str(),
-              fingerprint.c_str());
+  print_line(filled(tr("%s: public key of %s (%s), fingerprint %s"), {target, key->id, key->name, fingerprint}));
   return exit_ok;
 }
 
@@ -368,7 +384,7 @@ int change_protection(const Options& options, const std::string& command, Protec
                                                     : std::vector<std::string_view>{"--key-file", "--key-fd"};
   if (foreign_options(options, command, allowed)) return exit_usage;
   if (options.files.size() != 2) {
-    say(command + " takes one private key file or id (see mites --help)");
+    say(filled(tr("%s takes one private key file or id"), {command}) + tr(" (see mites --help)"));
     return exit_usage;
   }
   std::optional<std::string> path = key_path(options.files[1], private_key_extension);
@@ -376,11 +392,11 @@ int change_protection(const Options& options, const std::string& command, Protec
   std::optional<PrivateKeyFile> file = private_file_or_say(*path);
   if (!file) return exit_failed;
   if (change == Protection::protect && file->is_protected()) {
-    say(*path + " has a passphrase already; key passwd changes it");
+    say(filled(tr("%s has a passphrase already; key passwd changes it"), {*path}));
     return exit_failed;
   }
   if (change != Protection::protect && !file->is_protected()) {
-    say(*path + " has no passphrase; key protect gives it one");
+    say(filled(tr("%s has no passphrase; key protect gives it one"), {*path}));
     return exit_failed;
   }
   PassphraseSource source = passphrases(options);
@@ -392,10 +408,11 @@ int change_protection(const Options& options, const std::string& command, Protec
     if (!passphrase) return exit_failed;
   }
   if (!write_private_or_say(*path, *key, passphrase ? &*passphrase : nullptr, Replace::allowed)) return exit_failed;
-  const char* done = change == Protection::passwd    ? "passphrase changed"
-                     : change == Protection::protect ? "private key set now under your passphrase"
-                                                     : "private key set without a passphrase now; keep it to yourself";
-  std::printf("%s: %s\n", path->c_str(), done);
+  const char* done = change == Protection::passwd    ? marked("passphrase changed")
+                     : change == Protection::protect ? marked("private key set now under your passphrase")
+                                                     : marked("private key set without a passphrase now; keep it to "
+                                                              "yourself");
+  std::printf("%s: %s\n", path->c_str(), tr(done).c_str());
   return exit_ok;
 }
 
@@ -406,7 +423,7 @@ int change_protection(const Options& options, const std::string& command, Protec
 // in the order given, as every file command does.
 template <typename LoadKey, typename Engine>
 int run_files(const Options& options, const std::vector<PlannedFile>& all, const std::string& key_path, LoadKey load,
-              Engine engine, const std::string& doing) {
+              Engine engine, const Doing& doing) {
   bool failed = false;
   std::vector<PlannedFile> work = checked_work(all, options.force, options.remove_source, failed);
   if (work.empty()) return exit_failed;
@@ -458,12 +475,12 @@ namespace {
 int key_generate(const Options& options) {
   if (foreign_options(options, "key generate", {})) return exit_usage;
   if (options.files.size() > 1) {
-    say("key generate takes no file (see mites --help)");
+    say(tr("key generate takes no file") + tr(" (see mites --help)"));
     return exit_usage;
   }
   const SecretBytes key = generate_key();
   if (key.empty()) {
-    say("no key could be generated: the operating system gave no random bytes");
+    say(tr("no key could be generated: the operating system gave no random bytes"));
     return exit_failed;
   }
   std::fwrite(key.data(), 1, key.size(), stdout);
@@ -483,7 +500,7 @@ int run_key(const Options& options) {
   if (subcommand == "passwd") return change_protection(options, "key passwd", Protection::passwd);
   if (subcommand == "protect") return change_protection(options, "key protect", Protection::protect);
   if (subcommand == "unprotect") return change_protection(options, "key unprotect", Protection::unprotect);
-  say("key takes new, generate, show, list, import, passwd, protect or unprotect (see mites --help)");
+  say(tr("key takes new, generate, show, list, import, passwd, protect or unprotect") + tr(" (see mites --help)"));
   return exit_usage;
 }
 
@@ -494,7 +511,7 @@ int run_rsa_encipher(const Options& options) {
     return status;
   }
   if ((options.key_file || options.key_fd) && !options.signing_key) {
-    say("--key-file and --key-fd give the passphrase of --sign (see mites --help)");
+    say(tr("--key-file and --key-fd give the passphrase of --sign") + tr(" (see mites --help)"));
     return exit_usage;
   }
   std::vector<PlannedFile> all;
@@ -527,7 +544,7 @@ int run_rsa_encipher(const Options& options) {
                      return sign_file(file.output, signature_file_name(file.output), signing,
                                       OutputRules{{}, job.replace});
                    },
-                   "enciphering");
+                   enciphering_files);
   return refused ? exit_failed : status;
 }
 
@@ -541,11 +558,11 @@ int run_rsa_decipher(const Options& options) {
   for (const std::string& path : options.files) {
     const std::string output = output_for(options, hybrid_plain_name(path));
     if (output.empty() || output.back() == '/') {
-      say(path + ": no file name is left for the deciphered file");
+      say(filled(tr("%s: no file name is left for the deciphered file"), {path}));
       return exit_usage;
     }
     if (!has_suffix(path, hybrid_suffix) && !options.force && !options.output) {
-      say(path + " does not end in _rsa; use --force to decipher it into " + output);
+      say(filled(tr("%s does not end in _rsa; use --force to decipher it into %s"), {path, output}));
       return exit_usage;
     }
     all.push_back({path, output});
@@ -555,7 +572,7 @@ int run_rsa_decipher(const Options& options) {
                    [](const PlannedFile& file, keyset& key, const OutputRules& job) {
                      return rsa_decipher_file(file.input, file.output, key, file_cipher_settings, job);
                    },
-                   "deciphering");
+                   deciphering_files);
 }
 
 int run_sign(const Options& options) {
@@ -571,7 +588,7 @@ int run_sign(const Options& options) {
                    [](const PlannedFile& file, keyset& key, const OutputRules& job) {
                      return sign_file(file.input, file.output, key, job);
                    },
-                   "signing");
+                   signing_files);
 }
 
 int run_verify(const Options& options) {
@@ -581,7 +598,7 @@ int run_verify(const Options& options) {
   }
   for (const std::string& sig : options.files) {
     if (sig.size() <= signature_suffix.size() || !has_suffix(sig, signature_suffix)) {
-      say(sig + " does not end in .rsg");
+      say(filled(tr("%s does not end in .rsg"), {sig}));
       return exit_usage;
     }
   }
@@ -590,11 +607,12 @@ int run_verify(const Options& options) {
   bool failed = false;
   for (const std::string& sig : options.files) {
     const std::string path = sig.substr(0, sig.size() - signature_suffix.size());
-    ProgressLine progress(!options.quiet, "hashing " + path);
+    ProgressLine progress(!options.quiet, progress_label(hashing_files, path));
     forget_news();
     const Result<std::string> text = read_signature_file(sig);
     const Result<SignatureVerdict> verdict =
         text ? verify_file(path, *text, *key, progress.callback()) : Result<SignatureVerdict>(text);
+    // The result lines, like check's, are read by scripts: their words stay in English.
     if (verdict.ok() && *verdict == SignatureVerdict::good) {
       std::printf("%s: signature OK (%s, %s)\n", escaped_name(path).c_str(), key->id.c_str(), key->name.c_str());
       count_file_done();

@@ -12,6 +12,7 @@
 #include "cli/key_input.h"
 #include "cli/terminal.h"
 #include "common/files.h"
+#include "common/translate.h"
 
 namespace mites::cli {
 
@@ -64,9 +65,9 @@ StreamPlan::~StreamPlan() {
 
 namespace {
 
-// Says why and gives the usage status.
+// Says why (already looked up) and gives the usage status.
 int refuse(const std::string& why) {
-  say(why + " (see mites --help)");
+  say(why + tr(" (see mites --help)"));
   return exit_usage;
 }
 
@@ -75,23 +76,26 @@ int refuse(const std::string& why) {
 int plan_streams(const Options& options, StreamUse use, StreamPlan& plan) {
   const std::size_t inputs = options.files.size();
   for (const std::string& file : options.files) plan.from_standard_input |= file == standard_stream;
-  if (plan.from_standard_input && inputs > 1) return refuse("standard input (-) can only be the one input");
-  if (options.output && inputs != 1) return refuse("-o takes exactly one input, not " + std::to_string(inputs));
+  if (plan.from_standard_input && inputs > 1) return refuse(tr("standard input (-) can only be the one input"));
+  if (options.output && inputs != 1) {
+    return refuse(filled(tr("-o takes exactly one input, not %d"), {std::to_string(inputs)}));
+  }
   if (options.output && *options.output != standard_stream) plan.output = options.output;
   plan.to_standard_output = options.output ? *options.output == standard_stream : plan.from_standard_input;
   if (plan.to_standard_output && (options.remove_source || options.seal || options.signing_key)) {
-    return refuse("--remove, --seal and --sign need an output file, not standard output");
+    return refuse(tr("--remove, --seal and --sign need an output file, not standard output"));
   }
-  if (plan.from_standard_input && options.remove_source) return refuse("--remove cannot remove standard input");
+  if (plan.from_standard_input && options.remove_source) return refuse(tr("--remove cannot remove standard input"));
   if (use.binary_output && plan.to_standard_output && isatty(STDOUT_FILENO)) {
-    say("refusing to write binary data to a terminal; use -o FILE");
+    say(tr("refusing to write binary data to a terminal; use -o FILE"));
     return exit_usage;
   }
   const bool key_given = options.key_file || (options.key_fd && !options.signing_key);
   if (plan.from_standard_input && use.asks_key && !key_given) {
     plan.terminal = open_controlling_terminal();
     if (plan.terminal < 0) {
-      return refuse("standard input carries the data: give the key with --key-file or --key-fd, or run on a terminal");
+      return refuse(
+          tr("standard input carries the data: give the key with --key-file or --key-fd, or run on a terminal"));
     }
   }
   return exit_ok;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/news.h"
+#include "common/translate.h"
 
 namespace mites::cli {
 
@@ -80,7 +81,9 @@ void forget_news() {
   news_slot().clear();
 }
 
-void say_output_exists(const std::string& output) { say(output + " exists already; use --force to replace it"); }
+void say_output_exists(const std::string& output) {
+  say(filled(tr("%s exists already; use --force to replace it"), {output}));
+}
 
 void report_failure(const std::string& name, const Outcome& outcome, const std::string& output) {
   if (outcome.failure == Failure::output_exists) {

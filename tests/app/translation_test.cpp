@@ -1,5 +1,9 @@
 // Every literal of the window passes through the translation hook when it is used.
+#include <sys/wait.h>
+
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -14,6 +18,7 @@
 #include <wx/textctrl.h>
 #include <wx/translation.h>
 
+#include "app/command_line.h"
 #include "app/ids.h"
 #include "app/toolkit_bridge.h"
 #include "common/settings.h"
@@ -185,6 +190,66 @@ TEST_F(TranslationTest, RefusalTextsAreLookedUp) {
   wxTEST_DIALOG(run_command(ID_MENU_DECIPHER), ChooseFile(path),
                 ExpectMessage(failed(mark + "error deciphering", path, mark + "its name does not end in _c3"),
                               mark + "Message:", wxICON_ERROR));
+}
+
+// What the program says before its window opens (its help, a wrong option)
+// is looked up as well, in the words it is put together from.
+TEST(WindowCommandLineTranslation, HelpAndUsageErrorsAreLookedUp) {
+  Translator previous = set_translator([](std::string_view text) { return mark + std::string(text); });
+  const std::string help = window_usage();
+  const StartupRequest unknown = parse_command_line({"--bogus"});
+  const StartupRequest two_commands = parse_command_line({"--hash", "--check", "f"});
+  const StartupRequest no_files = parse_command_line({"--sign"});
+  const StartupRequest scripts_and_files = parse_command_line({"--install-file-manager-scripts", "f"});
+  set_translator(std::move(previous));
+  EXPECT_EQ(help.rfind(mark + "Usage: jumping-mites [FILE...]\n", 0), 0u) << help;
+  EXPECT_EQ(unknown.error, mark + "unknown option --bogus");
+  EXPECT_EQ(two_commands.error, mark + "only one command option is allowed");
+  EXPECT_EQ(no_files.error, mark + "a command option needs at least one file");
+  EXPECT_EQ(scripts_and_files.error, mark + "--install-file-manager-scripts takes no file and no other option");
+}
+
+// The program itself in German and French, as a second process without a
+// display: its catalogs are found beside it in the build folder.
+TEST(WindowCommandLineTranslation, TheProgramAnswersInTheLanguageAsked) {
+  struct Case {
+    const char* language;
+    const char* arguments;
+    int status;
+    std::string output_start;
+  };
+  const Case cases[] = {
+      {"de", "--help", 0, "Aufruf: jumping-mites [DATEI...]\n        jumping-mites --encipher"},
+      {"fr", "--help", 0, "Usage : jumping-mites [FICHIER...]\n"},
+      {"de", "--bogus", 2, "jumping-mites: unbekannte Option --bogus (siehe jumping-mites --help)\n"},
+      {"fr", "--sign", 2,
+       "jumping-mites: une option de commande demande au moins un fichier (voir jumping-mites --help)\n"},
+      {"de", "", 1,
+       "jumping-mites: es gibt keine Anzeige, auf der ein Fenster geöffnet werden kann (DISPLAY ist nicht gesetzt).\n"
+       "Das Fenster braucht eine grafische Arbeitsumgebung."},
+      {"fr", "", 1,
+       "jumping-mites: aucun affichage où ouvrir une fenêtre (DISPLAY n’est pas défini).\n"
+       "La fenêtre a besoin d’un bureau graphique."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.language) + " " + test.arguments);
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LANGUAGE=")
+                                    .append(test.language)
+                                    .append(" '")
+                                    .append(MITES_WINDOW_PATH)
+                                    .append("' ")
+                                    .append(test.arguments)
+                                    .append(" 2>&1");
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), got);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), test.status);
+    EXPECT_EQ(output.substr(0, test.output_start.size()), test.output_start) << output;
+  }
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
-std::vector<std::string> command_line(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = {MITES_CLI_PATH};
+std::vector<std::string> command_line(const std::vector<std::string>& arguments,
+                                      const std::string& program = MITES_CLI_PATH) {
+  std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
   return all;
 }
@@ -143,7 +144,7 @@ MitesProcess::MitesProcess(const std::string& folder, const std::vector<std::str
   const std::string descriptor_3_text = options.descriptor_3_text.value_or("");
   write_file(io_ + "/fd3", Bytes(descriptor_3_text.begin(), descriptor_3_text.end()));
   const bool with_descriptor_3 = options.descriptor_3_text.has_value();
-  std::vector<std::string> argv_texts = command_line(arguments);
+  std::vector<std::string> argv_texts = command_line(arguments, options.program.value_or(MITES_CLI_PATH));
   std::vector<std::pair<std::string, std::string>> settings;
   if (options.faults) settings = fault_settings(*options.faults, io_ + "/held");
   settings.emplace_back("XDG_DATA_HOME", options.data_home.value_or(io_ + "/data"));

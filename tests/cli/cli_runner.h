@@ -47,6 +47,8 @@ struct RunOptions {
   // The child's language settings. The default is the C locale, whatever
   // the tests run under, so that every line is the English original.
   std::vector<std::pair<std::string, std::string>> language = {{"LC_ALL", "C"}, {"LANGUAGE", ""}};
+  // A copy of mites to run in place of the one built (with catalogs of its own beside it).
+  std::optional<std::string> program = {};
 };
 
 // A run of mites in the background, so that a test can act while it works.

@@ -1,14 +1,18 @@
 // The message catalogs against the texts the programs can show: the template
-// is what the sources hold today, every text has its German and French
-// translation, and the file-format literals have none.
+// is what the sources hold today, every text has its translation in every
+// catalog of po/, with the marks the programs fill in, and the file-format
+// literals have none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -79,9 +83,22 @@ TEST(Catalogs, TheTemplateIsWhatTheSourcesHold) {
   EXPECT_EQ(regenerated, kept) << "run scripts/update-po.sh";
 }
 
+// The languages of po/: every LANG.po there.
+std::vector<std::string> languages() {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(po_folder)) {
+    if (entry.path().extension() == ".po") found.push_back(entry.path().stem().string());
+  }
+  return found;
+}
+
 TEST(Catalogs, EveryTextIsTranslatedButTheFileFormatLiterals) {
   const auto originals = read_catalog(po_folder + "jumping-mites.pot");
+  const std::vector<std::string> catalogs = languages();
   for (const std::string language : {"de", "fr"}) {
+    EXPECT_NE(std::find(catalogs.begin(), catalogs.end(), language), catalogs.end()) << language;
+  }
+  for (const std::string& language : catalogs) {
     SCOPED_TRACE(language);
     const auto catalog = read_catalog(po_folder + language + ".po");
     for (const auto& [original, unused] : originals) {
@@ -96,6 +113,39 @@ TEST(Catalogs, EveryTextIsTranslatedButTheFileFormatLiterals) {
       }
     }
   }
+}
+
+// The marks a program fills in after the lookup, "@OPTIONS@" and the like:
+// a translation that lost one would show the mark's place empty or the mark
+// itself. (msgfmt -c already holds the translations to the "%s" and "%d".)
+std::multiset<std::string> fill_marks(const std::string& text) {
+  std::multiset<std::string> marks;
+  for (std::size_t start = text.find('@'); start != std::string::npos; start = text.find('@', start + 1)) {
+    const std::size_t end = text.find('@', start + 1);
+    if (end == std::string::npos) break;
+    const std::string name = text.substr(start + 1, end - start - 1);
+    if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos) {
+      marks.insert(name);
+      start = end;
+    }
+  }
+  return marks;
+}
+
+TEST(Catalogs, EveryTranslationKeepsTheMarksFilledIn) {
+  const auto originals = read_catalog(po_folder + "jumping-mites.pot");
+  bool any_mark = false;
+  for (const std::string& language : languages()) {
+    SCOPED_TRACE(language);
+    const auto catalog = read_catalog(po_folder + language + ".po");
+    for (const auto& [original, unused] : originals) {
+      const auto found = catalog.find(original);
+      if (found == catalog.end() || found->second.translation.empty()) continue;
+      any_mark = any_mark || !fill_marks(original).empty();
+      EXPECT_EQ(fill_marks(found->second.translation), fill_marks(original)) << original;
+    }
+  }
+  EXPECT_TRUE(any_mark) << "the help text's marks were not found";
 }
 
 }  // namespace

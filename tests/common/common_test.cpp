@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <string>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "common/news.h"
 #include "common/random.h"
@@ -36,6 +39,37 @@ TEST(News, CaptionsAndTranslationPassThroughTheHooks) {
   EXPECT_EQ(news.entries(), (std::vector<RecordingSink::Entry>{
                                 {"plain text", "News:"}, {"<translated>", "<News:>"}, {"<done>", "<Message:>"}}));
   EXPECT_EQ(tr("identity again"), "identity again");
+}
+
+// A translated template takes its values where the translation puts its
+// marks; a value is never read as a mark itself.
+TEST(Translation, FilledPutsEachValueAtItsMark) {
+  struct Case {
+    std::string text;
+    std::vector<std::string_view> values;
+    std::string filled;
+  };
+  const Case cases[] = {
+      {"%s cannot be read: %s", {"a.sig", "read error"}, "a.sig cannot be read: read error"},
+      {"%d enciphered, %d skipped, %d failed", {"3", "0", "1"}, "3 enciphered, 0 skipped, 1 failed"},
+      // a translation that turns the order round
+      {"%2$s: %1$s", {"first", "second"}, "second: first"},
+      {"%1$s and %1$s", {"a"}, "a and a"},
+      // names that look like marks go in as they are
+      {"%s exists already", {"100%s_%d.txt"}, "100%s_%d.txt exists already"},
+      {"%s: %s", {"%2$s", "x"}, "%2$s: x"},
+      {"100%% of %s", {"it"}, "100% of it"},
+      // a mark without its value, or no mark at all, stays as written
+      {"%s and %s", {"one"}, "one and %s"},
+      {"%3$s", {"one"}, "%3$s"},
+      {"50% off %x", {"v"}, "50% off %x"},
+      {"ends in %", {}, "ends in %"},
+      {"", {"unused"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(filled(c.text, std::span<const std::string_view>(c.values)), c.filled);
+  }
 }
 
 }  // namespace
