@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/key_file_view.h"
 #include "app/key_set_commands.h"
+#include "app/long_work.h"
 #include "app/toolkit_bridge.h"
 #include "common/wipe.h"
 #include "gui_test_support.h"
@@ -309,6 +310,25 @@ TEST_F(KeySetCommandsTest, DroppedSignaturesAndHybridFilesUseTheKeyFolder) {
                                       listed(sealed, "deciphered", files_.file("sealed/golden.txt"))}));
   EXPECT_EQ(results.title(), "1 files done, 1 failed");
   EXPECT_EQ(test::read_file(files_.file("sealed/golden.txt")), plain);
+}
+
+// Several files signed under one progress dialog: its Cancel stops the work,
+// the files not done are listed as cancelled, and no signature is left.
+TEST_F(KeySetCommandsTest, CancelStopsSigningSeveralFilesAndListsThemAsCancelled) {
+  add_golden_key();
+  const Bytes big(long_work_threshold + 1, 0x5a);
+  const std::string one = files_.file("one.bin");
+  const std::string two = files_.file("two.bin");
+  test::write_file(one, big);
+  test::write_file(two, big);
+  ProgressDialogWatcher progress(true);
+  const ExpectResults results;
+  wxTEST_DIALOG(run(FileCommand::sign, {one, two}), results);
+  EXPECT_TRUE(progress.cancel_pressed());
+  EXPECT_EQ(progress.title(), "signing");
+  EXPECT_NE(progress.message().find("(1/2)"), std::string::npos) << progress.message();
+  EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{listed(one, "cancelled"), listed(two, "cancelled")}));
+  EXPECT_EQ(files_.entries(), (std::vector<std::string>{"one.bin", "two.bin"}));
 }
 
 TEST(SignatureNames, AFileIsVerifiedByItselfOrItsSignatureName) {
