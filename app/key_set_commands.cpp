@@ -83,8 +83,8 @@ using LeftOut = std::vector<ResultRow>*;
 void refuse(const OwnKeyCommand& command, LeftOut left_out, const std::string& path, const std::string& named,
             const std::string& cause) {
   if (left_out == nullptr) return show_failure(command, named, cause);
-  left_out->push_back(
-      ResultRow{path, ResultRow::Kind::failed, tr(command.failure_text), "", named == path ? cause : named + ": " + cause});
+  const std::string said = named == path ? cause : named + ": " + cause;
+  left_out->push_back(ResultRow{path, ResultRow::Kind::failed, tr(command.failure_text), "", said});
 }
 
 // How the output's name may be treated: replaced only after a Yes; none when
