@@ -6,6 +6,8 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "app/key_set_commands.h"
 #include "app/long_work.h"
 #include "app/toolkit_bridge.h"
+#include "common/translate.h"
 #include "common/wipe.h"
 #include "gui_test_support.h"
 #include "longnum/numtheory.h"
@@ -329,6 +332,35 @@ TEST_F(KeySetCommandsTest, CancelStopsSigningSeveralFilesAndListsThemAsCancelled
   EXPECT_NE(progress.message().find("(1/2)"), std::string::npos) << progress.message();
   EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{listed(one, "cancelled"), listed(two, "cancelled")}));
   EXPECT_EQ(files_.entries(), (std::vector<std::string>{"one.bin", "two.bin"}));
+}
+
+// The words of the verified rows are looked up, as every text of the window is.
+TEST_F(KeySetCommandsTest, TheRowsOfVerifiedFilesAreLookedUp) {
+  add_golden_key();
+  const std::string golden = MITES_GOLDEN_DIR;
+  fs::copy_file(golden + "/golden.txt", files_.file("golden.txt"));
+  fs::copy_file(golden + "/golden.txt.rsg", files_.file("golden.txt.rsg"));
+  const std::string bad = make_file("bad.txt");
+  fs::copy_file(golden + "/golden.txt.rsg", bad + ".rsg");
+  const std::string none = make_file("none.txt");
+  test::write_file(none + ".rsg", test::text_bytes("no signature"));
+  // Only the words of the list are marked: a file-format literal such as the
+  // signature's "rsg: " goes through the same lookup and must stay itself.
+  const std::string mark = "[tr]";
+  const std::set<std::string_view> words = {"signature OK", "signed by %s (%s)", "BAD signature", "not verified",
+                                            "%s holds no signature", "%zu files done, %zu failed"};
+  Translator previous = set_translator([&](std::string_view text) {
+    return words.contains(text) ? mark + std::string(text) : std::string(text);
+  });
+  const ExpectResults results;
+  wxTEST_DIALOG(run(FileCommand::verify, {files_.file("golden.txt"), bad, none}), results);
+  set_translator(std::move(previous));
+  EXPECT_EQ(results.shown_rows(),
+            (std::vector<std::string>{
+                listed(files_.file("golden.txt"), mark + "signature OK", "", mark + "signed by golden (Golden Owner)"),
+                listed(bad, mark + "BAD signature"),
+                listed(none, mark + "not verified", "", mark + none + ".rsg holds no signature")}));
+  EXPECT_EQ(results.title(), mark + "1 files done, 2 failed");
 }
 
 TEST(SignatureNames, AFileIsVerifiedByItselfOrItsSignatureName) {
