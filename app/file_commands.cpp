@@ -1,12 +1,10 @@
 // The frame's file commands: gather the files, the answers and the key, call
-// the core, show the outcome. A menu command works on one chosen file; files
+// the core, show the outcome. A menu command works on the files chosen; files
 // from the command line or dropped on the frame run the command that fits
 // each, one after another, with one key.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <functional>
-#include <mutex>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -122,12 +120,18 @@ void remember_chosen_folder(const wxString& path) {
   config->Flush();
 }
 
-// The open-file chooser for command; the empty string when it is cancelled.
-std::string choose_file(Command command) {
-  const wxString chosen = wxFileSelector(translated("Choose a file to open"), last_chosen_folder(), wxEmptyString,
-                                         wxEmptyString, chooser_filters(command), 0, nullptr);
-  if (!chosen.empty()) remember_chosen_folder(chosen);
-  return to_utf8(chosen);
+// The open-file chooser for command, where one file or several may be
+// chosen; none when it is cancelled.
+std::vector<std::string> choose_files(Command command) {
+  wxFileDialog chooser(nullptr, translated("Choose a file to open"), last_chosen_folder(), wxEmptyString,
+                       chooser_filters(command), wxFD_OPEN | wxFD_MULTIPLE);
+  if (chooser.ShowModal() != wxID_OK) return {};
+  wxArrayString chosen;
+  chooser.GetPaths(chosen);
+  std::vector<std::string> paths;
+  for (const wxString& path : chosen) paths.push_back(to_utf8(path));
+  if (!paths.empty()) remember_chosen_folder(chosen.front());
+  return paths;
 }
 
 // The outcome word, and on its own line the file that was written.
@@ -347,14 +351,6 @@ void run_tasks(wxWindow* frame, const std::vector<WindowTask>& tasks) {
   for (const WindowTask& task : tasks) run_task(frame, task);
 }
 
-// A cancelled chooser, or a No to the replace question, ends the command quietly.
-void run_menu_command(wxWindow* frame, Command command) {
-  const std::string chosen = choose_file(command);
-  if (chosen.empty()) return;
-  const std::string path = command == Command::check ? file_checked_for(chosen) : chosen;
-  if (const std::optional<WindowTask> task = prepare(command, path)) run_tasks(frame, {*task});
-}
-
 // Enciphering or hashing, for a file whose name does not say; none when the
 // user leaves it out.
 std::optional<Command> ask_encipher_or_hash(const std::string& path) {
@@ -422,31 +418,6 @@ FolderChoice taken_by(Command command) {
   }
 }
 
-// News the core gives while a file of a batch is worked on goes to that
-// file's row instead of a box of its own.
-class NewsCapture {
- public:
-  NewsCapture()
-      : previous_(set_news_sink([this](std::string_view text, std::string_view) {
-          const std::lock_guard lock(mutex_);
-          if (!notes_.empty()) notes_ += "; ";
-          notes_ += text;
-        })) {}
-  ~NewsCapture() { set_news_sink(std::move(previous_)); }
-  NewsCapture(const NewsCapture&) = delete;
-  NewsCapture& operator=(const NewsCapture&) = delete;
-
-  std::string notes() const {
-    const std::lock_guard lock(mutex_);
-    return notes_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string notes_;
-  NewsSink previous_;
-};
-
 ResultRow row_of(const WindowTask& task, const Outcome& outcome, const char* success_text, const char* failure_text,
                  const std::string& output) {
   if (outcome.failure == Failure::cancelled) return ResultRow{task.path, ResultRow::Kind::cancelled, tr("cancelled")};
@@ -501,16 +472,11 @@ ResultRow run_noting_news(LongWork& work, const WindowTask& task) {
   return row;
 }
 
-std::size_t count_kind(const std::vector<ResultRow>& rows, ResultRow::Kind kind) {
-  return static_cast<std::size_t>(
-      std::count_if(rows.begin(), rows.end(), [kind](const ResultRow& row) { return row.kind == kind; }));
-}
-
 // The tasks one after another under one progress dialog; after a Cancel the
 // rest are not started and are listed as cancelled. Then one results list,
 // the files worked on first, then the ones left out before.
 void run_batch(wxWindow* frame, const std::vector<WindowTask>& tasks, const std::vector<LeftOutFile>& left_out) {
-  const auto started = std::chrono::steady_clock::now();
+  const BatchTiming timing;
   std::vector<ResultRow> rows;
   {
     LongWork work(frame, wxEmptyString, wxEmptyString);
@@ -525,9 +491,7 @@ void run_batch(wxWindow* frame, const std::vector<WindowTask>& tasks, const std:
     }
   }
   for (const LeftOutFile& file : left_out) rows.push_back(file.row);
-  notify_batch_end(frame, std::chrono::steady_clock::now() - started, count_kind(rows, ResultRow::Kind::done),
-                   count_kind(rows, ResultRow::Kind::failed));
-  show_results(frame, std::move(rows));
+  show_batch_results(frame, timing, std::move(rows));
 }
 
 // One file keeps its own boxes; more files, or any folder, make a batch: the
@@ -541,6 +505,21 @@ void run_gathered(wxWindow* frame, const Gathered& gathered) {
   if (gathered.tasks.empty() && gathered.left_out.empty()) return;
   if (!gathered.tasks.empty() && !ask_key(frame, gathered.tasks)) return;
   run_batch(frame, gathered.tasks, gathered.left_out);
+}
+
+// A cancelled chooser, or a No to the replace question, ends the command
+// quietly. One chosen file keeps its own boxes; several make a batch, as
+// several dropped files do.
+void run_menu_command(wxWindow* frame, Command command) {
+  const std::vector<std::string> chosen = choose_files(command);
+  if (chosen.size() == 1) {
+    const std::string path = command == Command::check ? file_checked_for(chosen.front()) : chosen.front();
+    if (const std::optional<WindowTask> task = prepare(command, path)) run_tasks(frame, {*task});
+    return;
+  }
+  Gathered gathered;
+  for (const std::string& path : chosen) gathered.add(command, path);
+  run_gathered(frame, gathered);
 }
 
 // The files a key set of the key folder works on, set apart from the rest.

@@ -1,5 +1,7 @@
 #include "app/frame.h"
 
+#include <algorithm>
+
 #include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -137,6 +139,11 @@ void stone_bridgeFrame::build_hint() {
   column->Add(hint_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 20);
   column->AddStretchSpacer();
   SetSizer(column);
+  // Room for the line whatever the display's scale.
+  const wxSize needed = column->GetMinSize();
+  SetMinClientSize(needed);
+  const wxSize client = GetClientSize();
+  SetClientSize(wxSize(std::max(client.x, needed.x), std::max(client.y, needed.y)));
 }
 
 void stone_bridgeFrame::OnMenuQuit(wxCommandEvent&) { Close(); }

@@ -1,5 +1,6 @@
 // stone_bridgeFrame: the main window, a thin shell of menus and a status bar.
-// Each command runs to completion in its handler and reports in message boxes.
+// Each command runs to completion in its handler and reports in message boxes,
+// or for several files in one results list.
 #pragma once
 
 #include <string>
@@ -25,6 +26,8 @@ class stone_bridgeFrame : public wxFrame {
   wxStaticText* hint() const { return hint_; }
 
   void OnMenuQuit(wxCommandEvent& event);
+  // The file commands ask for files (one or several) in a chooser that opens
+  // in the folder last chosen; several run as open_files runs several files.
   void OnMenuHash(wxCommandEvent& event);
   // Asks for a ".sig" file (or a file with one beside it) and checks the file against it.
   void OnMenuCheck(wxCommandEvent& event);
@@ -38,7 +41,8 @@ class stone_bridgeFrame : public wxFrame {
   // Every replace question and answer comes first, then the key dialog once
   // for all the files that need a key; leaving it without Ok ends the run
   // before any file is touched. Then the files are worked on in the given
-  // order, each with its own outcome box.
+  // order: one file ends in its own outcome box, several (or a folder) in
+  // one results list.
   // A key file (".r_exp", ".r_key") is not worked on: a box shows what it
   // holds. After these files, the ".rsg" files are verified and the "_rsa"
   // files deciphered, with a key set of the key folder (app/key_set_commands.h).

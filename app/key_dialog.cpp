@@ -1,5 +1,7 @@
 #include "app/key_dialog.h"
 
+#include <algorithm>
+
 #include <string_view>
 
 #include <wx/button.h>
@@ -35,6 +37,16 @@ const int cell_flags = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTIC
 constexpr int cell_border = 5;
 constexpr unsigned long key_field_max_chars = 200;
 const wxSize key_field_size(397, 23);
+// The fields' width; their height is the one the theme and the display's
+// scale ask for once they are shown (never less than key_field_size's).
+const wxSize field_width(key_field_size.x, wxDefaultCoord);
+
+// The size the dialog's layout gives control, grown where the theme or the
+// display's scale needs more room for what it shows.
+void at_least(wxWindow* control, const wxSize& size) {
+  const wxSize best = control->GetBestSize();
+  control->SetMinSize(wxSize(std::max(size.x, best.x), std::max(size.y, best.y)));
+}
 
 void add_cell(wxFlexGridSizer* grid, wxWindow* control) { grid->Add(control, 1, cell_flags, cell_border); }
 
@@ -119,8 +131,9 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
     add_spacer(grid);
   }
 
-  abort_button_ = new wxButton(this, ID_BUTTON2, translated("Abort"), wxDefaultPosition, wxSize(50, 24), 0,
+  abort_button_ = new wxButton(this, ID_BUTTON2, translated("Abort"), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "ID_BUTTON2");
+  at_least(abort_button_, wxSize(50, 24));
   colour_button(abort_button_, wxColour(247, 164, 164));
   add_cell(grid, abort_button_);
 
@@ -156,8 +169,9 @@ CiDet::CiDet(wxWindow* parent, wxWindowID id, bool confirm)
 // Masked, so that no one looking at the screen reads the key; empty, so that
 // no key is taken that the user did not type or generate.
 wxTextCtrl* CiDet::make_key_field(wxWindowID id, const char* name) {
-  auto* field = new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, key_field_size, wxTE_PASSWORD,
+  auto* field = new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD,
                                wxDefaultValidator, name);
+  field->SetMinSize(field_width);
   field->SetMaxLength(key_field_max_chars);
   return field;
 }
@@ -182,8 +196,9 @@ void CiDet::add_confirm_rows(wxFlexGridSizer* grid) {
   add_cell(grid, generate_button_);
 
   add_spacer(grid);
-  generated_field_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, key_field_size,
+  generated_field_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxTE_READONLY, wxDefaultValidator, "generated");
+  generated_field_->SetMinSize(field_width);
   generated_field_->Hide();
   add_cell(grid, generated_field_);
   add_spacer(grid);

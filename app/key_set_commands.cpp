@@ -8,9 +8,11 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
+#include "app/batch_notice.h"
 #include "app/key_dialog.h"
 #include "app/key_file_view.h"
 #include "app/long_work.h"
+#include "app/results_list.h"
 #include "app/toolkit_bridge.h"
 #include "common/cipher_settings.h"
 #include "common/files.h"
@@ -74,35 +76,51 @@ void show_failure(const OwnKeyCommand& command, const std::string& named, const 
   show_box(tr(command.failure_text) + "\n" + named + ": " + cause, tr("Message:"), Severity::failure);
 }
 
+// Where the files left out before the key are reported: none, in their own
+// boxes at once (one file), else as rows of the results list.
+using LeftOut = std::vector<ResultRow>*;
+
+void refuse(const OwnKeyCommand& command, LeftOut left_out, const std::string& path, const std::string& named,
+            const std::string& cause) {
+  if (left_out == nullptr) return show_failure(command, named, cause);
+  const std::string said = named == path ? cause : named + ": " + cause;
+  left_out->push_back(ResultRow{path, ResultRow::Kind::failed, tr(command.failure_text), "", said});
+}
+
 // How the output's name may be treated: replaced only after a Yes; none when
 // the file is left out (after a No, or a folder in the way).
-std::optional<Replace> consent_for(const OwnKeyCommand& command, const std::string& output) {
+std::optional<Replace> consent_for(const OwnKeyCommand& command, const std::string& path, const std::string& output,
+                                   LeftOut left_out) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(output, error);
   if (error || !fs::exists(status)) return Replace::never;
   if (fs::is_directory(status)) {
-    show_failure(command, output, describe(Outcome::failed(Failure::output_exists)));
+    refuse(command, left_out, path, output, describe(Outcome::failed(Failure::output_exists)));
     return std::nullopt;
   }
   const wxString question = wxString::Format(translated("%s exists already. Replace it?"), file_name_of(output));
   if (wxMessageBox(question, translated("Message:"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE) == wxYES) {
     return Replace::allowed;
   }
+  if (left_out != nullptr) {
+    left_out->push_back(ResultRow{path, ResultRow::Kind::skipped, tr("skipped"), "",
+                                  to_utf8(wxString::Format(translated("%s was kept"), from_utf8(output)))});
+  }
   return std::nullopt;
 }
 
 // The task for path, refused before any key when it cannot be read or its
 // output's name cannot be.
-std::optional<OwnKeyTask> prepare(const OwnKeyCommand& command, const std::string& path) {
+std::optional<OwnKeyTask> prepare(const OwnKeyCommand& command, const std::string& path, LeftOut left_out) {
   const std::string output = command.output_name(path);
   InputFile input;
   Outcome outcome = input.open(path) ? Outcome::done() : input.failure();
   if (outcome.ok()) outcome = check_output_name(output);
   if (!outcome.ok()) {
-    show_failure(command, path, describe(outcome, output));
+    refuse(command, left_out, path, path, describe(outcome, output));
     return std::nullopt;
   }
-  const std::optional<Replace> replace = consent_for(command, output);
+  const std::optional<Replace> replace = consent_for(command, path, output, left_out);
   if (!replace) return std::nullopt;
   return OwnKeyTask{path, output, *replace};
 }
@@ -228,17 +246,61 @@ void run_one(wxWindow* frame, const OwnKeyCommand& command, const OwnKeyTask& ta
   }
 }
 
-// Every question and refusal first, then the key set once, then the files.
+ResultRow row_of(const OwnKeyCommand& command, const OwnKeyTask& task, const Outcome& outcome) {
+  if (outcome.failure == Failure::cancelled) return ResultRow{task.path, ResultRow::Kind::cancelled, tr("cancelled")};
+  if (outcome.ok()) return ResultRow{task.path, ResultRow::Kind::done, tr(command.success_text), task.output, ""};
+  const std::string cause = describe(outcome, task.output);
+  return ResultRow{task.path, ResultRow::Kind::failed, tr(command.failure_text), "",
+                   outcome.failure == Failure::output_exists ? task.output + ": " + cause : cause};
+}
+
+// The files one after another under one progress dialog (after a Cancel the
+// rest are listed as cancelled), then one results list, the files left out last.
+void run_own_key_batch(wxWindow* frame, const OwnKeyCommand& command, const std::vector<OwnKeyTask>& tasks,
+                       keyset& key, std::vector<ResultRow> left_out) {
+  const BatchTiming timing;
+  std::vector<ResultRow> rows;
+  {
+    LongWork work(frame, wxEmptyString, wxEmptyString);
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+      const OwnKeyTask& task = tasks[i];
+      if (work.cancelled()) {
+        rows.push_back(ResultRow{task.path, ResultRow::Kind::cancelled, tr("cancelled")});
+        continue;
+      }
+      work.start_file(i, tasks.size(), translated(command.progress_title), file_name_of(task.path));
+      const NewsCapture news;
+      ResultRow row = row_of(command, task, command.operation(task, key, OutputRules{work.progress(), task.replace}));
+      if (const std::string notes = news.notes(); !notes.empty()) {
+        row.cause = row.cause.empty() ? notes : notes + "; " + row.cause;
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  for (ResultRow& row : left_out) rows.push_back(std::move(row));
+  show_batch_results(frame, timing, std::move(rows));
+}
+
+// Every question and refusal first, then the key set once, then the files:
+// one file with its own boxes, several with one results list.
 void run_own_key_command(wxWindow* frame, const OwnKeyCommand& command, const std::vector<std::string>& paths) {
+  const bool batch = paths.size() > 1;
+  std::vector<ResultRow> left_out;
   std::vector<OwnKeyTask> tasks;
   for (const std::string& path : paths) {
-    if (std::optional<OwnKeyTask> task = prepare(command, path)) tasks.push_back(std::move(*task));
+    if (std::optional<OwnKeyTask> task = prepare(command, path, batch ? &left_out : nullptr)) {
+      tasks.push_back(std::move(*task));
+    }
   }
-  if (tasks.empty()) return;
+  if (tasks.empty()) {
+    if (batch && !left_out.empty()) show_results(frame, std::move(left_out));
+    return;
+  }
   std::vector<std::string> keyed;
   for (const OwnKeyTask& task : tasks) keyed.push_back(task.path);
   std::optional<keyset> key = own_key(frame, keyed, command);
   if (!key) return;
+  if (batch) return run_own_key_batch(frame, command, tasks, *key, std::move(left_out));
   for (const OwnKeyTask& task : tasks) run_one(frame, command, task, *key);
 }
 
@@ -257,38 +319,110 @@ std::optional<keyset> signer_key(wxWindow* frame, const std::vector<std::string>
   return std::move(summary->key);
 }
 
-void verify_one(wxWindow* frame, const std::string& path, keyset& key) {
-  const std::string sig = signature_file_name(path);
-  LongWork work(frame, translated("hashing"), file_name_of(path));
+// What checking a file's signature found; cause says why it could not be checked.
+struct Verification {
+  enum class Kind { good, bad, no_signature, unreadable_signature, cancelled, not_hashed };
+  Kind kind;
+  std::string cause = {};
+};
+
+Verification verify(LongWork& work, const std::string& path, const std::string& sig, keyset& key) {
   const Result<std::string> text = read_signature_file(sig);
+  if (!text && text.failure() == Failure::malformed_signature) return {Verification::Kind::no_signature};
+  if (!text) return {Verification::Kind::unreadable_signature, describe(text)};
   std::optional<Result<SignatureVerdict>> verdict;
   {
     // As in the tool, the verdict speaks for the core: its messages on the
     // way (the transform's on a signature of another key) are kept out.
     const RecordingSink kept;
-    verdict.emplace(text ? verify_file(path, *text, key, work.progress()) : Result<SignatureVerdict>(text));
+    verdict.emplace(verify_file(path, *text, key, work.progress()));
   }
-  work.finish();
   const Result<SignatureVerdict>& found = *verdict;
-  if (found && *found == SignatureVerdict::good) {
-    say(wxString::Format(translated("signature OK: %s was signed by %s (%s)"), from_utf8(path), from_utf8(key.id),
-                         from_utf8(key.name)),
-        Severity::information);
-  } else if (found) {
-    // The check worked; what it found is the warning.
-    say(wxString::Format(translated("BAD signature: %s"), from_utf8(path)), Severity::warning);
-  } else if (found.failure() == Failure::malformed_signature) {
-    say(wxString::Format(translated("%s holds no signature"), from_utf8(sig)), Severity::failure);
-  } else if (!text) {
-    say(wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(describe(text))),
-        Severity::failure);
-  } else if (found.failure() == Failure::cancelled) {
-    say(translated("cacelled by user"), Severity::information);
-  } else {
-    say(wxString::Format(translated("%s could not be hashed, so its signature was not checked"), from_utf8(path)) +
-            "\n" + from_utf8(path + ": " + describe(found)),
-        Severity::failure);
+  if (found) return {*found == SignatureVerdict::good ? Verification::Kind::good : Verification::Kind::bad};
+  switch (found.failure()) {
+    case Failure::malformed_signature:
+      return {Verification::Kind::no_signature};
+    case Failure::cancelled:
+      return {Verification::Kind::cancelled};
+    default:
+      return {Verification::Kind::not_hashed, describe(found)};
   }
+}
+
+wxString not_hashed_text(const std::string& path) {
+  return wxString::Format(translated("%s could not be hashed, so its signature was not checked"), from_utf8(path));
+}
+
+void verify_one(wxWindow* frame, const std::string& path, keyset& key) {
+  const std::string sig = signature_file_name(path);
+  std::optional<Verification> found;
+  {
+    LongWork work(frame, translated("hashing"), file_name_of(path));
+    found.emplace(verify(work, path, sig, key));
+  }
+  switch (found->kind) {
+    case Verification::Kind::good:
+      return say(wxString::Format(translated("signature OK: %s was signed by %s (%s)"), from_utf8(path),
+                                  from_utf8(key.id), from_utf8(key.name)),
+                 Severity::information);
+    case Verification::Kind::bad:
+      // The check worked; what it found is the warning.
+      return say(wxString::Format(translated("BAD signature: %s"), from_utf8(path)), Severity::warning);
+    case Verification::Kind::no_signature:
+      return say(wxString::Format(translated("%s holds no signature"), from_utf8(sig)), Severity::failure);
+    case Verification::Kind::unreadable_signature:
+      return say(wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(found->cause)),
+                 Severity::failure);
+    case Verification::Kind::cancelled:
+      return say(translated("cacelled by user"), Severity::information);
+    case Verification::Kind::not_hashed:
+      return say(not_hashed_text(path) + "\n" + from_utf8(path + ": " + found->cause), Severity::failure);
+  }
+}
+
+ResultRow verification_row(const std::string& path, const std::string& sig, const Verification& found,
+                           const keyset& key) {
+  const auto not_verified = [&path](const wxString& cause) {
+    return ResultRow{path, ResultRow::Kind::failed, tr("not verified"), "", to_utf8(cause)};
+  };
+  switch (found.kind) {
+    case Verification::Kind::good:
+      return ResultRow{path, ResultRow::Kind::done, tr("signature OK"), "",
+                       to_utf8(wxString::Format(translated("signed by %s (%s)"), from_utf8(key.id),
+                                                from_utf8(key.name)))};
+    case Verification::Kind::bad:
+      return ResultRow{path, ResultRow::Kind::failed, tr("BAD signature"), "", ""};
+    case Verification::Kind::no_signature:
+      return not_verified(wxString::Format(translated("%s holds no signature"), from_utf8(sig)));
+    case Verification::Kind::unreadable_signature:
+      return not_verified(
+          wxString::Format(translated("%s cannot be read: %s"), from_utf8(sig), from_utf8(found.cause)));
+    case Verification::Kind::cancelled:
+      break;
+    case Verification::Kind::not_hashed:
+      return not_verified(not_hashed_text(path) + ": " + from_utf8(found.cause));
+  }
+  return ResultRow{path, ResultRow::Kind::cancelled, tr("cancelled")};
+}
+
+// Several signatures checked under one progress dialog, then one results list.
+void verify_batch(wxWindow* frame, const std::vector<std::string>& files, keyset& key) {
+  const BatchTiming timing;
+  std::vector<ResultRow> rows;
+  {
+    LongWork work(frame, wxEmptyString, wxEmptyString);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string& path = files[i];
+      if (work.cancelled()) {
+        rows.push_back(ResultRow{path, ResultRow::Kind::cancelled, tr("cancelled")});
+        continue;
+      }
+      work.start_file(i, files.size(), translated("hashing"), file_name_of(path));
+      const std::string sig = signature_file_name(path);
+      rows.push_back(verification_row(path, sig, verify(work, path, sig, key), key));
+    }
+  }
+  show_batch_results(frame, timing, std::move(rows));
 }
 
 }  // namespace
@@ -317,6 +451,7 @@ void run_verify(wxWindow* frame, const std::vector<std::string>& paths) {
   for (const std::string& given : paths) files.push_back(file_verified_for(given));
   std::optional<keyset> key = signer_key(frame, files);
   if (!key) return;
+  if (files.size() > 1) return verify_batch(frame, files, *key);
   for (const std::string& path : files) verify_one(frame, path, *key);
 }
 

@@ -15,8 +15,10 @@ namespace mites {
 // the other commands, the questions come first (a file that cannot be read
 // is refused, an existing FILE.rsg is replaced only after a Yes), then the
 // key once: the only private key set of the key folder, or the one the user
-// chooses, and its passphrase where it has one. Then each file is signed,
-// each with its own outcome box.
+// chooses, and its passphrase where it has one. Then each file is signed:
+// one file ends in its own outcome box, several under one progress dialog in
+// one results list (app/results_list.h), where the refusals and the kept
+// signatures are listed too.
 void run_sign(wxWindow* frame, const std::vector<std::string>& paths);
 
 // Deciphers every "FILE_rsa" into FILE, in the same way as run_sign: the
@@ -28,8 +30,8 @@ bool is_hybrid_file_name(const std::string& path);
 
 // Checks the signature FILE.rsg of every file (named by itself or by its
 // ".rsg" file) with the public part of one key set of the key folder: the
-// only one, or the one the user says signed them. A box for each file says
-// whether the signature holds.
+// only one, or the one the user says signed them. A box says whether the
+// signature of one file holds; for several files one results list does.
 void run_verify(wxWindow* frame, const std::vector<std::string>& paths);
 
 // The file a name given to verify stands for: the name without ".rsg" when

@@ -9,6 +9,7 @@
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 
+#include "app/batch_notice.h"
 #include "app/toolkit_bridge.h"
 #include "common/translate.h"
 
@@ -26,11 +27,6 @@ std::string cell(std::string text) {
 
 std::vector<std::string> columns_of(const ResultRow& row) { return {row.file, row.outcome, row.written, row.cause}; }
 
-std::size_t count_of(const std::vector<ResultRow>& rows, ResultRow::Kind kind) {
-  return static_cast<std::size_t>(
-      std::count_if(rows.begin(), rows.end(), [kind](const ResultRow& row) { return row.kind == kind; }));
-}
-
 wxString title_of(const std::vector<ResultRow>& rows) {
   return wxString::Format(translated("%zu files done, %zu failed"), count_of(rows, ResultRow::Kind::done),
                           count_of(rows, ResultRow::Kind::failed));
@@ -40,6 +36,11 @@ wxString title_of(const std::vector<ResultRow>& rows) {
 wxString shown(const std::string& text) { return from_utf8(cell(text)); }
 
 }  // namespace
+
+std::size_t count_of(const std::vector<ResultRow>& rows, ResultRow::Kind kind) {
+  return static_cast<std::size_t>(
+      std::count_if(rows.begin(), rows.end(), [kind](const ResultRow& row) { return row.kind == kind; }));
+}
 
 std::string results_text(const std::vector<ResultRow>& rows) {
   std::string text;
@@ -101,6 +102,25 @@ bool ResultsDialog::copy_to_clipboard() const {
 void show_results(wxWindow* parent, std::vector<ResultRow> rows) {
   ResultsDialog dialog(parent, std::move(rows));
   dialog.ShowModal();
+}
+
+void show_batch_results(wxWindow* parent, const BatchTiming& timing, std::vector<ResultRow> rows) {
+  timing.ended(parent, count_of(rows, ResultRow::Kind::done), count_of(rows, ResultRow::Kind::failed));
+  show_results(parent, std::move(rows));
+}
+
+NewsCapture::NewsCapture()
+    : previous_(set_news_sink([this](std::string_view text, std::string_view) {
+        const std::lock_guard lock(mutex_);
+        if (!notes_.empty()) notes_ += "; ";
+        notes_ += text;
+      })) {}
+
+NewsCapture::~NewsCapture() { set_news_sink(std::move(previous_)); }
+
+std::string NewsCapture::notes() const {
+  const std::lock_guard lock(mutex_);
+  return notes_;
 }
 
 }  // namespace mites

@@ -3,10 +3,14 @@
 // button that puts the list on the clipboard as tab-separated lines.
 #pragma once
 
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <wx/dialog.h>
+
+#include "common/news.h"
 
 class wxListCtrl;
 
@@ -46,5 +50,31 @@ inline constexpr const char* copy_button_name = "copy_results";
 
 // Shows the list modally, with a title that counts the files done and failed.
 void show_results(wxWindow* parent, std::vector<ResultRow> rows);
+
+class BatchTiming;
+
+// The end of a batch: the desktop notification where timing says so, then the list.
+void show_batch_results(wxWindow* parent, const BatchTiming& timing, std::vector<ResultRow> rows);
+
+// How many rows are of kind.
+std::size_t count_of(const std::vector<ResultRow>& rows, ResultRow::Kind kind);
+
+// News the core gives while a file of a batch is worked on goes to that
+// file's row instead of a box of its own: kept while this object lives.
+class NewsCapture {
+ public:
+  NewsCapture();
+  ~NewsCapture();
+  NewsCapture(const NewsCapture&) = delete;
+  NewsCapture& operator=(const NewsCapture&) = delete;
+
+  // The texts given so far, joined by "; ".
+  std::string notes() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string notes_;
+  NewsSink previous_;
+};
 
 }  // namespace mites

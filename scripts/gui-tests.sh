@@ -11,7 +11,10 @@
 # (key-dialog-decipher.png), the progress dialog (progress.png,
 # progress-dialog.png), a dropped file's question (question.png) and key
 # dialog (key-dialog-drop.png), an outcome box (outcome.png), the check
-# command's box (check-ok.png) and the whole screen (screen.png) into DIR.
+# command's box (check-ok.png), the results list of three files
+# (results-list.png) and the whole screen (screen.png) into DIR;
+# --screenshot-set=dark, de or scaled adds the pictures of that setting
+# (tests/app/screenshots.h).
 # scripts/screenshots.sh takes them with a window manager, for docs/.
 set -euo pipefail
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then

@@ -20,6 +20,9 @@ configure_and_test() {
     # the key dialog's labels once more under a dark theme
     GTK_THEME=Adwaita:dark bash "$root/scripts/gui-tests.sh" "$build/tests/app/mites_gui_tests" \
       --gtest_filter='KeyDialogContrast.*'
+    # the main window, the key dialog and the results list at twice the scale: nothing cut off
+    GDK_SCALE=2 bash "$root/scripts/gui-tests.sh" "$build/tests/app/mites_gui_tests" \
+      --gtest_filter='ScaledLayout.*'
   fi
 }
 

@@ -27,9 +27,9 @@ void fail_on_toolkit_assert(const wxString& file, int line, const wxString& func
       << "toolkit assertion in " << function << ": " << condition << " " << message;
 }
 
-// "--screenshots=DIR" asks for pictures of the window instead of tests.
-std::string screenshot_folder(int argc, char** argv) {
-  constexpr std::string_view flag = "--screenshots=";
+// "--screenshots=DIR" asks for pictures of the window instead of tests,
+// "--screenshot-set=NAME" for one of the other sets (see screenshots.h).
+std::string flag_value(int argc, char** argv, std::string_view flag) {
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (argument.substr(0, flag.size()) == flag) return std::string(argument.substr(flag.size()));
@@ -52,8 +52,9 @@ int run_with_toolkit(int argc, char** argv) {
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
     if (wxTheApp->CallOnInit()) {
-      const std::string folder = screenshot_folder(argc, argv);
-      result = folder.empty() ? RUN_ALL_TESTS() : mites::gui_test::take_screenshots(folder);
+      const std::string folder = flag_value(argc, argv, "--screenshots=");
+      result = folder.empty() ? RUN_ALL_TESTS()
+                              : mites::gui_test::take_screenshots(folder, flag_value(argc, argv, "--screenshot-set="));
       wxTheApp->OnExit();
     }
   }

@@ -1,5 +1,8 @@
 #include "gui_test_support.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <thread>
 
 #include <wx/app.h>
@@ -70,21 +73,52 @@ void expect_open_file_chooser(const wxFileDialog* dialog) {
   const std::string wildcard = to_utf8(dialog->GetWildcard());
   EXPECT_TRUE(wildcard == "*" || wildcard.ends_with("|*")) << wildcard;
   EXPECT_FALSE(dialog->HasFlag(wxFD_SAVE));
-  EXPECT_FALSE(dialog->HasFlag(wxFD_MULTIPLE));
+  EXPECT_TRUE(dialog->HasFlag(wxFD_MULTIPLE));
+}
+
+std::vector<std::string> chosen_paths(const wxFileDialog* dialog) {
+  wxArrayString chosen;
+  dialog->GetPaths(chosen);
+  std::vector<std::string> paths;
+  for (const wxString& path : chosen) paths.push_back(to_utf8(path));
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// Selects every file the native chooser shows in its folder, as Ctrl+A
+// does; the toolkit has no call of its own for it. (Selecting a file the
+// native way replaces what was selected before.)
+void select_all(wxFileDialog* dialog) {
+  using SelectAll = void (*)(void* chooser);
+  static const auto select = reinterpret_cast<SelectAll>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_select_all"));
+  ASSERT_NE(select, nullptr) << "the native chooser's selection is out of reach";
+  select(dialog->GetHandle());
 }
 
 }  // namespace
 
 int ChooseFile::OnInvoked(wxFileDialog* dialog) const {
   expect_open_file_chooser(dialog);
-  const wxString path = from_utf8(path_);
-  dialog->SetPath(path);
-  // The native chooser takes the path asynchronously.
-  EXPECT_TRUE(pump_until([&] { return dialog->GetPath() == path; })) << "the chooser did not take " << path_;
+  // The native chooser takes the path once it has read the folder; several
+  // files are then all it shows there.
+  dialog->SetPath(from_utf8(paths_.front()));
+  EXPECT_TRUE(pump_until([&] { return chosen_paths(dialog) == std::vector<std::string>{paths_.front()}; }))
+      << "the chooser did not take " << paths_.front();
+  if (paths_.size() > 1) {
+    select_all(dialog);
+    std::vector<std::string> expected = paths_;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(pump_until([&] { return chosen_paths(dialog) == expected; }))
+        << "the chooser holds " << testing::PrintToString(chosen_paths(dialog));
+  }
   return wxID_OK;
 }
 
-wxString ChooseFile::GetDefaultDescription() const { return "the file chooser, answered with " + from_utf8(path_); }
+wxString ChooseFile::GetDefaultDescription() const {
+  wxString description = "the file chooser, answered with";
+  for (const std::string& path : paths_) description << " " << from_utf8(path);
+  return description;
+}
 
 int CancelChooser::OnInvoked(wxFileDialog* dialog) const {
   expect_open_file_chooser(dialog);

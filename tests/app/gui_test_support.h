@@ -50,18 +50,20 @@ bool pump_until(const std::function<bool()>& done,
 const std::array<char, keybuf_size>& startup_keybuf();
 void restore_startup_keybuf();
 
-// The open-file chooser: answers with an existing file, after checking the
-// chooser's message and wildcard.
+// The open-file chooser: answers with existing files, after checking the
+// chooser's message and wildcard and that it lets several files be chosen.
+// Several files must be all that the chooser shows in their folder.
 class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
  public:
-  explicit ChooseFile(std::string path) : path_(std::move(path)) {}
+  explicit ChooseFile(std::string path) : paths_{std::move(path)} {}
+  explicit ChooseFile(std::vector<std::string> paths) : paths_(std::move(paths)) {}
 
  protected:
   int OnInvoked(wxFileDialog* dialog) const override;
   wxString GetDefaultDescription() const override;
 
  private:
-  std::string path_;
+  std::vector<std::string> paths_;
 };
 
 // The open-file chooser, cancelled; with opens_in, it must open in that folder.

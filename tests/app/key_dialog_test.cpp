@@ -173,10 +173,15 @@ TEST_F(KeyDialogTest, ControlsCarryTheirIdentifiersNamesTextsSizesAndColours) {
     SCOPED_TRACE(field->GetName());
     // Both start empty: no key is taken that the user did not type or generate.
     EXPECT_TRUE(field->IsEmpty());
-    EXPECT_EQ(field->GetMinSize(), wxSize(397, 23));
+    // The layout's width of 397; its height is the theme's, never below 23.
+    EXPECT_EQ(field->GetMinSize().x, 397);
+    EXPECT_GE(field->GetEffectiveMinSize().y, 23);
     EXPECT_FALSE(field->HasFlag(wxTE_PROCESS_ENTER));
   }
-  EXPECT_EQ(dialog.abort_button()->GetMinSize(), wxSize(50, 24));
+  const wxSize abort = dialog.abort_button()->GetMinSize();
+  EXPECT_TRUE(abort.x >= 50 && abort.y >= 24 && abort.x >= dialog.abort_button()->GetBestSize().x &&
+              abort.y >= dialog.abort_button()->GetBestSize().y)
+      << abort.x << "x" << abort.y;
   EXPECT_EQ(dialog.ok_button()->GetBackgroundColour(), wxColour(178, 244, 178));
   EXPECT_EQ(dialog.abort_button()->GetBackgroundColour(), wxColour(247, 164, 164));
 }

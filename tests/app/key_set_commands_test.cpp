@@ -1,10 +1,13 @@
 // --sign and --verify in the window: key sets from the key folder, chosen
-// once for all the files, a passphrase asked once, a box for each file.
+// once for all the files, a passphrase asked once; a box for one file, one
+// results list for several.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,9 @@
 #include "app/command_line.h"
 #include "app/key_file_view.h"
 #include "app/key_set_commands.h"
+#include "app/long_work.h"
 #include "app/toolkit_bridge.h"
+#include "common/translate.h"
 #include "common/wipe.h"
 #include "gui_test_support.h"
 #include "longnum/numtheory.h"
@@ -162,29 +167,49 @@ class KeySetCommandsTest : public FrameTest {
 
 // The only key set signs without a question; verifying takes a file or its
 // ".rsg" name, a signature the tool made holds, and a changed file is found.
+// One file has its box, several files one list.
 TEST_F(KeySetCommandsTest, TheOnlyKeySetSignsAndVerifiesWithoutAQuestion) {
   add_golden_key();
   const std::string first = make_file("first.txt");
   const std::string second = make_file("second.txt");
-  wxTEST_DIALOG(run(FileCommand::sign, {first, second}),
-                ExpectMessage(written("signed", first + ".rsg"), message_caption, wxICON_INFORMATION),
-                ExpectMessage(written("signed", second + ".rsg"), message_caption, wxICON_INFORMATION));
+  const ExpectResults signed_rows;
+  wxTEST_DIALOG(run(FileCommand::sign, {first, second}), signed_rows);
+  EXPECT_EQ(signed_rows.shown_rows(), (std::vector<std::string>{listed(first, "signed", first + ".rsg"),
+                                                                listed(second, "signed", second + ".rsg")}));
+  EXPECT_EQ(signed_rows.title(), "2 files done, 0 failed");
+  const std::string single = make_file("single.txt");
+  wxTEST_DIALOG(run(FileCommand::sign, {single}),
+                ExpectMessage(written("signed", single + ".rsg"), message_caption, wxICON_INFORMATION));
 
   const std::string golden = MITES_GOLDEN_DIR;
   fs::copy_file(golden + "/golden.txt", files_.file("golden.txt"));
   fs::copy_file(golden + "/golden.txt.rsg", files_.file("golden.txt.rsg"));
-  wxTEST_DIALOG(run(FileCommand::verify, {first + ".rsg", second, files_.file("golden.txt")}),
-                ExpectMessage("signature OK: " + first + " " + golden_signed, message_caption, wxICON_INFORMATION),
-                ExpectMessage("signature OK: " + second + " " + golden_signed, message_caption, wxICON_INFORMATION),
-                ExpectMessage("signature OK: " + files_.file("golden.txt") + " " + golden_signed, message_caption,
-                              wxICON_INFORMATION));
+  const ExpectResults verified;
+  wxTEST_DIALOG(run(FileCommand::verify, {first + ".rsg", second, files_.file("golden.txt")}), verified);
+  const std::string signer = "signed by golden (Golden Owner)";
+  EXPECT_EQ(verified.shown_rows(), (std::vector<std::string>{listed(first, "signature OK", "", signer),
+                                                             listed(second, "signature OK", "", signer),
+                                                             listed(files_.file("golden.txt"), "signature OK", "",
+                                                                    signer)}));
+  wxTEST_DIALOG(run(FileCommand::verify, {single + ".rsg"}),
+                ExpectMessage("signature OK: " + single + " " + golden_signed, message_caption, wxICON_INFORMATION));
 
   Bytes changed = test::read_file(second);
   changed.back() ^= 1;
   test::write_file(second, changed);
   test::write_file(first + ".rsg", test::text_bytes("no signature"));
-  wxTEST_DIALOG(run(FileCommand::verify, {second, first}),
-                ExpectMessage("BAD signature: " + second, message_caption, wxICON_WARNING),
+  fs::remove(single + ".rsg");
+  const ExpectResults found;
+  wxTEST_DIALOG(run(FileCommand::verify, {second, first, single}), found);
+  EXPECT_EQ(found.shown_rows(),
+            (std::vector<std::string>{listed(second, "BAD signature"),
+                                      listed(first, "not verified", "", first + ".rsg holds no signature"),
+                                      listed(single, "not verified", "",
+                                             single + ".rsg cannot be read: No such file or directory")}));
+  EXPECT_EQ(found.title(), "0 files done, 3 failed");
+  wxTEST_DIALOG(run(FileCommand::verify, {second}),
+                ExpectMessage("BAD signature: " + second, message_caption, wxICON_WARNING));
+  wxTEST_DIALOG(run(FileCommand::verify, {first}),
                 ExpectMessage(first + ".rsg holds no signature", message_caption, wxICON_ERROR));
   EXPECT_TRUE(weak_random_warning_pending());
 }
@@ -222,10 +247,18 @@ TEST_F(KeySetCommandsTest, RefusalsComeFirstAndNoKeySetSignsNothing) {
   const std::string kept = make_file("kept.txt");
   test::write_file(kept + ".rsg", test::text_bytes("an older signature"));
   const std::string missing = files_.file("missing.txt");
-  wxTEST_DIALOG(run(FileCommand::sign, {missing, kept}),
+  wxTEST_DIALOG(run(FileCommand::sign, {missing}),
                 ExpectMessage(failed("error signing", missing, "No such file or directory"), message_caption,
-                              wxICON_ERROR),
+                              wxICON_ERROR));
+  wxTEST_DIALOG(run(FileCommand::sign, {kept}),
                 AnswerReplace("kept.txt.rsg exists already. Replace it?", message_caption, false));
+  // Of several files, the refusals and the kept outputs are listed.
+  const ExpectResults left_out;
+  wxTEST_DIALOG(run(FileCommand::sign, {missing, kept}),
+                AnswerReplace("kept.txt.rsg exists already. Replace it?", message_caption, false), left_out);
+  EXPECT_EQ(left_out.shown_rows(),
+            (std::vector<std::string>{listed(missing, "error signing", "", "No such file or directory"),
+                                      listed(kept, "skipped", "", kept + ".rsg was kept")}));
   EXPECT_EQ(test::read_file(kept + ".rsg"), test::text_bytes("an older signature"));
 
   const std::string folder = keys_.string();
@@ -266,13 +299,68 @@ TEST_F(KeySetCommandsTest, DroppedSignaturesAndHybridFilesUseTheKeyFolder) {
 
   fs::remove(files_.file("sealed/golden.txt"));
   const std::string not_hybrid = make_file("notes_rsa");
-  wxTEST_DIALOG(run(FileCommand::decipher, {not_hybrid, sealed}),
+  wxTEST_DIALOG(run(FileCommand::decipher, {not_hybrid}),
                 ExpectMessage("Could not decipher file: its key record is damaged", "News:", wxICON_WARNING),
                 ExpectMessage(failed("error deciphering", not_hybrid, "wrong key, or not an enciphered file"),
-                              message_caption, wxICON_ERROR),
-                ExpectMessage(written("deciphered", files_.file("sealed/golden.txt")), message_caption,
-                              wxICON_INFORMATION));
+                              message_caption, wxICON_ERROR));
+  // Of several files, the core's news goes to the file's row.
+  const ExpectResults results;
+  wxTEST_DIALOG(run(FileCommand::decipher, {not_hybrid, sealed}), results);
+  EXPECT_EQ(results.shown_rows(),
+            (std::vector<std::string>{listed(not_hybrid, "error deciphering", "",
+                                             "Could not decipher file: its key record is damaged; "
+                                             "wrong key, or not an enciphered file"),
+                                      listed(sealed, "deciphered", files_.file("sealed/golden.txt"))}));
+  EXPECT_EQ(results.title(), "1 files done, 1 failed");
   EXPECT_EQ(test::read_file(files_.file("sealed/golden.txt")), plain);
+}
+
+// Several files signed under one progress dialog: its Cancel stops the work,
+// the files not done are listed as cancelled, and no signature is left.
+TEST_F(KeySetCommandsTest, CancelStopsSigningSeveralFilesAndListsThemAsCancelled) {
+  add_golden_key();
+  const Bytes big(long_work_threshold + 1, 0x5a);
+  const std::string one = files_.file("one.bin");
+  const std::string two = files_.file("two.bin");
+  test::write_file(one, big);
+  test::write_file(two, big);
+  ProgressDialogWatcher progress(true);
+  const ExpectResults results;
+  wxTEST_DIALOG(run(FileCommand::sign, {one, two}), results);
+  EXPECT_TRUE(progress.cancel_pressed());
+  EXPECT_EQ(progress.title(), "signing");
+  EXPECT_NE(progress.message().find("(1/2)"), std::string::npos) << progress.message();
+  EXPECT_EQ(results.shown_rows(), (std::vector<std::string>{listed(one, "cancelled"), listed(two, "cancelled")}));
+  EXPECT_EQ(files_.entries(), (std::vector<std::string>{"one.bin", "two.bin"}));
+}
+
+// The words of the verified rows are looked up, as every text of the window is.
+TEST_F(KeySetCommandsTest, TheRowsOfVerifiedFilesAreLookedUp) {
+  add_golden_key();
+  const std::string golden = MITES_GOLDEN_DIR;
+  fs::copy_file(golden + "/golden.txt", files_.file("golden.txt"));
+  fs::copy_file(golden + "/golden.txt.rsg", files_.file("golden.txt.rsg"));
+  const std::string bad = make_file("bad.txt");
+  fs::copy_file(golden + "/golden.txt.rsg", bad + ".rsg");
+  const std::string none = make_file("none.txt");
+  test::write_file(none + ".rsg", test::text_bytes("no signature"));
+  // Only the words of the list are marked: a file-format literal such as the
+  // signature's "rsg: " goes through the same lookup and must stay itself.
+  const std::string mark = "[tr]";
+  const std::set<std::string_view> words = {"signature OK", "signed by %s (%s)", "BAD signature", "not verified",
+                                            "%s holds no signature", "%zu files done, %zu failed"};
+  Translator previous = set_translator([&](std::string_view text) {
+    return words.contains(text) ? mark + std::string(text) : std::string(text);
+  });
+  const ExpectResults results;
+  wxTEST_DIALOG(run(FileCommand::verify, {files_.file("golden.txt"), bad, none}), results);
+  set_translator(std::move(previous));
+  EXPECT_EQ(results.shown_rows(),
+            (std::vector<std::string>{
+                listed(files_.file("golden.txt"), mark + "signature OK", "", mark + "signed by golden (Golden Owner)"),
+                listed(bad, mark + "BAD signature"),
+                listed(none, mark + "not verified", "", mark + none + ".rsg holds no signature")}));
+  EXPECT_EQ(results.title(), mark + "1 files done, 2 failed");
 }
 
 TEST(SignatureNames, AFileIsVerifiedByItselfOrItsSignatureName) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <wx/dnd.h>
 
 #include "app/batch_notice.h"
+#include "app/ids.h"
 #include "app/long_work.h"
 #include "app/results_list.h"
 #include "app/toolkit_bridge.h"
@@ -72,8 +74,6 @@ class ResultsListTest : public FrameTest {
   test::TempDir folder_;
   const Bytes plain_ = test::text_bytes("A page among many, dropped on the window together.\n");
   std::vector<std::string> notices_;
-
- private:
   BatchNotice saved_notice_;
 };
 
@@ -94,19 +94,24 @@ TEST_F(ResultsListTest, ThreeDroppedFilesAskForTheKeyOnceAndEndInOneList) {
   EXPECT_TRUE(notices_.empty()) << "a short batch sends no notification";
 }
 
-TEST_F(ResultsListTest, ALongBatchNotifiesOnlyWhenTheWindowIsNotActive) {
+// The batch is timed with the notice's clock, here one that moves on by step
+// at each reading: the batch took step. Only one longer than the five seconds
+// the window waits, ended while the window is not active, sends one notice.
+TEST_F(ResultsListTest, ALongBatchNotifiesOnceOnlyWhenTheWindowIsNotActive) {
   struct Case {
-    std::chrono::milliseconds after;
+    std::chrono::seconds step;
     bool active;
     std::vector<std::string> notices;
   };
-  const Case cases[] = {{std::chrono::milliseconds(0), false, {"2 files done, 1 failed"}},
-                        {std::chrono::milliseconds(0), true, {}},
-                        {std::chrono::hours(1), false, {}}};
+  const Case cases[] = {{std::chrono::seconds(6), false, {"2 files done, 1 failed"}},
+                        {std::chrono::seconds(6), true, {}},
+                        {std::chrono::seconds(4), false, {}}};
+  batch_notice().after = saved_notice_.after;
   for (const Case& test_case : cases) {
-    SCOPED_TRACE(test_case.active);
+    SCOPED_TRACE(testing::Message() << test_case.step.count() << " s, active " << test_case.active);
     notices_.clear();
-    batch_notice().after = test_case.after;
+    auto reading = std::make_shared<std::chrono::steady_clock::time_point>();
+    batch_notice().now = [reading, step = test_case.step] { return *reading += step; };
     batch_notice().window_active = [&test_case](wxWindow*) { return test_case.active; };
     const std::string good = make_enciphered("good");
     const std::string other = make_enciphered("other");
@@ -116,6 +121,72 @@ TEST_F(ResultsListTest, ALongBatchNotifiesOnlyWhenTheWindowIsNotActive) {
     fs::remove_all(folder_.path());
     fs::create_directories(folder_.path());
   }
+}
+
+// Several files chosen through a menu command run as several dropped files
+// do: the key asked once, one list, no box for any file.
+TEST_F(ResultsListTest, SeveralChosenFilesAskForTheKeyOnceAndEndInOneList) {
+  struct Case {
+    wxWindowID command;
+    bool keyed;
+    std::string (*chosen)(const std::string& file);
+    const char* outcome;
+    std::string (*written)(const std::string& file);
+    std::string note;
+  };
+  const auto same = [](const std::string& file) { return file; };
+  const auto none = [](const std::string&) { return std::string(); };
+  const Case cases[] = {
+      {ID_MENU_ENCIPHER, true, same, "enciphered", [](const std::string& file) { return file + "_c3"; }, ""},
+      {ID_MENU_DECIPHER, true, [](const std::string& file) { return file + "_c3"; }, "deciphered", same, ""},
+      {ID_MENU_HASH, false, same, "hash written", [](const std::string& file) { return file + ".sig"; },
+       small_warning},
+      {ID_MENU_CHECK, false, [](const std::string& file) { return file + ".sig"; }, "unchanged", none,
+       small_warning},
+  };
+  const std::vector<std::string> names = {"chosen_a", "chosen_b", "chosen_c"};
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.outcome);
+    std::vector<std::string> chosen;
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+      const std::string file = make_file(name, plain_);
+      if (test_case.command == ID_MENU_DECIPHER) {
+        encipher_with_core(file, key);
+        fs::remove(file);
+      }
+      if (test_case.command == ID_MENU_CHECK) {
+        RecordingSink quiet;
+        ASSERT_TRUE(write_sigfile(file, {}, Replace::never).ok());
+      }
+      chosen.push_back(test_case.chosen(file));
+      // A deciphered file is listed by its enciphered name, a checked one by itself.
+      const std::string listed_file = test_case.command == ID_MENU_DECIPHER ? chosen.back() : file;
+      expected.push_back(listed(listed_file, test_case.outcome, test_case.written(file), test_case.note));
+    }
+    const ExpectResults results;
+    DialogSequence sequence = dialogs(ChooseFile(chosen));
+    if (test_case.keyed) sequence.push_back(std::make_shared<AnswerKeyDialog>(KeyAction::ok_button, key));
+    sequence.push_back(std::make_shared<ExpectResults>(results));
+    run_with_dialogs([&] { run_command(test_case.command); }, sequence);
+    EXPECT_EQ(results.shown_rows(), expected);
+    EXPECT_EQ(results.title(), "3 files done, 0 failed");
+    for (const std::string& name : names) {
+      EXPECT_EQ(test::read_file(folder_.file(name)), plain_) << name;
+    }
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+  }
+}
+
+// Leaving the key dialog of several chosen files ends the command: nothing is
+// written and no list follows.
+TEST_F(ResultsListTest, SeveralChosenFilesWithoutAKeyAreLeftAlone) {
+  const std::string first = make_file("first", plain_);
+  const std::string second = make_file("second", plain_);
+  wxTEST_DIALOG(run_command(ID_MENU_ENCIPHER), ChooseFile(std::vector<std::string>{first, second}),
+                AnswerKeyDialog(KeyAction::abort_button, key));
+  EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(ResultsListTest, ADroppedFolderIsWalkedAndWhatItPassesOverIsListed) {

@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -18,8 +19,11 @@
 #include "app/ids.h"
 #include "app/key_dialog.h"
 #include "app/long_work.h"
+#include "app/results_list.h"
 #include "app/toolkit_bridge.h"
 #include "gui_test_support.h"
+#include "common/outcome.h"
+#include "common/translate.h"
 #include "hash/file_hash.h"
 
 #include <X11/Xatom.h>
@@ -102,8 +106,12 @@ wxRect active_window_rect(const wxRect& fallback) {
     rect = wxRect(x - extents[0], y - extents[2], attributes.width + extents[0] + extents[1],
                   attributes.height + extents[2] + extents[3]);
   }
+  // The screen in the X server's pixels: the toolkit's measure is smaller
+  // where the display is scaled.
+  const int screen = DefaultScreen(display);
+  const wxRect whole(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
   XCloseDisplay(display);
-  return rect.Intersect(wxDisplay().GetGeometry());
+  return rect.Intersect(whole);
 }
 
 // Pictures of the dialogs that files dropped on the frame bring up, taken
@@ -111,7 +119,19 @@ wxRect active_window_rect(const wxRect& fallback) {
 struct ModalStep {
   std::string file;
   int key;
+  // Typed first into the key dialog's fields.
+  std::string typed = {};
 };
+
+// The key into both fields of the key dialog that is up, as a user types it.
+void type_key(const std::string& key) {
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<CiDet*>(window);
+    if (dialog == nullptr || !dialog->IsShown()) continue;
+    dialog->key_field()->ChangeValue(from_utf8(key));
+    if (dialog->repeat_field() != nullptr) dialog->repeat_field()->ChangeValue(from_utf8(key));
+  }
+}
 
 class ModalShooter {
  public:
@@ -126,6 +146,7 @@ class ModalShooter {
     if (done()) return;
     const ModalStep& step = steps_[next_++];
     saved_ = save_screen_area(active_window_rect(wxDisplay().GetGeometry()), step.file) && saved_;
+    if (!step.typed.empty()) type_key(step.typed);
     wxUIActionSimulator().Char(step.key);
     if (done()) timer_.Stop();
   }
@@ -147,11 +168,58 @@ bool drop_and_shoot(stone_bridgeFrame* frame, const std::vector<std::string>& pa
   return finished && saved;
 }
 
+// A window shown without waiting for it, taken once the toolkit has drawn it.
+bool shoot_window(wxTopLevelWindow& window, const std::string& file) {
+  window.Show();
+  window.Raise();
+  pump_events(std::chrono::milliseconds(1000));
+  const bool saved = save_screen_area(active_window_rect(window.GetScreenRect()), file);
+  window.Hide();
+  return saved;
+}
+
+// The results list of three files dropped together, in the words of the
+// catalog in use.
+bool shoot_results(wxWindow* parent, const std::string& file) {
+  const std::string folder = (std::filesystem::temp_directory_path() / "letters").string();
+  const auto in = [&](const char* name) { return folder + "/" + name; };
+  ResultsDialog results(parent, {{in("april.txt_c3"), ResultRow::Kind::done, tr("deciphered"), in("april.txt")},
+                                 {in("may.txt_c3"), ResultRow::Kind::done, tr("deciphered"), in("may.txt")},
+                                 {in("june.txt_c3"), ResultRow::Kind::failed, tr("error deciphering"), "",
+                                  describe(Outcome::failed(Failure::wrong_key))}});
+  return shoot_window(results, file);
+}
+
+// The pictures of a setting of the display (dark theme, German, twice the scale).
+int take_set(stone_bridgeFrame* frame, const std::string& folder, const std::string& set) {
+  const auto in_folder = [&](const char* name) { return folder + "/" + name; };
+  bool saved = false;
+  if (set == "dark" || set == "scaled") {
+    CiDet dialog(frame, wxID_ANY, true);
+    dialog.SetTitle(key_dialog_title({"letter.txt"}));
+    saved = shoot_window(dialog, in_folder(set == "dark" ? "key-dialog-dark.png" : "key-dialog-scaled.png"));
+  } else if (set == "de") {
+    // The frame made anew, with the catalogs of the build.
+    install_catalogs(MITES_CATALOG_DIR);
+    auto* german = new stone_bridgeFrame(nullptr, wxID_ANY);
+    german->Show();
+    german->Raise();
+    german->SetFocus();
+    pump_events(std::chrono::milliseconds(1000));
+    saved = save_screen_area(active_window_rect(german->GetScreenRect()), in_folder("frame-de.png"));
+    german->Destroy();
+  } else {
+    std::fprintf(stderr, "no set of pictures is named %s\n", set.c_str());
+  }
+  return saved ? 0 : 1;
+}
+
 }  // namespace
 
-int take_screenshots(const std::string& folder) {
+int take_screenshots(const std::string& folder, const std::string& set) {
   auto* frame = dynamic_cast<stone_bridgeFrame*>(wxTheApp->GetTopWindow());
   if (frame == nullptr || !wxFileName::Mkdir(from_utf8(folder), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) return 1;
+  if (!set.empty()) return take_set(frame, folder, set);
   const auto in_folder = [&](const char* name) { return folder + "/" + name; };
 
   frame->Raise();
@@ -167,6 +235,7 @@ int take_screenshots(const std::string& folder) {
 
   {
     CiDet dialog(frame, wxID_ANY);
+    dialog.SetTitle(key_dialog_title({"letter.txt_c3"}));
     dialog.Show();
     dialog.Raise();
     pump_events(std::chrono::milliseconds(1000));
@@ -175,6 +244,7 @@ int take_screenshots(const std::string& folder) {
   }
   // The enciphering form, with its repeat row.
   CiDet dialog(frame, wxID_ANY, true);
+  dialog.SetTitle(key_dialog_title({"letter.txt"}));
   dialog.Show();
   dialog.Raise();
   pump_events(std::chrono::milliseconds(1000));
@@ -190,9 +260,8 @@ int take_screenshots(const std::string& folder) {
     saved = save_screen_area(active_window_rect(wxDisplay().GetGeometry()), in_folder("progress-dialog.png")) && saved;
   }
 
-  // A file dropped on the frame: the question, the key (Enter takes the
-  // default key text in both fields) and the outcome box; then the check of
-  // its hash.
+  // A file dropped on the frame: the question, the key (typed into both
+  // fields) and the outcome box; then the check of its hash.
   const std::filesystem::path work = std::filesystem::temp_directory_path() / "jumping-mites-pictures";
   std::filesystem::create_directories(work);
   const std::string letter = (work / "letter.txt").string();
@@ -201,7 +270,7 @@ int take_screenshots(const std::string& folder) {
   std::ofstream(letter) << "Dear mites,\nplease guard this letter well.\nYours, a reader who likes to jump.\n";
   saved = drop_and_shoot(frame, {letter},
                          {{in_folder("question.png"), WXK_RETURN},
-                          {in_folder("key-dialog-drop.png"), WXK_RETURN},
+                          {in_folder("key-dialog-drop.png"), WXK_RETURN, "jumping mites guard letters"},
                           {in_folder("outcome.png"), WXK_ESCAPE}}) &&
           saved;
   {
@@ -209,6 +278,7 @@ int take_screenshots(const std::string& folder) {
     saved = hashed.ok() && saved;
   }
   saved = drop_and_shoot(frame, {letter + ".sig"}, {{in_folder("check-ok.png"), WXK_ESCAPE}}) && saved;
+  saved = shoot_results(frame, in_folder("results-list.png")) && saved;
   std::filesystem::remove_all(work);
   return saved ? 0 : 1;
 }
