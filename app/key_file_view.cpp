@@ -35,9 +35,9 @@ std::string key_file_lines(const std::string& path, std::string& error) {
   const int bits = key.n.highbit() + 1;
   std::string lines = to_utf8(wxString::Format(translated("id: %s\nname: %s\nbits: %d\n"), from_utf8(key.id),
                                                from_utf8(key.name), bits));
-  lines.append(tr((*summary)->is_private ? "holds: private key set" : "holds: public key set")).append("\n");
+  lines.append((*summary)->is_private ? tr("holds: private key set") : tr("holds: public key set")).append("\n");
   if ((*summary)->is_private) {
-    lines.append(tr((*summary)->is_protected ? "passphrase: yes" : "passphrase: none")).append("\n");
+    lines.append((*summary)->is_protected ? tr("passphrase: yes") : tr("passphrase: none")).append("\n");
   }
   return lines.append(to_utf8(wxString::Format(translated("fingerprint: %s"), from_utf8(key_fingerprint(key)))));
 }

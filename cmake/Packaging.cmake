@@ -82,5 +82,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${MITES_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+# gdbus (libglib2.0-bin) carries the window's notification at the end of a long batch.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, libglib2.0-bin")
 include(CPack)
