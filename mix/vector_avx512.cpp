@@ -1,4 +1,4 @@
-// The vector units on AVX-512 (F and BW): 64 blocks side by side, four groups of 16. Compiled for
+// The vector units on AVX-512 (F and BW): up to 64 blocks side by side, four groups of 16. Compiled for
 // AVX-512 in this unit alone; the caller checks the processor first.
 // GCC 12's own AVX-512 intrinsics start their results from a deliberately
 // undefined value and then warn that it is used uninitialized.
