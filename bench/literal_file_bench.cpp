@@ -5,6 +5,10 @@
 // literal form is slow (about 1 MB/s), so it runs on 4 MiB; its MB/s do not
 // depend on the size. Each is timed as its production form is: real time
 // for the ciphers (deciphering uses every core), processor time for the hash.
+// The hybrid "_rsa" file's blocks (unchained, under a 255-byte file key, a
+// work block of 320 bytes) are slower still (about 0.2 MB/s) and run on
+// 1 MiB, beside pubkey_bench's BM_RsaEncFile and BM_RsaDecFile; the one
+// power of the key record, under a millisecond, is left out.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,6 +28,7 @@ using mites::byte;
 using Bytes = std::vector<byte>;
 
 constexpr std::size_t file_size = 4 * 1024 * 1024;
+constexpr std::size_t hybrid_file_size = 1024 * 1024;
 constexpr std::size_t block_size = 2 * mites::half;
 const std::string bench_key = "benchmark key";
 
@@ -34,16 +39,26 @@ Bytes random_bytes(std::size_t size, std::uint64_t seed) {
   return bytes;
 }
 
-const std::string& plain_file() {
-  static const std::string path = [] {
-    std::string folder = (std::filesystem::temp_directory_path() / "mites-bench-literal-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) std::abort();
-    std::string file = folder + "/plain.bin";
-    Bytes bytes = random_bytes(file_size, 42);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return file;
+std::string random_file(const char* name, std::size_t size) {
+  static const std::string folder = [] {
+    std::string made = (std::filesystem::temp_directory_path() / "mites-bench-literal-XXXXXX").string();
+    if (mkdtemp(made.data()) == nullptr) std::abort();
+    return made;
   }();
+  std::string file = folder + "/" + name;
+  Bytes bytes = random_bytes(size, 42);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return file;
+}
+
+const std::string& plain_file() {
+  static const std::string path = random_file("plain.bin", file_size);
+  return path;
+}
+
+const std::string& hybrid_plain_file() {
+  static const std::string path = random_file("hybrid.bin", hybrid_file_size);
   return path;
 }
 
@@ -73,6 +88,26 @@ bool literal_cipher(const std::string& from, const std::string& to, int rounds) 
     } else {
       previous = result;
     }
+    ok = ok && std::fwrite(result.data(), 1, block_size, out) == block_size;
+  }
+  if (in != nullptr) std::fclose(in);
+  if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+  return ok;
+}
+
+// The hybrid file's blocks through the literal Feistel transform: unchained,
+// the file key as the raw key and nothing stretched; rounds > 0 enciphers,
+// rounds < 0 deciphers.
+bool literal_hybrid(const std::string& from, const std::string& to, int rounds) {
+  static const Bytes file_key = random_bytes(255, 8);
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  bool ok = in != nullptr && out != nullptr;
+  while (ok) {
+    Bytes block(block_size, 0), result(block_size);
+    if (std::fread(block.data(), 1, block_size, in) == 0) break;
+    ok = mites::reference::dofeistel(static_cast<std::int32_t>(block_size), static_cast<std::int32_t>(file_key.size()),
+                                     block.data(), result.data(), file_key.data(), rounds, mites::mixcount, 0, nullptr);
     ok = ok && std::fwrite(result.data(), 1, block_size, out) == block_size;
   }
   if (in != nullptr) std::fclose(in);
@@ -122,6 +157,29 @@ void BM_LiteralDecipherFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
 }
 BENCHMARK(BM_LiteralDecipherFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_LiteralRsaEncFile(benchmark::State& state) {
+  const std::string& path = hybrid_plain_file();
+  for (auto _ : state) {
+    if (!literal_hybrid(path, path + "_literal_rsa", mites::rounds)) state.SkipWithError("literal encipher failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hybrid_file_size));
+}
+BENCHMARK(BM_LiteralRsaEncFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_LiteralRsaDecFile(benchmark::State& state) {
+  const std::string& path = hybrid_plain_file();
+  if (!std::filesystem::exists(path + "_literal_rsa") && !literal_hybrid(path, path + "_literal_rsa", mites::rounds)) {
+    state.SkipWithError("literal encipher failed");
+  }
+  for (auto _ : state) {
+    if (!literal_hybrid(path + "_literal_rsa", path + "_literal", -mites::rounds)) {
+      state.SkipWithError("literal decipher failed");
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hybrid_file_size));
+}
+BENCHMARK(BM_LiteralRsaDecFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_LiteralHashFile(benchmark::State& state) {
   const std::string& path = plain_file();

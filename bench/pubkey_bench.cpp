@@ -2,7 +2,9 @@
 // file (real time: the blocks are deciphered on every core), once for a key
 // set tested with d (the file key recovered by one power modulo n) and once
 // for a key set tested through p and q (two half-size powers); rsaencfile of
-// the same file; and the recovery of the file key alone.
+// the same file; both again on 16 MiB through p and q, the size
+// literal_file_bench's literal hybrid form is set against; and the recovery of
+// the file key alone. The second argument is the file's size in MiB.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,7 +22,7 @@
 
 namespace {
 
-constexpr std::size_t file_size = 1024 * 1024;
+constexpr std::size_t mebibyte = 1024 * 1024;
 
 constexpr char modulus_hex[] =
     "cffae2118ebfae779899a99c794eeae6660742713d8dfb035d0f8fea5a31952d67f56b7601fec39affc65e24ba242f921c9e"
@@ -56,38 +58,43 @@ mites::keyset key_set(int state) {
   return state == 3 ? mites::keyset("bench", "Bench", 0, e, p, q, d) : mites::keyset("bench", "Bench", 0, e, n, d);
 }
 
-const std::string& plain_file() {
-  static const std::string path = [] {
+// A file of random bytes, mebibytes long, made once for each size.
+std::string plain_file(std::size_t mebibytes) {
+  static const std::string folder = [] {
     mites::set_news_sink([](std::string_view, std::string_view) {});
-    std::string folder = (std::filesystem::temp_directory_path() / "mites-bench-rsa-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) std::abort();
-    std::string file = folder + "/plain.bin";
-    std::vector<char> bytes(file_size);
+    std::string made = (std::filesystem::temp_directory_path() / "mites-bench-rsa-XXXXXX").string();
+    if (mkdtemp(made.data()) == nullptr) std::abort();
+    return made;
+  }();
+  std::string file = folder + "/plain" + std::to_string(mebibytes) + ".bin";
+  if (!std::filesystem::exists(file)) {
+    std::vector<char> bytes(mebibytes * mebibyte);
     std::mt19937_64 generator(42);
     for (char& b : bytes) b = static_cast<char>(generator());
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file;
-  }();
-  return path;
+  }
+  return file;
 }
 
 void BM_RsaEncFile(benchmark::State& state) {
   mites::keyset key = key_set(static_cast<int>(state.range(0)));
   if (key.state != state.range(0)) state.SkipWithError("key set not tested");
-  const std::string& path = plain_file();
+  const std::size_t mebibytes = static_cast<std::size_t>(state.range(1));
+  const std::string path = plain_file(mebibytes);
   for (auto _ : state) {
     if (!mites::rsaencfile(path, key, mites::rounds, mites::mixcount, mites::half)) {
       state.SkipWithError("rsaencfile failed");
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mebibytes * mebibyte));
 }
-BENCHMARK(BM_RsaEncFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RsaEncFile)->Args({2, 1})->Args({3, 1})->Args({3, 16})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RsaDecFile(benchmark::State& state) {
   mites::keyset key = key_set(static_cast<int>(state.range(0)));
   if (key.state != state.range(0)) state.SkipWithError("key set not tested");
-  const std::string& path = plain_file();
+  const std::size_t mebibytes = static_cast<std::size_t>(state.range(1));
+  const std::string path = plain_file(mebibytes);
   if (!mites::rsaencfile(path, key, mites::rounds, mites::mixcount, mites::half)) {
     state.SkipWithError("rsaencfile failed");
   }
@@ -96,9 +103,9 @@ void BM_RsaDecFile(benchmark::State& state) {
       state.SkipWithError("rsadecfile failed");
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mebibytes * mebibyte));
 }
-BENCHMARK(BM_RsaDecFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RsaDecFile)->Args({2, 1})->Args({3, 1})->Args({3, 16})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The private-key step of rsadecfile alone: state 2 one power modulo n, state 3
 // the residues modulo p and q.

@@ -5,8 +5,8 @@
 // key, so only the data differ between slots. They give the same bytes as dofeistel.
 //
 // The widest vector registers the processor offers are chosen at run time:
-// AVX-512 (groups of 64 and 16 blocks), AVX2 (32 and 8), or none (the caller
-// runs dofeistel).
+// AVX-512 (groups of 64 or 32, and 16 blocks), AVX2 (32 or 16, and 8), or
+// none (the caller runs dofeistel); the wider groups for short work blocks.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// The vector units on AVX2: 32 blocks side by side, four groups of 8. Compiled for AVX2 in this unit
-// alone; the caller checks the processor first.
+// The vector units on AVX2: up to 32 blocks side by side, four groups of 8 (two for long work blocks).
+// Compiled for AVX2 in this unit alone; the caller checks the processor first.
 // Only x86-64 has these units: elsewhere the unit is empty and the vector units
 // report none (mix/vector.cpp).
 #if defined(__x86_64__)

@@ -1,5 +1,5 @@
-// The vector units on AVX-512 (F and BW): 64 blocks side by side, four groups of 16. Compiled for
-// AVX-512 in this unit alone; the caller checks the processor first.
+// The vector units on AVX-512 (F and BW): up to 64 blocks side by side, four groups of 16 (two for
+// long work blocks). Compiled for AVX-512 in this unit alone; the caller checks the processor first.
 // GCC 12's own AVX-512 intrinsics start their results from a deliberately
 // undefined value and then warn that it is used uninitialized.
 // Only x86-64 has these units: elsewhere the unit is empty and the vector units

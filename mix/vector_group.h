@@ -40,9 +40,10 @@ std::size_t feistel_groups_avx2(const VectorJob& job, const byte* in, byte* out,
 std::size_t feistel_groups_avx512(const VectorJob& job, const byte* in, byte* out, std::size_t blocks,
                                   std::uint32_t* words);
 
-// Four groups of 8 on AVX2 and four of 16 on AVX-512 run as one, so that
-// several chains of dependent gathers are in flight; a single group takes
-// what is left.
+// Up to four groups of 8 on AVX2 and four of 16 on AVX-512 run as one, so
+// that several chains of dependent gathers are in flight (fewer for long work
+// blocks, whose scratch would leave the cache); a single group takes what is
+// left. The widest sets the size of the scratch.
 inline constexpr std::size_t avx2_width = 8;
 inline constexpr std::size_t avx2_widest = 32;
 inline constexpr std::size_t avx512_width = 16;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build/bench) and prints one table of the
 # speeds that matter, all measured in this run: MB/s of encipher, decipher and
-# hash beside their literal form, of the hybrid "_rsa" file both ways beside
-# the figures recorded below, of a batch of eight 4 MiB files one at a time
-# and two at a time, and the peak resident set of `mites encipher` and
-# `mites decipher` on a large file.
+# hash beside their literal form, of the hybrid "_rsa" file both ways (16 MiB,
+# key set through p and q) beside its literal form, of a batch of eight 4 MiB
+# files one at a time and two at a time, and the peak resident set of
+# `mites encipher` and `mites decipher` on a large file.
 #
 # It also times `mites encipher --remove` beside `mites encipher` of the same
 # 16 MiB file: the removal reads the output back and deciphers it first; and
@@ -23,12 +23,6 @@ repetitions=${MITES_BENCH_REPETITIONS:-3}
 rss_mib=${MITES_BENCH_RSS_MIB:-256}
 stream_mib=${MITES_BENCH_STREAM_MIB:-1024}
 
-# MB/s of the hybrid file cipher (2048-bit key set, 1 MiB, through p and q)
-# before vector lanes, on a quiet machine (1 MiB in about a second both
-# ways): the figures the "_rsa" rows are measured against.
-rsa_encipher_recorded=1.05
-rsa_decipher_recorded=1.05
-
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMITES_BUILD_BENCH=ON \
   -DMITES_BUILD_GUI=OFF -DMITES_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target mites_bench mites -j2
@@ -37,7 +31,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/mites-bench-sh-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 "$build/bench/mites_bench" \
-  --benchmark_filter='^BM_(EncipherFile|DecipherFile|HashFile|Literal[A-Za-z]+File|RsaEncFile/3|RsaDecFile/3|CliBatchEncipher/jobs:[12])' \
+  --benchmark_filter='^BM_(EncipherFile|DecipherFile|HashFile|Literal[A-Za-z]+File|Rsa(Enc|Dec)File/3/16|CliBatchEncipher/jobs:[12])' \
   --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/bench.json" --benchmark_out_format=json >&2
 
@@ -81,13 +75,13 @@ read -r stream_enc_s stream_enc_kib < <(timed_run "$work/stream" "$work/piped_c3
 rm -f "$work/stream"
 read -r stream_dec_s stream_dec_kib < <(timed_run "$work/piped_c3" /dev/null decipher --key-file "$work/k" - -o -)
 
-python3 - "$work/bench.json" "$rsa_encipher_recorded" "$rsa_decipher_recorded" "$rss_mib" \
+python3 - "$work/bench.json" "$rss_mib" \
   "$encipher_kib" "$decipher_kib" "$encipher_seconds" "$remove_seconds" \
   "$stream_mib" "$file_enc_s" "$file_dec_s" "$stream_enc_s" "$stream_dec_s" "$stream_enc_kib" "$stream_dec_kib" <<'PY'
 import json, sys
 
-path, rsa_enc_recorded, rsa_dec_recorded, rss_mib, enc_kib, dec_kib, enc_s, remove_s = sys.argv[1:9]
-stream_mib, file_enc, file_dec, stream_enc, stream_dec, stream_enc_kib, stream_dec_kib = sys.argv[9:]
+path, rss_mib, enc_kib, dec_kib, enc_s, remove_s = sys.argv[1:7]
+stream_mib, file_enc, file_dec, stream_enc, stream_dec, stream_enc_kib, stream_dec_kib = sys.argv[7:]
 medians = {}
 for run in json.load(open(path))["benchmarks"]:
     if run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median":
@@ -103,8 +97,8 @@ rows = [
     ("encipher (16 MiB)", mbs("BM_EncipherFile"), mbs("BM_LiteralEncipherFile"), "literal form", 6.0),
     ("decipher (16 MiB, all cores)", mbs("BM_DecipherFile"), mbs("BM_LiteralDecipherFile"), "literal form", 20.0),
     ("hash (16 MiB)", mbs("BM_HashFile"), mbs("BM_LiteralHashFile"), "literal form", 8.0),
-    ("_rsa encipher (1 MiB)", mbs("BM_RsaEncFile/3"), float(rsa_enc_recorded), "recorded figure", 4.0),
-    ("_rsa decipher (1 MiB)", mbs("BM_RsaDecFile/3"), float(rsa_dec_recorded), "recorded figure", 4.0),
+    ("_rsa encipher (16 MiB)", mbs("BM_RsaEncFile/3/16"), mbs("BM_LiteralRsaEncFile"), "literal form", 8.0),
+    ("_rsa decipher (16 MiB)", mbs("BM_RsaDecFile/3/16"), mbs("BM_LiteralRsaDecFile"), "literal form", 8.0),
     ("batch 8 x 4 MiB, -j 2", mbs("BM_CliBatchEncipher/jobs:2"), mbs("BM_CliBatchEncipher/jobs:1"), "-j 1", 1.8),
 ]
 print(f"{'operation':<30} {'MB/s':>8} {'against':>10}  {'ratio':>7}  {'target':>7}  against")
