@@ -8,20 +8,24 @@
 // ticks are reference cycles at the nominal clock, not core cycles: the core
 // may run faster or slower under turbo or a hypervisor. A chain of dependent
 // adds (one core cycle each) measures core cycles per tick in the same run,
-// and the counters give both. The floor is the critical path of one step's
-// loop-carried chain, counted in core cycles from the written-out x86-64 loops
-// (mix/mixer_passes_x86_64.h, where each chain is written beside its loop) with
-// this processor family's latencies; a load-to-use probe measures the load
-// latency those counts take.
+// and the counters give both. The floors are counted in core cycles from the
+// written-out x86-64 loops (mix/mixer_passes_x86_64.h, where each chain is
+// written beside its loop) with this processor family's latencies; a
+// load-to-use probe measures the load latency those counts take. Built with
+// MITES_PORTABLE_MIX the same passes run their portable loops, against the
+// same floors.
 //
-// Counters: tsc_per_step (median), core_per_step (tsc_per_step times the
-// measured core/TSC ratio), floor (core cycles), ratio (core_per_step / floor).
+// Counters: tsc_per_step (median; tsc_per_step_p10 the tenth percentile, less
+// touched by other work on the same core), core_per_step (tsc_per_step times the
+// measured core/TSC ratio), chain_floor and issue_floor (core cycles), floor
+// (the larger), ratio (core_per_step / floor).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,10 +56,17 @@ std::uint64_t ticks_after() {
   return t;
 }
 
+// The value a fraction `at` of the way up the sorted values: 0.5 the median.
+template <class T>
+T quantile(std::vector<T> values, double at) {
+  const auto k = static_cast<std::size_t>(at * static_cast<double>(values.size() - 1));
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+  return values[k];
+}
+
 template <class T>
 T median(std::vector<T> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
+  return quantile(std::move(values), 0.5);
 }
 
 // Core cycles per TSC tick: 4000 dependent adds take 4000 core cycles. The
@@ -106,9 +117,10 @@ const Clock& clock_once() {
   static const Clock clock = [] {
     Clock c;
     std::fprintf(stderr,
-                 "floor bench: TSC at the nominal %.0f MHz (ticks are reference cycles); core cycles per tick "
-                 "%.3f (core about %.0f MHz); load-to-use %.2f core cycles\n",
-                 nominal_mhz(), c.per_tick, c.per_tick * nominal_mhz(), c.load);
+                 "floor bench (%s): TSC at the nominal %.0f MHz (ticks are reference cycles); core cycles per "
+                 "tick %.3f (core about %.0f MHz); load-to-use %.2f core cycles\n",
+                 written_out_loops ? "written-out x86-64 loops" : "portable loops", nominal_mhz(), c.per_tick,
+                 c.per_tick * nominal_mhz(), c.load);
     return c;
   }();
   return clock;
@@ -190,16 +202,24 @@ std::uint64_t timed_pass(Pass pass, Lanes& l) {
   return ticks_after() - start;
 }
 
-// The floor of each pass in core cycles a step, from the chains written
-// beside the x86-64 loops: the longer of the two lanes' chains.
-double floor_of(Pass pass) {
+// The floors of each pass in core cycles a step, as written beside the
+// x86-64 loops: the loop-carried chain (the longer of the two lanes') at this
+// family's latencies (load to use 5, add, lea, shifts and conditional moves
+// 1, imul 3), and the issue of the step's instructions, 6 a cycle. The floor
+// is the larger of the two.
+struct Floor {
+  double chain;
+  double issue;
+};
+
+Floor floor_of(Pass pass) {
   switch (pass) {
-    case Pass::chain: return 2;    // sum: lea (w[i] + b + sum) 1, movzbl 1
-    case Pass::first: return 1;    // no chain through registers but the step count
-    case Pass::second: return 14;  // A's position: lea 1, load 5, load 5, add 1, sub 1, cmov 1
-    case Pass::final: return 6;    // q: lea 1, load 5
+    case Pass::chain: return {2, 14.0 / 6};     // sum: lea 1, movzbl 1; 14 instructions
+    case Pass::first: return {2, 69.0 / 6};     // j mod 257: cmp, cmove; 69 instructions, no other chain
+    case Pass::second: return {13, 73.5 / 6};   // A's position: lea 1, load 5, load 5, add 1, cmovc 1
+    case Pass::final: return {6, 42.0 / 6};     // q: lea 1, load 5; 42 instructions
   }
-  return 1;
+  return {1, 1};
 }
 
 void pass_floor(benchmark::State& state, Pass pass, std::uint32_t n) {
@@ -213,10 +233,16 @@ void pass_floor(benchmark::State& state, Pass pass, std::uint32_t n) {
   }
   const double per_step = static_cast<double>(median(ticks)) / steps_of(pass, n);
   const double core = per_step * clock.per_tick;
+  const Floor floor = floor_of(pass);
+  const double bound = std::max(floor.chain, floor.issue);
   state.counters["tsc_per_step"] = per_step;
+  // the tenth percentile: the calls that ran with the core to themselves, on a shared machine
+  state.counters["tsc_per_step_p10"] = static_cast<double>(quantile(ticks, 0.1)) / steps_of(pass, n);
   state.counters["core_per_step"] = core;
-  state.counters["floor"] = floor_of(pass);
-  state.counters["ratio"] = core / floor_of(pass);
+  state.counters["chain_floor"] = floor.chain;
+  state.counters["issue_floor"] = floor.issue;
+  state.counters["floor"] = bound;
+  state.counters["ratio"] = core / bound;
   state.counters["core_per_tick"] = clock.per_tick;
   state.counters["load_to_use"] = clock.load;
 }
