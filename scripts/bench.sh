@@ -136,10 +136,12 @@ python3 - "$work/floor.json" "$work/floor.err" <<'PY'
 import json, sys
 
 print(open(sys.argv[2]).read().strip())
-print(f"{'cycles per step against the floor':<34} {'measured':>8} {'floor':>7}  {'ratio':>6}  {'target':>6}")
+print(f"{'cycles per step against the floor':<34} {'measured':>8} {'tenth':>7} {'floor':>7}  {'ratio':>6}  {'target':>6}")
 for run in json.load(open(sys.argv[1]))["benchmarks"]:
     name = run["name"].removeprefix("floor/").split("/iterations")[0]
+    tenth = run["tsc_per_step_p10"] * run["core_per_tick"]
     ratio, mark = run["ratio"], "" if run["ratio"] <= 1.15 else "  (above target)"
-    print(f"{name:<34} {run['core_per_step']:8.2f} {run['floor']:7.2f}  {ratio:5.2f}x  {1.15:5.2f}x{mark}")
-print("core cycles, from TSC ticks (reference cycles) times the core cycles per tick measured in the same run")
+    print(f"{name:<34} {run['core_per_step']:8.2f} {tenth:7.2f} {run['floor']:7.2f}  {ratio:5.2f}x  {1.15:5.2f}x{mark}")
+print("core cycles: TSC ticks (reference cycles) times the core cycles per tick measured in the same run;")
+print("measured is the median call, tenth the fastest tenth (less touched by other work); ratio = measured / floor")
 PY
