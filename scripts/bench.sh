@@ -136,7 +136,8 @@ python3 - "$work/floor.json" "$work/floor.err" <<'PY'
 import json, sys
 
 print(open(sys.argv[2]).read().strip())
-print(f"{'cycles per step against the floor':<34} {'measured':>8} {'tenth':>7} {'floor':>7}  {'ratio':>6}  {'target':>6}")
+print(f"{'cycles per step against the floor':<34} {'measured':>8} {'tenth':>7} {'floor':>7}  "
+      f"{'ratio':>6}  {'target':>6}")
 for run in json.load(open(sys.argv[1]))["benchmarks"]:
     name = run["name"].removeprefix("floor/").split("/iterations")[0]
     tenth = run["tsc_per_step_p10"] * run["core_per_tick"]
