@@ -330,14 +330,14 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   "add %k[j], %k[t3]\n\t" MITES_ASM_FLIP_ON_BIT0("t1", "t2", "t3")                \
   "movzbl %b[t3], %k[t3]\n\t"                                                     \
   MITES_ASM_STORE_PAIR("t3", "t2", "wa", "j")                                    \
-  /* the byte at t as it stands now, rotated by j, stored at t */               \
+  /* the byte at t as it stands now, rotated by j: its pair into t6, for t */  \
   "cmp %[j], %[t1]\n\t"                                                           \
   "cmove %k[t3], %k[t4]\n\t"                                                      \
   "mov %k[j], %k[t2]\n\t"                                                         \
   "and $7, %k[t2]\n\t"                                                            \
   "lea (%[t2],%[t4],8), %k[t2]\n\t"                                               \
-  "movzwl %c[rotated](%[tab],%[t2],2), %k[t2]\n\t"                                \
-  "movw %w[t2], (%[wa],%[t1],2)\n\t"                                              \
+  "movzwl %c[rotated](%[tab],%[t2],2), %k[t6]\n\t"                                \
+  "mov %[t1], %[t5]\n\t"                                                          \
   /* the next j mod 257 */                                                       \
   MITES_ASM_NEXT_MOD257("j257", "t2", "t3")
 
@@ -356,35 +356,40 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // Even steps: the complement of the byte at t as it stands now, stored at t.
 #define MITES_MIXB_PASS1_EVEN MITES_ASM_STORE_FLIPPED("j", "t2", "t4", "t3")
 
+// A's store at t, made after B's part of the step: its address comes late,
+// from three dependent loads, and B's loads, behind it, would wait for it.
+#define MITES_MIXA_PASS1_STORE "movw %w[t6], (%[wa],%[t5],2)\n\t"
+
 #define MITES_NEXT_IS_FOLLOWING "3(%[wb],%[j],2)"
 #define MITES_NEXT_IS_FIRST "1(%[wb])"
 
-// Register budget: 6 outputs and 4 inputs, 10 of the 14 general registers
+// Register budget: 8 outputs and 4 inputs, 12 of the 14 general registers
 // (the stack and frame pointers never); n stays in memory.
 #define MITES_PASS1_OPERANDS                                                       \
   : [j] "+r"(j), [j257] "+r"(j257), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
-    [t4] "=&r"(t4)                                                                 \
+    [t4] "=&r"(t4), [t5] "=&r"(t5), [t6] "=&r"(t6)                                 \
   : [wa] "r"(a.w.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs), [products] "r"(ix.products), \
     MITES_PAIR_PASS_COMMON_INPUTS
 
 inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t n,
                      SideBySide<MixaPass1<PairLayout>, MixbPass1<PairLayout>>& pass) {
   auto& [a, b] = pass;
-  std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4;
+  std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4, t5, t6;
   const std::uint64_t length = n;
   // steps in pairs, even then odd; the last step reads position 0 as its next
   for (; j + 2 < length;) {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
-                     MITES_MIXB_PASS1_EVEN "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
-                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING) "inc %[j]" MITES_PASS1_OPERANDS);
+                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
+                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING) MITES_MIXA_PASS1_STORE
+                             "inc %[j]" MITES_PASS1_OPERANDS);
   }
   if (length - j == 2) {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
-                     MITES_MIXB_PASS1_EVEN "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
-                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST) MITES_PASS1_OPERANDS);
+                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
+                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST) MITES_MIXA_PASS1_STORE MITES_PASS1_OPERANDS);
   } else {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
-                     MITES_MIXB_PASS1_EVEN MITES_PASS1_OPERANDS);
+                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE MITES_PASS1_OPERANDS);
   }
   a.j257 = static_cast<std::uint32_t>(j257);
   return {};
@@ -399,6 +404,7 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
 #undef MITES_MIXA_PASS1_STEP
 #undef MITES_MIXB_PASS1_STEP
 #undef MITES_MIXB_PASS1_EVEN
+#undef MITES_MIXA_PASS1_STORE
 #undef MITES_NEXT_IS_FOLLOWING
 #undef MITES_NEXT_IS_FIRST
 #undef MITES_PASS1_OPERANDS
