@@ -353,8 +353,16 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   "movzbl 1(%[wb],%[t2],2), %k[t2]\n\t"                                           \
   MITES_ASM_MIXB_BYTE("j", "t2", "t3", "t4", "t1", "j")
 
-// Even steps: the complement of the byte at t as it stands now, stored at t.
-#define MITES_MIXB_PASS1_EVEN MITES_ASM_STORE_FLIPPED("j", "t2", "t4", "t3")
+// Even steps: the complement of the byte at t as it stands now, its pair into
+// t7 and t into t8, stored at t by MITES_MIXB_PASS1_STORE after A's part of
+// the next step, for the same reason.
+#define MITES_MIXB_PASS1_EVEN                                                      \
+  "cmp %[j], %[t2]\n\t"                                                           \
+  "cmove %k[t4], %k[t3]\n\t"                                                      \
+  "xor $255, %k[t3]\n\t"                                                          \
+  "movzwl (%[tab],%[t3],2), %k[t7]\n\t"                                           \
+  "mov %[t2], %[t8]\n\t"
+#define MITES_MIXB_PASS1_STORE "movw %w[t7], (%[wb],%[t8],2)\n\t"
 
 // A's store at t, made after B's part of the step: its address comes late,
 // from three dependent loads, and B's loads, behind it, would wait for it.
@@ -363,33 +371,34 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 #define MITES_NEXT_IS_FOLLOWING "3(%[wb],%[j],2)"
 #define MITES_NEXT_IS_FIRST "1(%[wb])"
 
-// Register budget: 8 outputs and 4 inputs, 12 of the 14 general registers
-// (the stack and frame pointers never); n stays in memory.
+// Register budget: 10 outputs and 4 inputs take all 14 general registers but
+// the stack and frame pointers; n stays in memory.
 #define MITES_PASS1_OPERANDS                                                       \
   : [j] "+r"(j), [j257] "+r"(j257), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
-    [t4] "=&r"(t4), [t5] "=&r"(t5), [t6] "=&r"(t6)                                 \
+    [t4] "=&r"(t4), [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [t8] "=&r"(t8) \
   : [wa] "r"(a.w.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs), [products] "r"(ix.products), \
     MITES_PAIR_PASS_COMMON_INPUTS
 
 inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t n,
                      SideBySide<MixaPass1<PairLayout>, MixbPass1<PairLayout>>& pass) {
   auto& [a, b] = pass;
-  std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4, t5, t6;
+  std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4, t5, t6, t7, t8;
   const std::uint64_t length = n;
   // steps in pairs, even then odd; the last step reads position 0 as its next
   for (; j + 2 < length;) {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
                      MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
-                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING) MITES_MIXA_PASS1_STORE
-                             "inc %[j]" MITES_PASS1_OPERANDS);
+                         MITES_MIXB_PASS1_STORE MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
+                             MITES_MIXA_PASS1_STORE "inc %[j]" MITES_PASS1_OPERANDS);
   }
   if (length - j == 2) {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
                      MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
-                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST) MITES_MIXA_PASS1_STORE MITES_PASS1_OPERANDS);
+                         MITES_MIXB_PASS1_STORE MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
+                             MITES_MIXA_PASS1_STORE MITES_PASS1_OPERANDS);
   } else {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
-                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE MITES_PASS1_OPERANDS);
+                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE MITES_MIXB_PASS1_STORE MITES_PASS1_OPERANDS);
   }
   a.j257 = static_cast<std::uint32_t>(j257);
   return {};
@@ -405,6 +414,7 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
 #undef MITES_MIXB_PASS1_STEP
 #undef MITES_MIXB_PASS1_EVEN
 #undef MITES_MIXA_PASS1_STORE
+#undef MITES_MIXB_PASS1_STORE
 #undef MITES_NEXT_IS_FOLLOWING
 #undef MITES_NEXT_IS_FIRST
 #undef MITES_PASS1_OPERANDS
