@@ -312,8 +312,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 #define MITES_MIXA_PASS1_STEP                                                      \
   /* t = (j + w[w[j] mod n] mod n) mod n into t1 */                              \
   "movzbl 1(%[wa],%[j],2), %k[t1]\n\t"                                            \
-  "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
-  "add %[j], %[t1]\n\t" MITES_ASM_BELOW_2N("t1", "t2")                            \
+  "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t" MITES_ASM_PLUS_BELOW_N("t1", "j", "t2")   \
   /* x = w[j], complemented when bit 2 of t is set, into t3; at_t into t4 */    \
   MITES_ASM_BIT2_MASK("t1", "t2")                                                 \
   "movzbl (%[wa],%[j],2), %k[t3]\n\t"                                             \
