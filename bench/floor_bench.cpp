@@ -215,7 +215,7 @@ struct Floor {
 Floor floor_of(Pass pass) {
   switch (pass) {
     case Pass::chain: return {2, 14.0 / 6};     // sum: lea 1, movzbl 1; 14 instructions
-    case Pass::first: return {2, 69.0 / 6};     // j mod 257: cmp, cmove; 69 instructions, no other chain
+    case Pass::first: return {12, 72.0 / 6};    // A's loads held for its t: load 5, load 5, add 1, cmovc 1
     case Pass::second: return {13, 73.5 / 6};   // A's position: lea 1, load 5, load 5, add 1, cmovc 1
     case Pass::final: return {6, 42.0 / 6};     // q: lea 1, load 5; 42 instructions
   }

@@ -298,17 +298,23 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // Pass 1 of mixer A beside pass 1 of mixer B, written out for x86-64 as
 // pass 2 is; the steps are MixaPass1::step and MixbPass1::step.
 //
-// Floor (core cycles a step): no chain through registers but j mod 257
-// (cmp, cmove: 2); a step depends on the ones before it only through the
-// bytes it reads back, and its 69 instructions issue in 11.5. The loop runs at
-// about twice that (25): without the stores at t (A's, and B's on even steps;
-// a wrong result, tried to measure them) it runs at 14.5. Their addresses are
-// known late, from three dependent loads, and the next steps' loads that
-// read those bytes, or are only held behind them, wait. Keeping those stores
-// pending in registers until the next step's loads had been issued (their
-// entries compared in registers, a branch to write them first on a match)
-// ran slower still, 29: each match costs a mispredicted branch where the
-// processor forwards the store.
+// The store at t (A's, and B's on even steps) goes to an address known late,
+// from dependent loads, and a load that follows it in program order waits
+// until that address is known: the processor holds loads behind such stores
+// once a few have read a stored byte too early. B never reads A's block nor
+// A B's, so each lane's late store is made after the other lane's loads: A's
+// after B's part of the step, B's after A's part of the next step. That took
+// the loop from 25 core cycles a step to 18.5. Keeping the stores pending in
+// registers past the lane's own next loads as well (the entries compared in
+// registers, a branch to write them first on a match, about one step in ten)
+// ran slower, 29: each match costs a mispredicted branch where the processor
+// forwards the store.
+//
+// Floor (core cycles a step, load to use 5): no chain through registers but j
+// mod 257 (2), but A's next loads wait for its t: load 5, load 5, add 1,
+// cmovc 1 (MITES_ASM_PLUS_BELOW_N): 12; B's wait for its t every other step
+// (loads 5, or 1, products 5, load 5: 16 over two steps). The 72
+// instructions of a step issue in 12.
 #define MITES_MIXA_PASS1_STEP                                                      \
   /* t = (j + w[w[j] mod n] mod n) mod n into t1 */                              \
   "movzbl 1(%[wa],%[j],2), %k[t1]\n\t"                                            \
