@@ -17,7 +17,7 @@
 //
 // Counters: tsc_per_step (median; tsc_per_step_p10 the tenth percentile, less
 // touched by other work on the same core), core_per_step (tsc_per_step times the
-// measured core/TSC ratio), chain_floor and issue_floor (core cycles), floor
+// measured core/TSC ratio), chain_floor and width_floor (core cycles), floor
 // (the larger), ratio (core_per_step / floor).
 #include <benchmark/benchmark.h>
 
@@ -205,11 +205,11 @@ std::uint64_t timed_pass(Pass pass, Lanes& l) {
 // The floors of each pass in core cycles a step, as written beside the
 // x86-64 loops: the loop-carried chain (the longer of the two lanes') at this
 // family's latencies (load to use 5, add, lea, shifts and conditional moves
-// 1, imul 3), and the issue of the step's instructions, 6 a cycle. The floor
-// is the larger of the two.
+// 1, imul 3), and the step's instructions through the front end, 6 a cycle
+// (width). The floor is the larger of the two.
 struct Floor {
   double chain;
-  double issue;
+  double width;
 };
 
 Floor floor_of(Pass pass) {
@@ -234,13 +234,13 @@ void pass_floor(benchmark::State& state, Pass pass, std::uint32_t n) {
   const double per_step = static_cast<double>(median(ticks)) / steps_of(pass, n);
   const double core = per_step * clock.per_tick;
   const Floor floor = floor_of(pass);
-  const double bound = std::max(floor.chain, floor.issue);
+  const double bound = std::max(floor.chain, floor.width);
   state.counters["tsc_per_step"] = per_step;
   // the tenth percentile: the calls that ran with the core to themselves, on a shared machine
   state.counters["tsc_per_step_p10"] = static_cast<double>(quantile(ticks, 0.1)) / steps_of(pass, n);
   state.counters["core_per_step"] = core;
   state.counters["chain_floor"] = floor.chain;
-  state.counters["issue_floor"] = floor.issue;
+  state.counters["width_floor"] = floor.width;
   state.counters["floor"] = bound;
   state.counters["ratio"] = core / bound;
   state.counters["core_per_tick"] = clock.per_tick;

@@ -124,7 +124,7 @@ inline constexpr bool written_out_loops = true;
 // position into nq (or is empty on a half's last step).
 //
 // Floor (core cycles a step, load to use 5): the chain is q, lea 1 and load 5:
-// 6; the two lanes' 42 instructions a step issue in 7, the larger floor.
+// 6; the two lanes' 42 instructions a step take 7 at 6 a cycle, the larger floor.
 #define MITES_FINAL_STEP(w, q, nq, sums, NEXT)                                     \
   "movzbl (%[" w "],%[" q "],2), %k[t1]\n\t" NEXT                                 \
   "mov %[" sums "], %[t2]\n\t"                                                    \
@@ -203,7 +203,8 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
 // Floor (core cycles a step, load to use 5): A's chain is its position, lea
 // 1, load 5, load 5, add 1, cmovc 1: 13 (MITES_ASM_PLUS_BELOW_N: the add and
 // subtract-compare-move of a plain reduction made 14); B's chain is its
-// position, load 5, add 1, cmovc 1: 7. The 74 instructions of a step issue in 12.
+// position, load 5, add 1, cmovc 1: 7. The 74 instructions of a step take 12
+// at 6 a cycle.
 #define MITES_MIXA_PASS2_STEP                                                      \
   /* pos = (k + w[(k + p) mod n] mod n... ) as MixaPass2::step, into t1 */       \
   "lea (%[k],%[pa]), %[t1]\n\t"                                                   \
@@ -303,7 +304,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // until that address is known: the processor holds loads behind such stores
 // once a few have read a stored byte too early. B never reads A's block nor
 // A B's, so each lane's late store is made after the other lane's loads: A's
-// after B's part of the step, B's after A's part of the next step. That took
+// after B's half of the step, B's after A's half of the next step. That took
 // the loop from 25 core cycles a step to 18.5. Keeping the stores pending in
 // registers past the lane's own next loads as well (the entries compared in
 // registers, a branch to write them first on a match, about one step in ten)
@@ -314,7 +315,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // mod 257 (2), but A's next loads wait for its t: load 5, load 5, add 1,
 // cmovc 1 (MITES_ASM_PLUS_BELOW_N): 12; B's wait for its t every other step
 // (loads 5, or 1, products 5, load 5: 16 over two steps). The 72
-// instructions of a step issue in 12.
+// instructions of a step take 12 at 6 a cycle.
 #define MITES_MIXA_PASS1_STEP                                                      \
   /* t = (j + w[w[j] mod n] mod n) mod n into t1 */                              \
   "movzbl 1(%[wa],%[j],2), %k[t1]\n\t"                                            \
@@ -359,7 +360,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   MITES_ASM_MIXB_BYTE("j", "t2", "t3", "t4", "t1", "j")
 
 // Even steps: the complement of the byte at t as it stands now, its pair into
-// t7 and t into t8, stored at t by MITES_MIXB_PASS1_STORE after A's part of
+// t7 and t into t8, stored at t by MITES_MIXB_PASS1_STORE after A's half of
 // the next step, for the same reason.
 #define MITES_MIXB_PASS1_EVEN                                                      \
   "cmp %[j], %[t2]\n\t"                                                           \
@@ -369,7 +370,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   "mov %[t2], %[t8]\n\t"
 #define MITES_MIXB_PASS1_STORE "movw %w[t7], (%[wb],%[t8],2)\n\t"
 
-// A's store at t, made after B's part of the step: its address comes late,
+// A's store at t, made after B's half of the step: its address comes late,
 // from three dependent loads, and B's loads, behind it, would wait for it.
 #define MITES_MIXA_PASS1_STORE "movw %w[t6], (%[wa],%[t5],2)\n\t"
 
