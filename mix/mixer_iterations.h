@@ -15,8 +15,12 @@
 
 namespace mites::detail {
 
+// The index is a copy, as the pass loops' are (run_loop): through a
+// reference it would be read again from memory after every byte stored.
+// Floor (core cycles a step, x86-64): the chain is the sum, lea 1, movzbl 1:
+// 2; the two lanes' 14 instructions a step take 2.3 at 6 a cycle.
 template <class Ix, class... Chain>
-void run_chain(const Ix& ix, std::uint32_t n, Chain... chain) {
+void run_chain(Ix ix, std::uint32_t n, Chain... chain) {
   for (std::uint32_t i = 1; i < n; ++i) (chain.forward(ix, i), ...);
   for (std::uint32_t i = n - 1; i >= 1; --i) (chain.backward(ix, i), ...);
 }

@@ -36,26 +36,21 @@ inline constexpr bool written_out_loops = true;
   "mov %[" x "], %[" spare "]\n\t"                                                \
   "sub %[n], %[" spare "]\n\t"                                                    \
   "cmovnc %[" spare "], %[" x "]\n\t"
+// x = (x + y) mod n for x, y < n, two cycles after x: x + y - n is y - n
+// (made off the chain, wrapped below zero) plus x, which carries exactly
+// when x + y >= n; the conditional move takes it then. MITES_ASM_BELOW_2N on
+// x + y takes three.
+#define MITES_ASM_PLUS_BELOW_N(x, y, spare)                                        \
+  "mov %[" y "], %[" spare "]\n\t"                                                \
+  "sub %[n], %[" spare "]\n\t"                                                    \
+  "add %[" x "], %[" spare "]\n\t"                                                \
+  "lea (%[" x "],%[" y "]), %[" x "]\n\t"                                          \
+  "cmovc %[" spare "], %[" x "]\n\t"
 // r = all ones when bit 2 of x is set, else zero
 #define MITES_ASM_BIT2_MASK(x, r)                                                  \
   "mov %k[" x "], %k[" r "]\n\t"                                                  \
   "shl $29, %k[" r "]\n\t"                                                        \
   "sar $31, %k[" r "]\n\t"
-// r = x mod 257 for x < 65536 (x is spoiled): 256 is -1 modulo 257
-#define MITES_ASM_MOD257(x, r)                                                     \
-  "movzbl %b[" x "], %k[" r "]\n\t"                                               \
-  "shr $8, %k[" x "]\n\t"                                                         \
-  "sub %k[" x "], %k[" r "]\n\t"                                                  \
-  "mov %k[" r "], %k[" x "]\n\t"                                                  \
-  "sar $31, %k[" x "]\n\t"                                                        \
-  "and $257, %k[" x "]\n\t"                                                       \
-  "add %k[" x "], %k[" r "]\n\t"
-// r = r complemented when bit 0 of x is set
-#define MITES_ASM_FLIP_ON_BIT0(x, spare, r)                                        \
-  "mov %k[" x "], %k[" spare "]\n\t"                                              \
-  "and $1, %k[" spare "]\n\t"                                                     \
-  "neg %k[" spare "]\n\t"                                                         \
-  "xor %k[" spare "], %k[" r "]\n\t"
 // counter = (counter + 1) mod 257
 #define MITES_ASM_NEXT_MOD257(counter, spare, zero)                                \
   "lea 1(%q[" counter "]), %k[" spare "]\n\t"                                     \
@@ -63,6 +58,29 @@ inline constexpr bool written_out_loops = true;
   "cmp $256, %k[" counter "]\n\t"                                                 \
   "cmove %k[" zero "], %k[" spare "]\n\t"                                         \
   "mov %k[" spare "], %k[" counter "]\n\t"
+// r = x mod 257 for x < 65536 (x is spoiled), as pass 1 of mixer A takes it
+#define MITES_ASM_MOD257_PASS1(x, r)                                               \
+  "movzbl %b[" x "], %k[" r "]\n\t"                                               \
+  "shr $8, %k[" x "]\n\t"                                                         \
+  "sub %k[" x "], %k[" r "]\n\t"                                                  \
+  "mov %k[" r "], %k[" x "]\n\t"                                                  \
+  "sar $31, %k[" x "]\n\t"                                                        \
+  "and $257, %k[" x "]\n\t"                                                       \
+  "add %k[" x "], %k[" r "]\n\t"
+// r = x mod 257 for x < 65536 (x is spoiled): 256 is -1 modulo 257, so
+// it is (x mod 256) - (x / 256), plus 257 when that is negative
+#define MITES_ASM_MOD257(x, r)                                                     \
+  "movzbl %b[" x "], %k[" r "]\n\t"                                               \
+  "shr $8, %k[" x "]\n\t"                                                         \
+  "sub %k[" x "], %k[" r "]\n\t"                                                  \
+  "lea 257(%q[" r "]), %k[" x "]\n\t"                                             \
+  "cmovs %k[" x "], %k[" r "]\n\t"
+// r = r complemented when bit 0 of x is set
+#define MITES_ASM_FLIP_ON_BIT0(x, spare, r)                                        \
+  "mov %k[" x "], %k[" spare "]\n\t"                                              \
+  "and $1, %k[" spare "]\n\t"                                                     \
+  "neg %k[" spare "]\n\t"                                                         \
+  "xor %k[" spare "], %k[" r "]\n\t"
 // the pair of byte v stored at entry `at` of lane w
 #define MITES_ASM_STORE_PAIR(v, spare, w, at)                                      \
   "movzwl (%[tab],%[" v "],2), %k[" spare "]\n\t"                                 \
@@ -104,6 +122,9 @@ inline constexpr bool written_out_loops = true;
 // amount (A when e has the bit, else B) into t2, e added to the other, the
 // pair of e rotated by the amount stored at q and q + n. NEXT loads the next
 // position into nq (or is empty on a half's last step).
+//
+// Floor (core cycles a step, load to use 5): the chain is q, lea 1 and load 5:
+// 6; the two lanes' 42 instructions a step take 7 at 6 a cycle, the larger floor.
 #define MITES_FINAL_STEP(w, q, nq, sums, NEXT)                                     \
   "movzbl (%[" w "],%[" q "],2), %k[t1]\n\t" NEXT                                 \
   "mov %[" sums "], %[t2]\n\t"                                                    \
@@ -178,12 +199,17 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
 // written out for x86-64 for the same reason as the final passes: the
 // compiler keeps A's position, which is on its chain, in memory. The steps
 // are MixaPass2::step and MixbPass2::step, in the same order.
+//
+// Floor (core cycles a step, load to use 5): A's chain is its position, lea
+// 1, load 5, load 5, add 1, cmovc 1: 13 (MITES_ASM_PLUS_BELOW_N: the add and
+// subtract-compare-move of a plain reduction made 14); B's chain is its
+// position, load 5, add 1, cmovc 1: 7. The 74 instructions of a step take 12
+// at 6 a cycle.
 #define MITES_MIXA_PASS2_STEP                                                      \
   /* pos = (k + w[(k + p) mod n] mod n... ) as MixaPass2::step, into t1 */       \
   "lea (%[k],%[pa]), %[t1]\n\t"                                                   \
   "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
-  "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
-  "add %[k], %[t1]\n\t" MITES_ASM_BELOW_2N("t1", "t2")                            \
+  "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t" MITES_ASM_PLUS_BELOW_N("t1", "k", "t2")   \
   /* at_k = w[k] complemented when bit 2 of pos is set, into t3 */               \
   MITES_ASM_BIT2_MASK("t1", "t2")                                                 \
   "movzbl (%[wa],%[k],2), %k[t3]\n\t"                                             \
@@ -191,9 +217,7 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
   "movzbl %b[t3], %k[t3]\n\t"                                                     \
   /* its pair stored at k and at k + n */                                        \
   MITES_ASM_STORE_PAIR("t3", "t2", "wa", "k")                                    \
-  "mov %[k], %[t4]\n\t"                                                           \
-  "add %[n], %[t4]\n\t"                                                           \
-  "movw %w[t2], (%[wa],%[t4],2)\n\t"                                              \
+  "movw %w[t2], (%[mirror],%[k],2)\n\t"                                           \
   /* at_pos into t2, at_p into t4 */                                             \
   "movzbl (%[wa],%[t1],2), %k[t2]\n\t"                                            \
   "cmp %[k], %[t1]\n\t"                                                           \
@@ -201,22 +225,22 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
   "movzbl (%[wa],%[pa],2), %k[t4]\n\t"                                            \
   "cmp %[k], %[pa]\n\t"                                                           \
   "cmove %k[t3], %k[t4]\n\t"                                                      \
-  /* d = (at_pos * at_p + k mod 257) mod 257, into t2 */                        \
+  /* d = (at_pos * at_p + k) mod 257, into t2 (k mod 257 is k: k < n <= 256) */ \
   "imul %k[t2], %k[t4]\n\t"                                                       \
-  "add %k[k257], %k[t4]\n\t" MITES_ASM_MOD257("t4", "t2")                        \
+  "add %k[k], %k[t4]\n\t" MITES_ASM_MOD257("t4", "t2")                           \
   /* v = (d + k + d / 256) complemented when bit 0 of pos is set, into t2 */     \
   "mov %k[t2], %k[t4]\n\t"                                                        \
   "shr $8, %k[t4]\n\t"                                                            \
   "add %k[t4], %k[t2]\n\t"                                                        \
   "add %k[k], %k[t2]\n\t" MITES_ASM_FLIP_ON_BIT0("t1", "t4", "t2")                \
-  /* c[p] = v rotated by p, then p = pos and the next k mod 257 */               \
+  /* c[p] = v rotated by p, then p = pos */                                      \
   "movzbl %b[t2], %k[t2]\n\t"                                                     \
   "mov %k[pa], %k[t4]\n\t"                                                        \
   "and $7, %k[t4]\n\t"                                                            \
   "lea (%[t4],%[t2],8), %k[t4]\n\t"                                               \
   "movzwl %c[rotated](%[tab],%[t4],2), %k[t4]\n\t"                                \
   "movw %w[t4], (%[ca],%[pa],2)\n\t"                                              \
-  "mov %[t1], %[pa]\n\t" MITES_ASM_NEXT_MOD257("k257", "t4", "t3")
+  "mov %[t1], %[pa]\n\t"
 
 // y = w[p] into t1, u = w[p] mod n, (p + k) mod n into t3, at_u into t4, and
 // the new byte v into t5, stored at p.
@@ -231,7 +255,7 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
 
 // p = ((p + k) mod n + u) mod n
 #define MITES_MIXB_PASS2_NEXT                                                      \
-  "lea (%[t3],%[u]), %[pb]\n\t" MITES_ASM_BELOW_2N("pb", "t4")
+  "mov %[u], %[pb]\n\t" MITES_ASM_PLUS_BELOW_N("pb", "t3", "t4")
 
 // The end of both pair passes' operand lists: n in memory (no register is
 // left for it in pass 2), the offset of the rotated pairs in the table as an
@@ -240,18 +264,20 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
   [n] "m"(length), [rotated] "i"(kRotatedPairsOffset)                              \
   : "cc", "memory"
 
-// Register budget: 10 outputs and 4 inputs take all 14 general registers but
-// the stack and frame pointers; n stays in memory.
+// Register budget: 9 outputs and 5 inputs (A's block and its mirror, the
+// entry n of the block) take all 14 general registers but the stack and
+// frame pointers; n stays in memory.
 #define MITES_PASS2_OPERANDS                                                       \
-  : [pa] "+r"(pa), [pb] "+r"(pb), [u] "+r"(u), [k] "+r"(k), [k257] "+r"(k257),    \
-    [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5) \
-  : [wa] "r"(a.w.w), [ca] "r"(a.c.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs),       \
-    MITES_PAIR_PASS_COMMON_INPUTS
+  : [pa] "+r"(pa), [pb] "+r"(pb), [u] "+r"(u), [k] "+r"(k), [t1] "=&r"(t1),       \
+    [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5)                \
+  : [wa] "r"(a.w.w), [mirror] "r"(a.w.w + 2 * length), [ca] "r"(a.c.w), [wb] "r"(b.w.w), \
+    [tab] "r"(ix.pairs), MITES_PAIR_PASS_COMMON_INPUTS
 
 inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t n,
                      SideBySide<MixaPass2<PairLayout>, MixbPass2<PairLayout>>& pass) {
   auto& [a, b] = pass;
-  std::uint64_t pa = a.p, pb = b.p, u = b.u, k = 0, k257 = a.k257, t1, t2, t3, t4, t5;
+  // k mod 257 is k (k < n <= 256): the pass starts with k257 = 0 and ends with n
+  std::uint64_t pa = a.p, pb = b.p, u = b.u, k = 0, t1, t2, t3, t4, t5;
   const std::uint64_t length = n;
   // steps k (even) and k + 1 (odd) while k + 1 < n, as MixbPass2Steps; n >= 2
   asm volatile("1:\n\t" MITES_MIXA_PASS2_STEP MITES_MIXB_PASS2_STEP MITES_MIXB_PASS2_NEXT
@@ -264,7 +290,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
     asm volatile(MITES_MIXA_PASS2_STEP MITES_MIXB_PASS2_STEP MITES_MIXB_PASS2_NEXT MITES_PASS2_OPERANDS);
   }
   a.p = static_cast<std::uint32_t>(pa);
-  a.k257 = static_cast<std::uint32_t>(k257);
+  a.k257 = n;
   b.p = static_cast<std::uint32_t>(pb);
   b.u = static_cast<std::uint32_t>(u);
   return {};
@@ -272,11 +298,28 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 
 // Pass 1 of mixer A beside pass 1 of mixer B, written out for x86-64 as
 // pass 2 is; the steps are MixaPass1::step and MixbPass1::step.
+//
+// The store at t (A's, and B's on even steps) goes to an address known late,
+// from dependent loads, and a load that follows it in program order waits
+// until that address is known: the processor holds loads behind such stores
+// once a few have read a stored byte too early. B never reads A's block nor
+// A B's, so each lane's late store is made after the other lane's loads: A's
+// after B's half of the step, B's after A's half of the next step. That took
+// the loop from 25 core cycles a step to 18.5. Keeping the stores pending in
+// registers past the lane's own next loads as well (the entries compared in
+// registers, a branch to write them first on a match, about one step in ten)
+// ran slower, 29: each match costs a mispredicted branch where the processor
+// forwards the store.
+//
+// Floor (core cycles a step, load to use 5): no chain through registers but j
+// mod 257 (2), but A's next loads wait for its t: load 5, load 5, add 1,
+// cmovc 1 (MITES_ASM_PLUS_BELOW_N): 12; B's wait for its t every other step
+// (loads 5, or 1, products 5, load 5: 16 over two steps). The 72
+// instructions of a step take 12 at 6 a cycle.
 #define MITES_MIXA_PASS1_STEP                                                      \
   /* t = (j + w[w[j] mod n] mod n) mod n into t1 */                              \
   "movzbl 1(%[wa],%[j],2), %k[t1]\n\t"                                            \
-  "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
-  "add %[j], %[t1]\n\t" MITES_ASM_BELOW_2N("t1", "t2")                            \
+  "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t" MITES_ASM_PLUS_BELOW_N("t1", "j", "t2")   \
   /* x = w[j], complemented when bit 2 of t is set, into t3; at_t into t4 */    \
   MITES_ASM_BIT2_MASK("t1", "t2")                                                 \
   "movzbl (%[wa],%[j],2), %k[t3]\n\t"                                             \
@@ -288,19 +331,19 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   /* d = (x * at_t + j mod 257) mod 257, into t3 */                             \
   "mov %k[t4], %k[t2]\n\t"                                                        \
   "imul %k[t3], %k[t2]\n\t"                                                       \
-  "add %k[j257], %k[t2]\n\t" MITES_ASM_MOD257("t2", "t3")                        \
+  "add %k[j257], %k[t2]\n\t" MITES_ASM_MOD257_PASS1("t2", "t3")                        \
   /* v = j + d, complemented when bit 0 of t is set, stored at j */             \
   "add %k[j], %k[t3]\n\t" MITES_ASM_FLIP_ON_BIT0("t1", "t2", "t3")                \
   "movzbl %b[t3], %k[t3]\n\t"                                                     \
   MITES_ASM_STORE_PAIR("t3", "t2", "wa", "j")                                    \
-  /* the byte at t as it stands now, rotated by j, stored at t */               \
+  /* the byte at t as it stands now, rotated by j: its pair into t6, for t */  \
   "cmp %[j], %[t1]\n\t"                                                           \
   "cmove %k[t3], %k[t4]\n\t"                                                      \
   "mov %k[j], %k[t2]\n\t"                                                         \
   "and $7, %k[t2]\n\t"                                                            \
   "lea (%[t2],%[t4],8), %k[t2]\n\t"                                               \
-  "movzwl %c[rotated](%[tab],%[t2],2), %k[t2]\n\t"                                \
-  "movw %w[t2], (%[wa],%[t1],2)\n\t"                                              \
+  "movzwl %c[rotated](%[tab],%[t2],2), %k[t6]\n\t"                                \
+  "mov %[t1], %[t5]\n\t"                                                          \
   /* the next j mod 257 */                                                       \
   MITES_ASM_NEXT_MOD257("j257", "t2", "t3")
 
@@ -316,38 +359,52 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   "movzbl 1(%[wb],%[t2],2), %k[t2]\n\t"                                           \
   MITES_ASM_MIXB_BYTE("j", "t2", "t3", "t4", "t1", "j")
 
-// Even steps: the complement of the byte at t as it stands now, stored at t.
-#define MITES_MIXB_PASS1_EVEN MITES_ASM_STORE_FLIPPED("j", "t2", "t4", "t3")
+// Even steps: the complement of the byte at t as it stands now, its pair into
+// t7 and t into t8, stored at t by MITES_MIXB_PASS1_STORE after A's half of
+// the next step, for the same reason.
+#define MITES_MIXB_PASS1_EVEN                                                      \
+  "cmp %[j], %[t2]\n\t"                                                           \
+  "cmove %k[t4], %k[t3]\n\t"                                                      \
+  "xor $255, %k[t3]\n\t"                                                          \
+  "movzwl (%[tab],%[t3],2), %k[t7]\n\t"                                           \
+  "mov %[t2], %[t8]\n\t"
+#define MITES_MIXB_PASS1_STORE "movw %w[t7], (%[wb],%[t8],2)\n\t"
+
+// A's store at t, made after B's half of the step: its address comes late,
+// from three dependent loads, and B's loads, behind it, would wait for it.
+#define MITES_MIXA_PASS1_STORE "movw %w[t6], (%[wa],%[t5],2)\n\t"
 
 #define MITES_NEXT_IS_FOLLOWING "3(%[wb],%[j],2)"
 #define MITES_NEXT_IS_FIRST "1(%[wb])"
 
-// Register budget: 6 outputs and 4 inputs, 10 of the 14 general registers
-// (the stack and frame pointers never); n stays in memory.
+// Register budget: 10 outputs and 4 inputs take all 14 general registers but
+// the stack and frame pointers; n stays in memory.
 #define MITES_PASS1_OPERANDS                                                       \
   : [j] "+r"(j), [j257] "+r"(j257), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
-    [t4] "=&r"(t4)                                                                 \
+    [t4] "=&r"(t4), [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [t8] "=&r"(t8) \
   : [wa] "r"(a.w.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs), [products] "r"(ix.products), \
     MITES_PAIR_PASS_COMMON_INPUTS
 
 inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t n,
                      SideBySide<MixaPass1<PairLayout>, MixbPass1<PairLayout>>& pass) {
   auto& [a, b] = pass;
-  std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4;
+  std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4, t5, t6, t7, t8;
   const std::uint64_t length = n;
   // steps in pairs, even then odd; the last step reads position 0 as its next
   for (; j + 2 < length;) {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
-                     MITES_MIXB_PASS1_EVEN "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
-                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING) "inc %[j]" MITES_PASS1_OPERANDS);
+                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
+                         MITES_MIXB_PASS1_STORE MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
+                             MITES_MIXA_PASS1_STORE "inc %[j]" MITES_PASS1_OPERANDS);
   }
   if (length - j == 2) {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
-                     MITES_MIXB_PASS1_EVEN "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
-                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST) MITES_PASS1_OPERANDS);
+                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
+                         MITES_MIXB_PASS1_STORE MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
+                             MITES_MIXA_PASS1_STORE MITES_PASS1_OPERANDS);
   } else {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
-                     MITES_MIXB_PASS1_EVEN MITES_PASS1_OPERANDS);
+                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE MITES_MIXB_PASS1_STORE MITES_PASS1_OPERANDS);
   }
   a.j257 = static_cast<std::uint32_t>(j257);
   return {};
@@ -362,15 +419,19 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
 #undef MITES_MIXA_PASS1_STEP
 #undef MITES_MIXB_PASS1_STEP
 #undef MITES_MIXB_PASS1_EVEN
+#undef MITES_MIXA_PASS1_STORE
+#undef MITES_MIXB_PASS1_STORE
 #undef MITES_NEXT_IS_FOLLOWING
 #undef MITES_NEXT_IS_FIRST
 #undef MITES_PASS1_OPERANDS
 #undef MITES_PAIR_PASS_COMMON_INPUTS
 #undef MITES_ASM_BELOW_2N
+#undef MITES_ASM_PLUS_BELOW_N
 #undef MITES_ASM_BIT2_MASK
 #undef MITES_ASM_MOD257
-#undef MITES_ASM_FLIP_ON_BIT0
+#undef MITES_ASM_MOD257_PASS1
 #undef MITES_ASM_NEXT_MOD257
+#undef MITES_ASM_FLIP_ON_BIT0
 #undef MITES_ASM_STORE_PAIR
 #undef MITES_ASM_MIXB_BYTE
 #undef MITES_ASM_STORE_FLIPPED

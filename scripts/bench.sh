@@ -119,3 +119,24 @@ for name, piped, plain, kib in (("encipher - -o -", stream_enc, file_enc, stream
     print(f"{name} ({stream_mib} MiB): {float(piped):.2f} s, {ratio:.2f}x the {float(plain):.2f} s file to file, "
           f"peak {int(kib) / 1024:.1f} MiB{mark}")
 PY
+
+# Cycles per step against the floor per pass: each pass loop of the two-lane
+# mix at the hash's length (65) and the cipher's (78), timed with the
+# time-stamp counter (bench/floor_bench.cpp); the floors are written beside
+# the loops in mix/mixer_passes_x86_64.h.
+"$build/bench/mites_bench" --benchmark_filter='^floor/' --benchmark_format=json \
+  --benchmark_out="$work/floor.json" --benchmark_out_format=json >/dev/null 2>"$work/floor.err"
+python3 - "$work/floor.json" "$work/floor.err" <<'PY'
+import json, sys
+
+print(open(sys.argv[2]).read().strip())
+print(f"{'cycles per step against the floor':<34} {'measured':>8} {'tenth':>7} {'floor':>7}  "
+      f"{'ratio':>6}  {'target':>6}")
+for run in json.load(open(sys.argv[1]))["benchmarks"]:
+    name = run["name"].removeprefix("floor/").split("/iterations")[0]
+    tenth = run["tsc_per_step_p10"] * run["core_per_tick"]
+    ratio, mark = run["ratio"], "" if run["ratio"] <= 1.15 else "  (above target)"
+    print(f"{name:<34} {run['core_per_step']:8.2f} {tenth:7.2f} {run['floor']:7.2f}  {ratio:5.2f}x  {1.15:5.2f}x{mark}")
+print("core cycles: TSC ticks (reference cycles) times the core cycles per tick measured in the same run;")
+print("measured is the median call, tenth the fastest tenth (less touched by other work); ratio = measured / floor")
+PY
