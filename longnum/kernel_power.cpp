@@ -2,7 +2,6 @@
 // division for an even one, sliding windows over the exponent.
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <utility>
 
 #include "longnum/kernel.h"
@@ -23,10 +22,6 @@ struct column_sum {
     const wide product = static_cast<wide>(x) * y;
     low_two += product;
     top += low_two < product ? 1 : 0;
-  }
-  [[gnu::always_inline]] void add_limb(limb x) {
-    low_two += x;
-    top += low_two < x ? 1 : 0;
   }
   [[gnu::always_inline]] void add(const column_sum& other) {
     low_two += other.low_two;
@@ -179,20 +174,27 @@ template <std::size_t n, std::size_t k>
   reduction_column<n, k>(sum, q, m, minus_inverse, result);
 }
 
-// Column k of the products below the diagonal of a^2: a[j] a[k - j] for j < k - j.
+// Column k of a^2 / R: the products below the diagonal once, doubled, the
+// diagonal, then the reduction's part.
 template <std::size_t n, std::size_t k>
-[[gnu::always_inline]] inline void triangle_column(column_sum& sum, const limb* a, limb* t) {
+[[gnu::always_inline]] inline void square_column(column_sum& sum, const limb* a, limb* q, const limb* m,
+                                                 limb minus_inverse, limb* result) {
   constexpr std::size_t from = k < n ? 0 : k - n + 1;
-  constexpr std::size_t half = (k + 1) / 2;
-  add_products_fixed<(half > from ? half - from : 0)>(sum, a + from, a + (k - from));
-  t[k] = sum.shift_out();
+  constexpr std::size_t half = (k + 1) / 2;  // j < half is j < k - j
+  if constexpr (half > from) {
+    column_sum cross;
+    add_products_fixed<half - from>(cross, a + from, a + (k - from));
+    cross.double_it();
+    sum.add(cross);
+  }
+  if constexpr (k % 2 == 0) sum.add_product(a[k / 2], a[k / 2]);
+  reduction_column<n, k>(sum, q, m, minus_inverse, result);
 }
 
-template <std::size_t n, std::size_t k>
-[[gnu::always_inline]] inline void square_reduction_column(column_sum& sum, const limb* t, limb* q, const limb* m,
-                                                           limb minus_inverse, limb* result) {
-  sum.add_limb(t[k]);
-  reduction_column<n, k>(sum, q, m, minus_inverse, result);
+template <std::size_t n, std::size_t... k>
+[[gnu::always_inline]] inline void square_columns(column_sum& sum, const limb* a, limb* q, const limb* m,
+                                                  limb minus_inverse, limb* result, std::index_sequence<k...>) {
+  (square_column<n, k>(sum, a, q, m, minus_inverse, result), ...);
 }
 
 template <std::size_t n, std::size_t... k>
@@ -202,58 +204,26 @@ template <std::size_t n, std::size_t... k>
   (product_column<n, k>(sum, a, b, q, m, minus_inverse, result), ...);
 }
 
-template <std::size_t n, std::size_t... k>
-[[gnu::always_inline]] inline void triangle_columns(column_sum& sum, const limb* a, limb* t,
-                                                    std::index_sequence<k...>) {
-  (triangle_column<n, k>(sum, a, t), ...);
-}
-
-template <std::size_t n, std::size_t... k>
-[[gnu::always_inline]] inline void square_reduction_columns(column_sum& sum, const limb* t, limb* q, const limb* m,
-                                                            limb minus_inverse, limb* result,
-                                                            std::index_sequence<k...>) {
-  (square_reduction_column<n, k>(sum, t, q, m, minus_inverse, result), ...);
-}
-
 // result := a b / R before its last subtraction; the carry above result's n
-// limbs is returned. q holds n limbs, t (unused here) 2 n.
+// limbs is returned. q holds n limbs.
 template <std::size_t n>
-limb fixed_multiply(const limb* a, const limb* b, limb* q, limb* /*t*/, const limb* m, limb minus_inverse,
-                    limb* result) {
+limb fixed_multiply(const limb* a, const limb* b, limb* q, const limb* m, limb minus_inverse, limb* result) {
   column_sum sum;
   product_columns<n>(sum, a, b, q, m, minus_inverse, result, std::make_index_sequence<2 * n>{});
   return low(sum.low_two);
 }
 
-// The same for a^2 / R: the square in t first (the products below the
-// diagonal, doubled, and the diagonal), then its reduction. One accumulator
-// at a time keeps the columns in registers.
+// The same for a^2 / R (b is a).
 template <std::size_t n>
-limb fixed_square(const limb* a, const limb* /*b*/, limb* q, limb* t, const limb* m, limb minus_inverse,
-                  limb* result) {
+limb fixed_square(const limb* a, const limb* /*b*/, limb* q, const limb* m, limb minus_inverse, limb* result) {
   column_sum sum;
-  triangle_columns<n>(sum, a, t, std::make_index_sequence<2 * n>{});
-  limb top = 0;
-  limb carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const wide diagonal = static_cast<wide>(a[i]) * a[i];
-    const limb low_doubled = t[2 * i] << 1 | top;
-    const limb high_doubled = t[2 * i + 1] << 1 | t[2 * i] >> 63;
-    top = t[2 * i + 1] >> 63;
-    wide s = static_cast<wide>(low_doubled) + low(diagonal) + carry;
-    t[2 * i] = low(s);
-    s = static_cast<wide>(high_doubled) + high(diagonal) + high(s);
-    t[2 * i + 1] = low(s);
-    carry = high(s);
-  }
-  column_sum reduction;
-  square_reduction_columns<n>(reduction, t, q, m, minus_inverse, result, std::make_index_sequence<2 * n>{});
-  return low(reduction.low_two);
+  square_columns<n>(sum, a, q, m, minus_inverse, result, std::make_index_sequence<2 * n>{});
+  return low(sum.low_two);
 }
 
 // The sizes in limbs with written-out products: the moduli of 256 to 2048
 // bits, and the primes of two-prime moduli of 512 to 4096 bits.
-using fixed_product_fn = limb (*)(const limb*, const limb*, limb*, limb*, const limb*, limb, limb*);
+using fixed_product_fn = limb (*)(const limb*, const limb*, limb*, const limb*, limb, limb*);
 struct fixed_products {
   fixed_product_fn multiply = nullptr;
   fixed_product_fn square = nullptr;
@@ -282,7 +252,7 @@ fixed_products fixed_sizes(std::size_t n) {
 class montgomery {
  public:
   explicit montgomery(const natural& m)
-      : m_(m), n_(m.size()), fixed_(fixed_sizes(m.size())), buffer_(4 * (front + m.size()) + 3 * m.size(), 0) {
+      : m_(m), n_(m.size()), fixed_(fixed_sizes(m.size())), buffer_(4 * (front + m.size()) + m.size(), 0) {
     assert(!m.empty() && (m[0] & 1) != 0);
     const std::size_t stride = front + n_;
     first_ = buffer_.data() + front;
@@ -290,7 +260,6 @@ class montgomery {
     factors_ = reversed_ + stride;
     reversed_m_ = factors_ + stride;
     result_ = reversed_m_ + stride - front;
-    square_ = result_ + n_;
     std::reverse_copy(m.begin(), m.end(), reversed_m_);
     // -m^-1 mod 2^64 by Newton's iteration; each step doubles the correct bits.
     limb inverse = m[0];
@@ -303,7 +272,7 @@ class montgomery {
   // out := a * b / R mod m; out may be a or b.
   void multiply(const limb* a, const limb* b, limb* out) {
     if (fixed_.multiply != nullptr) {
-      finish(fixed_.multiply(a, b, factors_, square_, m_.data(), minus_inverse_, result_), out);
+      finish(fixed_.multiply(a, b, factors_, m_.data(), minus_inverse_, result_), out);
       return;
     }
     const std::size_t n = n_;
@@ -332,7 +301,7 @@ class montgomery {
   // out := a^2 / R mod m: each product below the diagonal once, doubled.
   void square(const limb* a, limb* out) {
     if (fixed_.square != nullptr) {
-      finish(fixed_.square(a, a, factors_, square_, m_.data(), minus_inverse_, result_), out);
+      finish(fixed_.square(a, a, factors_, m_.data(), minus_inverse_, result_), out);
       return;
     }
     const std::size_t n = n_;
@@ -423,7 +392,6 @@ class montgomery {
   limb* factors_ = nullptr;     // the multiples of m, one a column
   limb* reversed_m_ = nullptr;  // m, most significant limb first
   limb* result_ = nullptr;
-  limb* square_ = nullptr;  // 2 n limbs: the square before its reduction
 };
 
 // Window width for an exponent of the given bit length: the table of odd
