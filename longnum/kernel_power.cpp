@@ -134,10 +134,21 @@ template <std::size_t... j>
   (sum.add_product(x[j], *(y_top - static_cast<std::ptrdiff_t>(j))), ...);
 }
 
-// sum += x[j] y_top[-j] for j below count.
+// sum += x[j] y_top[-j] for j below count. Long columns take eight products
+// a pass of a loop, which keeps the code of the largest size within the
+// instruction cache.
 template <std::size_t count>
 [[gnu::always_inline]] inline void add_products_fixed(column_sum& sum, const limb* x, const limb* y_top) {
-  add_products_each(sum, x, y_top, std::make_index_sequence<count>{});
+  if constexpr (count <= 16) {
+    add_products_each(sum, x, y_top, std::make_index_sequence<count>{});
+  } else {
+    constexpr std::size_t head = count % 8;
+    add_products_each(sum, x, y_top, std::make_index_sequence<head>{});
+#pragma GCC unroll 1
+    for (std::size_t i = head; i < count; i += 8) {
+      add_products_each(sum, x + i, y_top - static_cast<std::ptrdiff_t>(i), std::make_index_sequence<8>{});
+    }
+  }
 }
 
 // The reduction's part of column k: the products q[j] m[k - j], then below n
