@@ -14,11 +14,10 @@ using kernel::natural;
 namespace {
 
 // Euclid's loop, shared by bezout, invmod and sqbezout. The passes hold the
-// remainder pair (r0, r1) and the coefficient pairs (s0, s1), (t0, t1):
-// divide() forms the quotient k and the remainder of r0 by r1 and tells
-// whether that remainder is zero; advance() forms s0 - k s1 and t0 - k t1,
-// the coefficients of the remainder, and moves every pair on. True when any
-// pass ran.
+// remainder pair (r0, r1) and coefficient pairs such as (t0, t1): divide()
+// forms the quotient k and the remainder of r0 by r1 and tells whether that
+// remainder is zero; advance() forms the remainder's coefficients, t0 - k t1
+// and the like, and moves every pair on. True when any pass ran.
 template <class Passes>
 bool run_euclid(Passes& passes) {
   bool any = false;
@@ -131,13 +130,13 @@ natural reduce(const integer& value, const natural& m) {
 // The passes on limbs. The step-by-step form keeps the coefficients modulo
 // a b (or m); here they are signed and reduced once at the end, which gives
 // the same residues, since every step is a ring operation. The coefficients
-// of consecutive remainders have opposite signs (s: 1, 0, +, -, +, ...; t:
-// 0, 1, -, +, -, ...), so s0 - k s1 has the sign of s0 and the magnitude
-// |s0| + k |s1|: the passes keep magnitudes and count themselves for the
-// signs.
+// of b in consecutive remainders have opposite signs (0, 1, -, +, -, ...), so
+// t0 - k t1 has the sign of t0 and the magnitude |t0| + k |t1|: the passes
+// keep magnitudes and count themselves for the signs. The coefficient of a
+// follows from the last remainder, r1 = s1 a + t1 b.
 struct word_passes {
   natural r0, r1;
-  natural s0, s1, t0, t1;  // magnitudes
+  natural t0, t1;  // magnitudes
   natural k, rest;
   std::uint64_t count = 0;
 
@@ -146,18 +145,26 @@ struct word_passes {
     return rest.empty();
   }
   void advance() {
-    add_multiple(s0, k, s1);
-    std::swap(s0, s1);
     add_multiple(t0, k, t1);
     std::swap(t0, t1);
     std::swap(r0, r1);
     std::swap(r1, rest);
     ++count;
   }
-  // The coefficients of r1: s1 is negative after an even number of passes
-  // (zero after none), t1 after an odd number.
-  integer s() const { return {s1, count % 2 == 0}; }
+  // The coefficient of b in r1: negative after an odd number of passes.
   integer t() const { return {t1, count % 2 == 1}; }
+  // The coefficient of a in r1, (r1 - t1 b) / a, after at least one pass: it
+  // has the sign opposite to t1's.
+  integer s(const natural& a, const natural& b) const {
+    const natural tb = kernel::multiply(t1, b);
+    natural quotient, remainder;
+    if (count % 2 == 1) {
+      kernel::divide(kernel::add(r1, tb), a, &quotient, remainder);
+    } else {
+      kernel::divide(kernel::subtract(tb, r1), a, &quotient, remainder);
+    }
+    return {quotient, count % 2 == 0};
+  }
 };
 
 // sqbezout's passes on records: quotients with sqdivrest, products with
@@ -249,7 +256,7 @@ int gcdnum(longnumber& a, longnumber& b, longnumber& g) {
 int bezout(longnumber& a, longnumber& b, longnumber& g, longnumber& x, longnumber& y) {
   if (bezout_zero_operand(a, b, g, x, y)) return 0;
   const natural av = natural_of(a), bv = natural_of(b);
-  word_passes passes{av, bv, natural{1}, {}, {}, natural{1}, {}, {}};
+  word_passes passes{av, bv, {}, natural{1}, {}, {}};
   const bool any = run_euclid(passes);
   const natural modulus = kernel::multiply(av, bv);
   leave(g, passes.r1, euclid_coefficient(passes.r1));
@@ -260,7 +267,7 @@ int bezout(longnumber& a, longnumber& b, longnumber& g, longnumber& x, longnumbe
     y.setint(1);
     return 1;
   }
-  const natural xv = reduce(passes.s(), modulus), yv = reduce(passes.t(), modulus);
+  const natural xv = reduce(passes.s(av, bv), modulus), yv = reduce(passes.t(), modulus);
   leave(x, xv, euclid_coefficient(xv));
   leave(y, yv, euclid_coefficient(yv));
   return 1;
@@ -290,7 +297,7 @@ int invmod(longnumber& a, longnumber& out, longnumber& m) {
   }
   // Euclid on (m, a) with only the coefficient of a: 0 for m, 1 for a.
   const natural mv = natural_of(m);
-  word_passes passes{mv, natural_of(a), {}, {}, {}, natural{1}, {}, {}};
+  word_passes passes{mv, natural_of(a), {}, natural{1}, {}, {}};
   run_euclid(passes);
   const natural coefficient = reduce(passes.t(), mv);
   leave(out, coefficient, euclid_coefficient(coefficient));
