@@ -48,8 +48,8 @@ constexpr std::size_t front = 8;
 // sum += x[0] y[0] + x[1] y[1] + ... + x[count - 1] y[count - 1]. The
 // products of a column pair indexes that rise with those that fall; the
 // falling factor is read from a reversed copy, so that both rise together.
-// Eight products a pass; the first pass enters the body part way (Duff's
-// device), so that the count's odd part costs no loop of its own. x and y
+// Eight products a pass; the first pass enters the body midway (Duff's
+// device), so that the count's remainder costs no loop of its own. x and y
 // MUST have front limbs of room before them.
 [[gnu::always_inline]] inline void add_products(column_sum& sum, const limb* x, const limb* y, std::size_t count) {
   if (count == 0) return;
@@ -151,7 +151,7 @@ template <std::size_t count>
   }
 }
 
-// The reduction's part of column k: the products q[j] m[k - j], then below n
+// The reduction's share of column k: the products q[j] m[k - j], then below n
 // the multiple q[k] that clears the column, from n on the result's limb.
 template <std::size_t n, std::size_t k>
 [[gnu::always_inline]] inline void reduction_column(column_sum& sum, limb* q, const limb* m, limb minus_inverse,
@@ -186,7 +186,7 @@ template <std::size_t n, std::size_t k>
 }
 
 // Column k of a^2 / R: the products below the diagonal once, doubled, the
-// diagonal, then the reduction's part.
+// diagonal, then the reduction's share.
 template <std::size_t n, std::size_t k>
 [[gnu::always_inline]] inline void square_column(column_sum& sum, const limb* a, limb* q, const limb* m,
                                                  limb minus_inverse, limb* result) {
