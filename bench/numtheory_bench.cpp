@@ -1,7 +1,7 @@
 // Number theory: the modular power plain and through two primes' residues at
-// 512, 1024 and 2048 bits, with GMP's mpz_powm on the same operands beside
-// them; the integer square root of a 4096-bit value; one Miller-Rabin round
-// on a 1024-bit prime.
+// 512, 1024 and 2048 bits, with GMP on the same operands beside them (mpz_powm
+// plain and through the same residues); the integer square root of a 4096-bit
+// value; one Miller-Rabin round on a 1024-bit prime.
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
@@ -101,6 +101,33 @@ void BM_gmp_powm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_gmp_powm)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// crtpowmod's work done with GMP: the base and the exponent reduced modulo
+// p, q and p - 1, q - 1, the two powers, the inverse of q modulo p (which
+// crtpowmod finds on every call as well) and Garner's recombination.
+void BM_gmp_crtpowm(benchmark::State& state) {
+  const PowerOperands operands(static_cast<unsigned>(state.range(0)));
+  Gmp order, dp, dq, xp, xq, q_inverse, t, result;
+  const mpz_srcptr p = operands.p.value, q = operands.q.value;
+  for (auto _ : state) {
+    mpz_sub_ui(order.value, p, 1);
+    mpz_mod(dp.value, operands.exponent.value, order.value);
+    mpz_sub_ui(order.value, q, 1);
+    mpz_mod(dq.value, operands.exponent.value, order.value);
+    mpz_mod(xp.value, operands.base.value, p);
+    mpz_mod(xq.value, operands.base.value, q);
+    mpz_powm(xp.value, xp.value, dp.value, p);
+    mpz_powm(xq.value, xq.value, dq.value, q);
+    mpz_invert(q_inverse.value, q, p);
+    mpz_sub(t.value, xp.value, xq.value);
+    mpz_mul(t.value, t.value, q_inverse.value);
+    mpz_mod(t.value, t.value, p);
+    mpz_mul(result.value, t.value, q);
+    mpz_add(result.value, result.value, xq.value);
+    benchmark::DoNotOptimize(result.value);
+  }
+}
+BENCHMARK(BM_gmp_crtpowm)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 void BM_trueroot(benchmark::State& state) {
   std::mt19937_64 rng(4096);

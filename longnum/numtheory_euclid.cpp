@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "longnum/internal.h"
+#include "longnum/kernel_wide.h"
 #include "longnum/numtheory.h"
 
 namespace mites {
@@ -13,11 +14,10 @@ using kernel::natural;
 namespace {
 
 // Euclid's loop, shared by bezout, invmod and sqbezout. The passes hold the
-// remainder pair (r0, r1) and the coefficient pairs (s0, s1), (t0, t1):
-// divide() forms the quotient k and the remainder of r0 by r1 and tells
-// whether that remainder is zero; advance() forms s0 - k s1 and t0 - k t1,
-// the coefficients of the remainder, and moves every pair on. True when any
-// pass ran.
+// remainder pair (r0, r1) and coefficient pairs such as (t0, t1): divide()
+// forms the quotient k and the remainder of r0 by r1 and tells whether that
+// remainder is zero; advance() forms the remainder's coefficients, t0 - k t1
+// and the like, and moves every pair on. True when any pass ran.
 template <class Passes>
 bool run_euclid(Passes& passes) {
   bool any = false;
@@ -34,19 +34,90 @@ struct integer {
   bool negative = false;
 };
 
-integer one() { return {natural{1}, false}; }
+// acc := acc + k x.
+void add_multiple(natural& acc, const natural& k, const natural& x) {
+  if (k.empty() || x.empty()) return;
+  if (k.size() != 1) {
+    kernel::add_to(acc, kernel::multiply(k, x));
+    return;
+  }
+  // A one-limb quotient, by far the most common: in place.
+  const kernel::limb factor = k[0];
+  if (acc.size() < x.size() + 1) acc.resize(x.size() + 1, 0);
+  kernel::limb carry = 0;
+  std::size_t i = 0;
+  for (; i < x.size(); ++i) {
+    const kernel::wide t = static_cast<kernel::wide>(factor) * x[i] + acc[i] + carry;
+    acc[i] = kernel::low(t);
+    carry = kernel::high(t);
+  }
+  for (; carry != 0 && i < acc.size(); ++i) {
+    const kernel::wide t = static_cast<kernel::wide>(acc[i]) + carry;
+    acc[i] = kernel::low(t);
+    carry = kernel::high(t);
+  }
+  if (carry != 0) acc.push_back(carry);
+  kernel::normalize(acc);
+}
 
-// a - k * b.
-integer minus_product(const integer& a, const natural& k, const integer& b) {
-  natural product = kernel::multiply(k, b.magnitude);
-  if (product.empty()) return a;
-  const bool product_negative = b.negative;
-  if (a.magnitude.empty()) return {std::move(product), !product_negative};
-  if (a.negative != product_negative) return {kernel::add(a.magnitude, product), a.negative};
-  const int order = kernel::compare(a.magnitude, product);
-  if (order == 0) return {};
-  if (order > 0) return {kernel::subtract(a.magnitude, product), a.negative};
-  return {kernel::subtract(product, a.magnitude), !a.negative};
+// rest := rest - r1 in place (rest MUST NOT be below r1), normalized.
+void subtract_in_place(natural& rest, const natural& r1) {
+  kernel::limb borrow = 0;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (i >= r1.size() && borrow == 0) break;
+    const kernel::limb subtrahend = i < r1.size() ? r1[i] : 0;
+    const kernel::limb before = rest[i];
+    rest[i] = before - subtrahend - borrow;
+    borrow = (before < subtrahend || (before == subtrahend && borrow != 0)) ? 1 : 0;
+  }
+  kernel::normalize(rest);
+}
+
+// The quotient and remainder of r0 by r1 when the quotient is short (r0 at
+// most 32 bits longer than r1, r1 of two limbs or more), Euclid's usual case:
+// a quotient from the top 64 bits, at most a little low, then the remainder
+// r0 - k r1 and a subtraction of r1 while it still fits. False, nothing
+// changed, for the other cases.
+bool divide_near(const natural& r0, const natural& r1, natural& k, natural& rest) {
+  const std::uint64_t bits0 = kernel::bit_length(r0), bits1 = kernel::bit_length(r1);
+  if (r1.size() < 2 || bits0 > bits1 + 32) return false;
+  if (kernel::compare(r0, r1) < 0) {
+    k.clear();
+    rest = r0;
+    return true;
+  }
+  // The bits of both from bit shift up: top0 exactly the top 64 of r0 (r0 has
+  // more than 64, as r1 has), top1 the rest of r1, at least 32 bits.
+  const std::uint64_t shift = bits0 - 64;
+  const auto bits_from = [shift](const natural& v) {
+    const std::size_t index = shift / 64;
+    const unsigned rest_bits = shift % 64;
+    kernel::limb value = index < v.size() ? v[index] >> rest_bits : 0;
+    if (rest_bits != 0 && index + 1 < v.size()) value |= v[index + 1] << (64 - rest_bits);
+    return value;
+  };
+  const kernel::limb top0 = bits_from(r0), top1 = bits_from(r1);
+  // r0 >= top0 2^shift and r1 < (top1 + 1) 2^shift: the estimate is not above
+  // the quotient (for the largest top1, top0 / 2^64 is zero).
+  kernel::limb quotient = top1 == ~kernel::limb{0} ? 0 : top0 / (top1 + 1);
+  rest = r0;
+  kernel::limb carry = 0, borrow = 0;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const kernel::wide product = static_cast<kernel::wide>(quotient) * (i < r1.size() ? r1[i] : 0) + carry;
+    carry = kernel::high(product);
+    const kernel::limb subtrahend = kernel::low(product);
+    const kernel::limb before = rest[i];
+    rest[i] = before - subtrahend - borrow;
+    borrow = (before < subtrahend || (before == subtrahend && borrow != 0)) ? 1 : 0;
+  }
+  kernel::normalize(rest);
+  while (kernel::compare(rest, r1) >= 0) {
+    subtract_in_place(rest, r1);
+    ++quotient;
+  }
+  k.assign(1, quotient);
+  kernel::normalize(k);
+  return true;
 }
 
 // value mod m, in [0, m).
@@ -58,22 +129,41 @@ natural reduce(const integer& value, const natural& m) {
 
 // The passes on limbs. The step-by-step form keeps the coefficients modulo
 // a b (or m); here they are signed and reduced once at the end, which gives
-// the same residues, since every step is a ring operation.
+// the same residues, since every step is a ring operation. The coefficients
+// of b in consecutive remainders have opposite signs (0, 1, -, +, -, ...), so
+// t0 - k t1 has the sign of t0 and the magnitude |t0| + k |t1|: the passes
+// keep magnitudes and count themselves for the signs. The coefficient of a
+// follows from the last remainder, r1 = s1 a + t1 b.
 struct word_passes {
   natural r0, r1;
-  integer s0, s1, t0, t1;
+  natural t0, t1;  // magnitudes
   natural k, rest;
+  std::uint64_t count = 0;
 
   bool divide() {
-    kernel::divide(r0, r1, &k, rest);
+    if (!divide_near(r0, r1, k, rest)) kernel::divide(r0, r1, &k, rest);
     return rest.empty();
   }
   void advance() {
-    integer s = minus_product(s0, k, s1);
-    integer t = minus_product(t0, k, t1);
-    s0 = std::exchange(s1, std::move(s));
-    t0 = std::exchange(t1, std::move(t));
-    r0 = std::exchange(r1, std::move(rest));
+    add_multiple(t0, k, t1);
+    std::swap(t0, t1);
+    std::swap(r0, r1);
+    std::swap(r1, rest);
+    ++count;
+  }
+  // The coefficient of b in r1: negative after an odd number of passes.
+  integer t() const { return {t1, count % 2 == 1}; }
+  // The coefficient of a in r1, (r1 - t1 b) / a, after at least one pass: it
+  // has the sign opposite to t1's.
+  integer s(const natural& a, const natural& b) const {
+    const natural tb = kernel::multiply(t1, b);
+    natural quotient, remainder;
+    if (count % 2 == 1) {
+      kernel::divide(kernel::add(r1, tb), a, &quotient, remainder);
+    } else {
+      kernel::divide(kernel::subtract(tb, r1), a, &quotient, remainder);
+    }
+    return {quotient, count % 2 == 0};
   }
 };
 
@@ -166,7 +256,7 @@ int gcdnum(longnumber& a, longnumber& b, longnumber& g) {
 int bezout(longnumber& a, longnumber& b, longnumber& g, longnumber& x, longnumber& y) {
   if (bezout_zero_operand(a, b, g, x, y)) return 0;
   const natural av = natural_of(a), bv = natural_of(b);
-  word_passes passes{av, bv, one(), {}, {}, one(), {}, {}};
+  word_passes passes{av, bv, {}, natural{1}, {}, {}};
   const bool any = run_euclid(passes);
   const natural modulus = kernel::multiply(av, bv);
   leave(g, passes.r1, euclid_coefficient(passes.r1));
@@ -177,7 +267,7 @@ int bezout(longnumber& a, longnumber& b, longnumber& g, longnumber& x, longnumbe
     y.setint(1);
     return 1;
   }
-  const natural xv = reduce(passes.s1, modulus), yv = reduce(passes.t1, modulus);
+  const natural xv = reduce(passes.s(av, bv), modulus), yv = reduce(passes.t(), modulus);
   leave(x, xv, euclid_coefficient(xv));
   leave(y, yv, euclid_coefficient(yv));
   return 1;
@@ -207,9 +297,9 @@ int invmod(longnumber& a, longnumber& out, longnumber& m) {
   }
   // Euclid on (m, a) with only the coefficient of a: 0 for m, 1 for a.
   const natural mv = natural_of(m);
-  word_passes passes{mv, natural_of(a), {}, {}, {}, one(), {}, {}};
+  word_passes passes{mv, natural_of(a), {}, natural{1}, {}, {}};
   run_euclid(passes);
-  const natural coefficient = reduce(passes.t1, mv);
+  const natural coefficient = reduce(passes.t(), mv);
   leave(out, coefficient, euclid_coefficient(coefficient));
   return 1;
 }

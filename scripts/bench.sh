@@ -140,3 +140,21 @@ for run in json.load(open(sys.argv[1]))["benchmarks"]:
 print("core cycles: TSC ticks (reference cycles) times the core cycles per tick measured in the same run;")
 print("measured is the median call, tenth the fastest tenth (less touched by other work); ratio = measured / floor")
 PY
+
+# The modular power of 2048 bits, plain and through the two primes' residues,
+# against GMP on the same operands in this run: median CPU microseconds,
+# lower is better, so the ratio is ours / GMP's and the target at most.
+"$build/bench/mites_bench" --benchmark_filter='^BM_(powmod|crtpowmod|gmp_powm|gmp_crtpowm)/2048$' \
+  --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$work/powmod.json" --benchmark_out_format=json >&2
+python3 - "$work/powmod.json" <<'PY'
+import json, sys
+
+medians = {run["run_name"]: run["cpu_time"] for run in json.load(open(sys.argv[1]))["benchmarks"]
+           if run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median"}
+for name, ours, gmp, against in (("powmod 2048 bits", "BM_powmod/2048", "BM_gmp_powm/2048", "mpz_powm"),
+                                 ("crtpowmod 2048 bits", "BM_crtpowmod/2048", "BM_gmp_crtpowm/2048", "GMP's CRT")):
+    ratio = medians[ours] / medians[gmp]
+    mark = "" if ratio <= 1.10 else "  (above target)"
+    print(f"{name:<30} {medians[ours]:8.0f} {medians[gmp]:10.0f}  {ratio:6.2f}x  {1.10:6.2f}x  us, {against}{mark}")
+PY

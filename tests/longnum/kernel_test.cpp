@@ -39,6 +39,16 @@ Mpz limb_pattern(std::mt19937_64& rng, std::size_t n) {
   return mpz_of(value);
 }
 
+// out := a random value of the given bits, reduced modulo m unless m is zero.
+void random_below(Mpz& out, std::mt19937_64& rng, std::size_t bits, const Mpz& m) {
+  natural value((bits + 63) / 64);
+  for (auto& l : value) l = rng();
+  if (bits % 64 != 0) value.back() &= (kernel::limb{1} << (bits % 64)) - 1;
+  kernel::normalize(value);
+  out = mpz_of(value);
+  if (!m.is_zero()) mpz_mod(out.get(), out.get(), m.get());
+}
+
 TEST(LongnumberKernel, DivisionAgreesWithGmpOnLimbPatterns) {
   std::mt19937_64 rng(2026);
   for (int round = 0; round < 4000; ++round) {
@@ -86,6 +96,43 @@ TEST(LongnumberKernel, ModularPowerForOddAndEvenModuli) {
     mpz_powm(expected.get(), base.get(), exponent.get(), m.get());
     ASSERT_EQ(mpz_of(kernel::modular_power(natural_of(base), natural_of(exponent), natural_of(m))), expected)
         << base.str(16) << " ^ " << exponent.str(16) << " mod " << m.str(16);
+  }
+}
+
+// The Montgomery products have written-out forms for moduli of 4, 8, 16 and
+// 32 limbs and loops for the rest: each size and its neighbours, with moduli
+// of every limb all ones, of a lone top bit above random limbs, and random
+// with the top bit set; bases and exponents at their edges (exponent 2 is a
+// lone square, 3 a square and a product).
+TEST(LongnumberKernel, ModularPowerAtEverySizeOfTheProducts) {
+  std::mt19937_64 rng(2048);
+  enum class Modulus { all_ones, top_bit_alone, top_bit_set };
+  for (std::size_t limbs : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u}) {
+    for (Modulus kind : {Modulus::all_ones, Modulus::top_bit_alone, Modulus::top_bit_set}) {
+      natural mv(limbs);
+      for (auto& l : mv) l = kind == Modulus::all_ones ? ~kernel::limb{0} : rng();
+      if (kind == Modulus::top_bit_alone) mv.back() = 1;
+      if (kind == Modulus::top_bit_set) mv.back() |= kernel::limb{1} << 63;
+      mv[0] |= 1;
+      const Mpz m = mpz_of(mv);
+      Mpz m_minus_one, random_base, ones_below_top, exponent_ones, exponent_random;
+      mpz_sub_ui(m_minus_one.get(), m.get(), 1);
+      random_below(random_base, rng, 64 * limbs, m);
+      mpz_ui_pow_ui(ones_below_top.get(), 2, 64 * limbs - 1);
+      mpz_sub_ui(ones_below_top.get(), ones_below_top.get(), 1);
+      mpz_mod(ones_below_top.get(), ones_below_top.get(), m.get());
+      mpz_ui_pow_ui(exponent_ones.get(), 2, 130);
+      mpz_sub_ui(exponent_ones.get(), exponent_ones.get(), 1);
+      random_below(exponent_random, rng, 64 * limbs + 7, Mpz());
+      for (const Mpz& base : {Mpz(0ul), Mpz(1ul), m_minus_one, ones_below_top, random_base}) {
+        for (const Mpz& exponent : {Mpz(0ul), Mpz(1ul), Mpz(2ul), Mpz(3ul), exponent_ones, exponent_random}) {
+          Mpz expected;
+          mpz_powm(expected.get(), base.get(), exponent.get(), m.get());
+          ASSERT_EQ(mpz_of(kernel::modular_power(natural_of(base), natural_of(exponent), natural_of(m))), expected)
+              << limbs << " limbs: " << base.str(16) << " ^ " << exponent.str(16) << " mod " << m.str(16);
+        }
+      }
+    }
   }
 }
 

@@ -174,6 +174,64 @@ TEST(NumtheoryEuclid, AgreesWithGmp) {
   }
 }
 
+// The quotients Euclid's passes find from the top bits, and the ones they
+// leave to the long division: a run of quotients one (Fibonacci neighbours),
+// quotients on both sides of 2^32, a divisor whose top limb is all ones, the
+// smaller operand first, and quotients of several limbs.
+TEST(NumtheoryEuclid, QuotientsOfEverySize) {
+  std::mt19937_64 rng(32);
+  const auto random_bits = [&rng](unsigned bits) {
+    Mpz value;
+    for (unsigned i = 0; i < bits; i += 32) {
+      mpz_mul_2exp(value.get(), value.get(), 32);
+      mpz_add_ui(value.get(), value.get(), rng() & 0xffffffffu);
+    }
+    mpz_setbit(value.get(), bits - 1);
+    return value;
+  };
+  // (b k + r, b) with r below b.
+  const auto pair_with_quotient = [&](const Mpz& b, const Mpz& k) {
+    Mpz a, r;
+    mpz_mul(a.get(), b.get(), k.get());
+    r = random_bits(static_cast<unsigned>(mpz_sizeinbase(b.get(), 2)) - 1);
+    mpz_add(a.get(), a.get(), r.get());
+    return std::pair<Mpz, Mpz>{a, b};
+  };
+  std::vector<std::pair<Mpz, Mpz>> pairs;
+  Mpz f1, f0;
+  mpz_fib2_ui(f1.get(), f0.get(), 1500);
+  pairs.emplace_back(f1, f0);
+  Mpz ones_top;
+  mpz_ui_pow_ui(ones_top.get(), 2, 192);
+  mpz_sub(ones_top.get(), ones_top.get(), random_bits(100).get());
+  for (unsigned quotient_bits : {31u, 32u, 33u, 34u, 64u, 65u, 200u}) {
+    Mpz k = random_bits(quotient_bits);
+    pairs.push_back(pair_with_quotient(random_bits(300), k));
+    pairs.push_back(pair_with_quotient(ones_top, k));
+    mpz_ui_pow_ui(k.get(), 2, quotient_bits);
+    pairs.push_back(pair_with_quotient(random_bits(129), k));
+    mpz_sub_ui(k.get(), k.get(), 1);
+    pairs.push_back(pair_with_quotient(random_bits(129), k));
+  }
+  pairs.emplace_back(random_bits(500), random_bits(900));
+  pairs.emplace_back(random_bits(128), random_bits(129));
+  for (const auto& [av, bv] : pairs) {
+    const std::string where = av.str(16) + ", " + bv.str(16);
+    RecordingSink sink;
+    longnumber a, b, g, x, y;
+    set(a, av);
+    set(b, bv);
+    EXPECT_EQ(bezout(a, b, g, x, y), 1) << where;
+    const Coefficients expected = euclid_modulo_product(av, bv);
+    EXPECT_EQ(to_mpz(g), expected.g) << where;
+    EXPECT_EQ(to_mpz(x), expected.x) << where;
+    EXPECT_EQ(to_mpz(y), expected.y) << where;
+    EXPECT_EQ(invmod(a, x, b), 1) << where;
+    EXPECT_EQ(to_mpz(x), euclid_coefficient_of_a(av, bv)) << where;
+    EXPECT_TRUE(sink.texts().empty()) << where;
+  }
+}
+
 TEST(NumtheoryEuclid, ModularInverseOutcomes) {
   struct Case {
     unsigned a, m;
