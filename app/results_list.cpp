@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/gdicmn.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 
@@ -91,6 +92,25 @@ void ResultsDialog::fill_list() {
       list_->SetItem(item, column, shown(columns[static_cast<std::size_t>(column)]));
     }
   }
+  fit_columns();
+}
+
+// Each column as wide as its widest entry or its title, so that a cause is
+// read whole; the list as wide as its columns, within most of the screen
+// (beyond that it scrolls).
+void ResultsDialog::fit_columns() {
+  int total = 0;
+  for (int column = 0; column < list_->GetColumnCount(); ++column) {
+    list_->SetColumnWidth(column, wxLIST_AUTOSIZE);
+    const int content = list_->GetColumnWidth(column);
+    list_->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+    const int width = std::max({content, list_->GetColumnWidth(column), FromDIP(120)});
+    list_->SetColumnWidth(column, width);
+    total += width;
+  }
+  const int screen = wxGetDisplaySize().GetWidth();
+  const int wanted = std::min(std::max(total + FromDIP(24), FromDIP(720)), screen * 9 / 10);
+  list_->SetMinSize(wxSize(wanted, FromDIP(280)));
 }
 
 bool ResultsDialog::copy_to_clipboard() const {

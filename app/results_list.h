@@ -40,6 +40,7 @@ class ResultsDialog : public wxDialog {
 
  private:
   void fill_list();
+  void fit_columns();
 
   std::vector<ResultRow> rows_;
   wxListCtrl* list_ = nullptr;

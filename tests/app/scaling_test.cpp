@@ -95,6 +95,15 @@ TEST_F(ScaledLayout, TheResultsListShowsAllItsControls) {
                         {"/home/someone/letters/third", ResultRow::Kind::skipped, "skipped", "",
                          "/home/someone/letters/third_c3 was kept"}});
   expect_nothing_cut_off(&dialog);
+  // Every entry is read whole: its column is wider than its text.
+  auto* list = dynamic_cast<wxListCtrl*>(wxWindow::FindWindowByName("results_list", &dialog));
+  ASSERT_NE(list, nullptr);
+  for (int column = 0; column < list->GetColumnCount(); ++column) {
+    for (long item = 0; item < list->GetItemCount(); ++item) {
+      const wxString text = list->GetItemText(item, column);
+      EXPECT_GT(list->GetColumnWidth(column), list->GetTextExtent(text).x) << to_utf8(text);
+    }
+  }
   dialog.Hide();
 }
 
