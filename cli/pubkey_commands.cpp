@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/batch.h"
@@ -207,13 +208,16 @@ class KeyMakingLine {
     for (const std::string& number : {std::to_string(bits_), std::to_string(tested), std::to_string(seconds)}) {
       if (const std::size_t at = line.find("%d"); at != std::string::npos) line.replace(at, 2, number);
     }
+    if (drawn_ && line == shown_) return;
     std::fprintf(stderr, "\r\033[Kmites: %s", line.c_str());
     std::fflush(stderr);
     drawn_ = true;
+    shown_ = std::move(line);
   }
 
   bool enabled_;
   bool drawn_ = false;
+  std::string shown_;
   std::uint32_t bits_;
   std::chrono::steady_clock::time_point start_;
 };

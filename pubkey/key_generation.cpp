@@ -178,9 +178,11 @@ class PrimeHunt {
       } joiner{*this, workers};
       wait(progress);
     }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (error_) std::rethrow_exception(error_);
     if (found_ < 2) return false;
+    lock.unlock();
+    if (progress) progress(tested_.load());
     return p.copynum(primes_[0]) && q.copynum(primes_[1]);
   }
 

@@ -40,7 +40,8 @@ bool random_prime(longnumber& p, std::uint32_t bits, longnumber& e);
 
 // What make_keyset tells while it works: how many prime candidates have been
 // given the probable-prime test so far. Called on the calling thread, about
-// five times a second.
+// five times a second while the primes are searched and once more, with the
+// final count, when both are found.
 using KeyProgressFn = std::function<void(std::uint64_t candidates_tested)>;
 
 // A key set of a modulus of exactly bits bits: built from the primes, tested

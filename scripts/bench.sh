@@ -12,6 +12,10 @@
 # file enciphered and deciphered file to file, with the streams' peak
 # resident set (standard input is spooled into a file, not memory).
 #
+# Last, the median seconds of `mites key new --bits 4096` (eleven key sets,
+# whatever MITES_BENCH_REPETITIONS says: the time of one is random) against
+# its target of 2 s.
+#
 # Environment: MITES_BENCH_REPETITIONS (default 3; the table shows medians),
 # MITES_BENCH_RSS_MIB (default 256, the size of the large file),
 # MITES_BENCH_STREAM_MIB (default 1024, the size of the stream).
@@ -124,4 +128,16 @@ for name, piped, plain, kib in (("encipher - -o -", stream_enc, file_enc, stream
     mark = "" if ratio <= 1.10 and int(kib) < 16 * 1024 else "  (outside 1.10x or 16 MiB)"
     print(f"{name} ({stream_mib} MiB): {float(piped):.2f} s, {ratio:.2f}x the {float(plain):.2f} s file to file, "
           f"peak {int(kib) / 1024:.1f} MiB{mark}")
+PY
+
+# key new --bits 4096, the process included: the median of single key sets.
+"$build/bench/mites_bench" --benchmark_filter='^BM_CliKeyNew/4096' \
+  --benchmark_out="$work/key_new.json" --benchmark_out_format=json >/dev/null
+python3 - "$work/key_new.json" <<'PY'
+import json, sys
+
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+median = [run["real_time"] / 1000 for run in runs if run.get("aggregate_name") == "median"][0]
+mark = "" if median <= 2.0 else "  (above target)"
+print(f"key new --bits 4096: {median:.2f} s median, target 2.00 s{mark}")
 PY
