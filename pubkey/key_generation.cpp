@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -130,10 +131,10 @@ bool coprime_to_predecessor(longnumber& p, longnumber& e) {
 enum class Search { found, stopped, no_random };
 
 // p := the first random candidate of bits bits (see draw_candidate) without a
-// small factor, with gcd(e, p - 1) = 1 and passing the probable-prime test.
-// Gives up once stop is set (when given); tested (when given) counts the
-// candidates that reach the probable-prime test.
-Search search_prime(longnumber& p, std::uint32_t bits, longnumber& e, const std::atomic<bool>* stop,
+// small factor, with gcd(e, p - 1) = 1 and passing rounds rounds of the
+// probable-prime test. Gives up once stop is set (when given); tested (when
+// given) counts the candidates that reach the probable-prime test.
+Search search_prime(longnumber& p, std::uint32_t bits, longnumber& e, int rounds, const std::atomic<bool>* stop,
                     std::atomic<std::uint64_t>* tested) {
   longnumber candidate;
   for (;;) {
@@ -141,7 +142,7 @@ Search search_prime(longnumber& p, std::uint32_t bits, longnumber& e, const std:
     if (!draw_candidate(candidate, bits)) return Search::no_random;
     if (has_small_factor(candidate, bits) || !coprime_to_predecessor(candidate, e)) continue;
     if (tested != nullptr) tested->fetch_add(1, std::memory_order_relaxed);
-    switch (isprime_os(candidate, prime_test_rounds, stop)) {
+    switch (isprime_os(candidate, rounds, stop)) {
       case PrimeVerdict::probable_prime:
         p.copynum(candidate);
         return Search::found;
@@ -154,6 +155,20 @@ Search search_prime(longnumber& p, std::uint32_t bits, longnumber& e, const std:
     }
   }
 }
+
+// The rounds of the probable-prime test after the first, which the threads
+// share out for a candidate that passed its first.
+constexpr int shared_rounds = prime_test_rounds - 1;
+static_assert(shared_rounds >= 1);
+
+// A candidate that passed its first round, while its other rounds are run.
+struct Confirmation {
+  explicit Confirmation(const longnumber& candidate) { value.copynum(candidate); }
+  longnumber value;                // only read while the rounds are run
+  std::atomic<int> handed_out{0};  // rounds taken by a thread so far
+  std::atomic<int> passed{0};      // rounds passed so far
+  std::atomic<bool> failed{false};
+};
 
 // Two different primes for a key set, searched on several threads at once.
 class PrimeHunt {
@@ -224,33 +239,72 @@ class PrimeHunt {
     changed_.notify_all();
   }
 
-  // One thread's searches, until the hunt is done.
+  // One thread's work until the hunt is done: it helps with the rounds of the
+  // candidate that waits for them, if any, else it searches for a candidate
+  // that passes a first round and then has the other threads help with its
+  // rounds (or runs them alone while another candidate has their help).
   void search() {
     try {
-      longnumber e, prime;
+      longnumber e, candidate;
       {
         // The gcd with e counts e's length: a copy of its own for each thread.
         std::lock_guard lock(mutex_);
         e.copynum(e_);
       }
       for (;;) {
-        const Search result = search_prime(prime, bits_, e, &stop_, &tested_);
-        std::lock_guard lock(mutex_);
-        if (result == Search::stopped) return;
-        if (result == Search::no_random) {
-          finish_locked();
-          return;
+        std::shared_ptr<Confirmation> job;
+        {
+          std::lock_guard lock(mutex_);
+          if (done_) return;
+          if (pending_ && pending_->handed_out.load() < shared_rounds) job = pending_;
         }
-        if (found_ == 0 || prime.compnum(primes_[0]) != 0) primes_[found_++].copynum(prime);
-        if (found_ == 2) {
-          finish_locked();
-          return;
+        if (!job) {
+          const Search result = search_prime(candidate, bits_, e, 1, &stop_, &tested_);
+          if (result == Search::stopped) return;
+          if (result == Search::no_random) {
+            finish();
+            return;
+          }
+          job = std::make_shared<Confirmation>(candidate);
+          std::lock_guard lock(mutex_);
+          if (!pending_) pending_ = job;
         }
+        if (!confirm(job)) return;
       }
     } catch (...) {
       std::lock_guard lock(mutex_);
       if (!error_) error_ = std::current_exception();
       finish_locked();
+    }
+  }
+
+  // Runs rounds of job until none is left to take or one fails; the thread
+  // that runs the last passing round takes the prime. False when the hunt
+  // ends meanwhile.
+  bool confirm(const std::shared_ptr<Confirmation>& job) {
+    longnumber x;
+    x.copynum(job->value);
+    for (;;) {
+      if (job->handed_out.fetch_add(1) >= shared_rounds || job->failed.load()) return true;
+      const PrimeVerdict verdict = isprime_os(x, 1, &stop_);
+      if (verdict == PrimeVerdict::stopped) return false;
+      if (verdict == PrimeVerdict::no_random) {
+        finish();
+        return false;
+      }
+      std::lock_guard lock(mutex_);
+      if (verdict == PrimeVerdict::composite) {
+        job->failed = true;
+        if (pending_ == job) pending_.reset();
+        return true;
+      }
+      if (job->passed.fetch_add(1) + 1 < shared_rounds) continue;
+      if (pending_ == job) pending_.reset();
+      // Another thread may have found the second prime while this round ran.
+      if (done_) return false;
+      if (found_ == 0 || x.compnum(primes_[0]) != 0) primes_[found_++].copynum(x);
+      if (found_ == 2) finish_locked();
+      return found_ < 2;
     }
   }
 
@@ -261,6 +315,7 @@ class PrimeHunt {
   std::mutex mutex_;
   std::condition_variable changed_;
   // Guarded by mutex_.
+  std::shared_ptr<Confirmation> pending_;  // the candidate whose rounds the threads share
   longnumber primes_[2];
   int found_ = 0;
   bool done_ = false;
@@ -276,7 +331,7 @@ bool valid_key_bits(std::uint32_t bits) {
 bool random_prime(longnumber& p, std::uint32_t bits, longnumber& e) {
   if (bits < 8) return false;
   longnumber prime;
-  if (search_prime(prime, bits, e, nullptr, nullptr) != Search::found) return false;
+  if (search_prime(prime, bits, e, prime_test_rounds, nullptr, nullptr) != Search::found) return false;
   return p.copynum(prime);
 }
 

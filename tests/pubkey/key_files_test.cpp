@@ -162,6 +162,22 @@ TEST(KeyGeneration, KeySetsMadeOnSeveralThreadsWorkBothWays) {
   EXPECT_EQ(sink.texts(), std::vector<std::string>{});
 }
 
+// Small key sets are found in a few rounds, so that the threads often find
+// their primes at the same moment: each key set still takes exactly two
+// different primes of the right size.
+TEST(KeyGeneration, ThreadsThatFindPrimesTogetherMakeOneKeySet) {
+  for (int made = 0; made < 150; ++made) {
+    std::optional<keyset> key = make_keyset("k", "K", smallest_key_bits);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->state, key_state::tested_by_primes);
+    const Mpz p = mpz_of(key->p), q = mpz_of(key->q);
+    ASSERT_NE(p, q);
+    ASSERT_EQ(bits_of(p), smallest_key_bits / 2);
+    ASSERT_EQ(bits_of(q), smallest_key_bits / 2);
+    ASSERT_EQ(bits_of(mpz_of(key->n)), smallest_key_bits);
+  }
+}
+
 // random_prime keeps to its form when several threads draw at once, each
 // with its own e.
 TEST(KeyGeneration, PrimesDrawnOnSeveralThreadsAtOnceKeepTheirForm) {
