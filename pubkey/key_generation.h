@@ -50,8 +50,9 @@ using KeyProgressFn = std::function<void(std::uint64_t candidates_tested)>;
 // the finished key set fails its test.
 //
 // The primes are searched on one thread per processor (at most 8), each
-// drawing candidates of its own as random_prime does; the first two different
-// primes found make the key set. The threads start with SIGINT, SIGTERM and
+// drawing candidates of its own as random_prime does; once a candidate has
+// passed its first round, the threads share out its other rounds. The first
+// two different primes found make the key set. The threads start with SIGINT, SIGTERM and
 // SIGHUP blocked, so that a handler of the program's runs on the calling
 // thread, which waits for them and calls progress when one is given. Where no
 // thread can be started, the calling thread searches alone, without progress.
