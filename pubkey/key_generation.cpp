@@ -88,8 +88,9 @@ const SievePrimes& sieve_primes() {
 
 // How many sieve primes pay for a candidate of bits bits: a round of the
 // probable-prime test grows with the cube of the size, the sieve only
-// linearly, so large candidates are sieved further.
-std::size_t sieve_primes_for(std::uint32_t bits) { return std::clamp<std::size_t>(bits / 4, 128, most_sieve_primes); }
+// linearly (and most candidates leave it at one of the first groups), so
+// large candidates are sieved further.
+std::size_t sieve_primes_for(std::uint32_t bits) { return std::clamp<std::size_t>(bits / 2, 128, most_sieve_primes); }
 
 // Whether one of the sieve primes below the candidate divides it (so that it
 // is composite); the candidate has bits bits and is counted.
