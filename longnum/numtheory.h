@@ -129,8 +129,9 @@ enum class PrimeVerdict { probable_prime, composite, stopped, no_random };
 // generator (os_random_bytes) instead of makerand: neither rand() nor the
 // weak-random warning is touched, so several threads may test numbers of
 // their own at once (the news hook is still called on a failed allocation,
-// from the thread that failed). Before each round it looks at stop (when given) and gives up with
-// stopped once it is set; no_random when the system gives no random bytes.
+// from the thread that failed). Before each round it looks at stop (when
+// given) and gives up with stopped once it is set; no_random when the system
+// gives no random bytes.
 PrimeVerdict isprime_os(longnumber& x, int tests, const std::atomic<bool>* stop = nullptr);
 // x := floor(sqrt(x)), in a buffer of len + 1 bytes, counted; true when x
 // was a perfect square (zero included).

@@ -65,8 +65,8 @@ std::optional<bool> miller_rabin_round(longnumber& x, Draw draw) {
   return false;
 }
 
-// n bytes from the operating system's generator, as makerand gives them
-// from rand(): never zero. False when the system gives none.
+// x := n bytes from the operating system's generator (zero too: draw_base
+// draws again). False when the system gives none.
 bool os_random_number(longnumber& x, int n) {
   const auto count = static_cast<std::uint32_t>(n > 0 ? n : 0);
   if (!x.resize(count + 1, false)) return false;
