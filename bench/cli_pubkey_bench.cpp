@@ -1,8 +1,11 @@
 // The public-key commands of `mites` as a user runs them, the process
-// included: key new of a 2048-bit key set, and rsa-encipher and rsa-decipher
-// of a 1 MiB file with it. Beside them the making of a 2048-bit key set
-// without the process. A key set takes a random number of prime candidates,
-// so its time varies from one key set to the next: many iterations.
+// included: key new of a 2048-bit and a 4096-bit key set, and rsa-encipher
+// and rsa-decipher of a 1 MiB file with it. Beside them the making of 2048-bit
+// and 4096-bit key sets without the process. A key set takes a random number
+// of prime candidates, so its time varies from one key set to the next: many
+// iterations, or for the larger sizes many repetitions of one key set each and
+// their median. The primes are searched on every core while the calling thread
+// waits, so key making is timed in real time.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +74,13 @@ void BM_CliKeyNew(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CliKeyNew)->Arg(2048)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliKeyNew)
+    ->Arg(4096)
+    ->Iterations(1)
+    ->Repetitions(11)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MakeKeyset(benchmark::State& state) {
   mites::set_news_sink([](std::string_view, std::string_view) {});
@@ -81,7 +91,14 @@ void BM_MakeKeyset(benchmark::State& state) {
     benchmark::DoNotOptimize(key);
   }
 }
-BENCHMARK(BM_MakeKeyset)->Arg(2048)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeKeyset)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_CliRsaEncipher(benchmark::State& state) {
   const std::string& folder = work_folder();

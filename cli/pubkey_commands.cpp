@@ -1,10 +1,14 @@
 #include "cli/pubkey_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/batch.h"
@@ -178,6 +182,47 @@ std::optional<std::uint32_t> key_bits(const Options& options) {
   return bits;
 }
 
+// The progress line of key new on a terminal, once the work has taken a
+// second: "mites: making a BITS-bit key: N candidates tested, S s", drawn
+// over itself and cleared when the line goes.
+class KeyMakingLine {
+ public:
+  KeyMakingLine(bool wanted, std::uint32_t bits)
+      : enabled_(wanted && isatty(STDERR_FILENO)), bits_(bits), start_(std::chrono::steady_clock::now()) {}
+  ~KeyMakingLine() {
+    if (drawn_) clear_progress();
+  }
+  KeyMakingLine(const KeyMakingLine&) = delete;
+  KeyMakingLine& operator=(const KeyMakingLine&) = delete;
+
+  KeyProgressFn callback() {
+    if (!enabled_) return {};
+    return [this](std::uint64_t tested) { draw(tested); };
+  }
+
+ private:
+  void draw(std::uint64_t tested) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_).count();
+    if (seconds < 1) return;
+    std::string line = tr("making a %d-bit key: %d candidates tested, %d s");
+    for (const std::string& number : {std::to_string(bits_), std::to_string(tested), std::to_string(seconds)}) {
+      if (const std::size_t at = line.find("%d"); at != std::string::npos) line.replace(at, 2, number);
+    }
+    if (drawn_ && line == shown_) return;
+    std::fprintf(stderr, "\r\033[Kmites: %s", line.c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+    shown_ = std::move(line);
+  }
+
+  bool enabled_;
+  bool drawn_ = false;
+  std::string shown_;
+  std::uint32_t bits_;
+  std::chrono::steady_clock::time_point start_;
+};
+
 // The usage checks of key new; exit_ok when it may go on.
 int check_key_new_usage(const Options& options) {
   if (foreign_options(options, "key new",
@@ -234,7 +279,11 @@ int key_new(const Options& options) {
     if (!passphrase) return exit_failed;
   }
 
-  std::optional<keyset> key = make_keyset(*options.id, *options.name, *bits);
+  std::optional<keyset> key;
+  {
+    KeyMakingLine line(!options.quiet, *bits);
+    key = make_keyset(*options.id, *options.name, *bits, line.callback());
+  }
   if (!key) {
     say(tr("no key set made: the operating system gave no random bytes"));
     return exit_failed;

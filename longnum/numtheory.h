@@ -19,6 +19,7 @@
 //   nothing else throws.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "longnum/longnumber.h"
@@ -114,12 +115,24 @@ bool crtmul(crtkey& key, crtkey& other);
 
 // ---- primes and roots ------------------------------------------------------------
 
+// x mod divisor (0 < divisor); x counted.
+std::uint32_t smallrem(const longnumber& x, std::uint32_t divisor);
 // True when no prime below bound divides x; below 1000, true when x is prime.
 bool trialdiv(longnumber& x, int bound);
 // One Miller-Rabin test of x with a random base (makerand). True: x passed.
 bool isp(longnumber& x);
 // trialdiv(x, 200), then up to tests rounds of isp; true when x passed all.
 bool isprime(longnumber& x, int tests);
+
+enum class PrimeVerdict { probable_prime, composite, stopped, no_random };
+// The test of isprime with the bases drawn from the operating system's
+// generator (os_random_bytes) instead of makerand: neither rand() nor the
+// weak-random warning is touched, so several threads may test numbers of
+// their own at once (the news hook is still called on a failed allocation,
+// from the thread that failed). Before each round it looks at stop (when
+// given) and gives up with stopped once it is set; no_random when the system
+// gives no random bytes.
+PrimeVerdict isprime_os(longnumber& x, int tests, const std::atomic<bool>* stop = nullptr);
 // x := floor(sqrt(x)), in a buffer of len + 1 bytes, counted; true when x
 // was a perfect square (zero included).
 bool trueroot(longnumber& x);

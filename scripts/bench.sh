@@ -12,6 +12,13 @@
 # file enciphered and deciphered file to file, with the streams' peak
 # resident set (standard input is spooled into a file, not memory).
 #
+# Then the cycles per step of each pass of the two-lane mix against the
+# floor of its chain (bench/floor_bench.cpp), powmod and crtpowmod of 2048
+# bits against GMP on the same operands, and last the median seconds of
+# `mites key new --bits 4096` (eleven key sets, whatever
+# MITES_BENCH_REPETITIONS says: the time of one is random) against its
+# target of 2 s.
+#
 # Environment: MITES_BENCH_REPETITIONS (default 3; the table shows medians),
 # MITES_BENCH_RSS_MIB (default 256, the size of the large file),
 # MITES_BENCH_STREAM_MIB (default 1024, the size of the stream).
@@ -157,4 +164,16 @@ for name, ours, gmp, against in (("powmod 2048 bits", "BM_powmod/2048", "BM_gmp_
     ratio = medians[ours] / medians[gmp]
     mark = "" if ratio <= 1.10 else "  (above target)"
     print(f"{name:<30} {medians[ours]:8.0f} {medians[gmp]:10.0f}  {ratio:6.2f}x  {1.10:6.2f}x  us, {against}{mark}")
+PY
+
+# key new --bits 4096, the process included: the median of single key sets.
+"$build/bench/mites_bench" --benchmark_filter='^BM_CliKeyNew/4096' \
+  --benchmark_out="$work/key_new.json" --benchmark_out_format=json >/dev/null
+python3 - "$work/key_new.json" <<'PY'
+import json, sys
+
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+median = [run["real_time"] / 1000 for run in runs if run.get("aggregate_name") == "median"][0]
+mark = "" if median <= 2.0 else "  (above target)"
+print(f"key new --bits 4096: {median:.2f} s median, target 2.00 s{mark}")
 PY

@@ -4,9 +4,11 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_fixtures.h"
@@ -114,6 +116,83 @@ TEST_F(CliPubkey, KeyNewWritesThePublicExportAndAnOwnerOnlyPrivateKeyFile) {
   EXPECT_GT(mpz_probab_prime_p(q.get(), 50), 0);
   EXPECT_EQ(mpz_sizeinbase(p.get(), 2), 256u);
   EXPECT_EQ(mpz_sizeinbase(q.get(), 2), 256u);
+}
+
+// While a large key set is made, a terminal shows after a second how far the
+// search has come, drawn over itself; --quiet or a standard error that is no
+// terminal shows nothing. A signal still ends the run at once with its
+// status, and no key file is left behind.
+TEST_F(CliPubkey, MakingALargeKeySetShowsItsProgressOnATerminalOnly) {
+  const std::vector<std::string> arguments = {"key",  "new",   "--out-dir", ".",      "--no-passphrase", "--id",
+                                              "big", "--name", "Big",       "--bits", "16384"};
+  const std::string drawn = "\r\033[Kmites: making a 16384-bit key: ";
+  {
+    test::TerminalSession session(dir_.path(), arguments);
+    ASSERT_TRUE(session.wait_for(drawn));
+    ASSERT_TRUE(session.wait_for(" candidates tested, ", 2)) << "drawn again as the seconds go by";
+    session.send(SIGINT);
+    const CliResult result = session.finish();
+    EXPECT_EQ(result.status, 128 + SIGINT) << result.out;
+  }
+  expect_entries({});
+
+  struct Case {
+    bool on_terminal;
+    bool quiet;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.on_terminal ? "--quiet on a terminal" : "standard error in a file");
+    std::vector<std::string> run_arguments = arguments;
+    if (c.quiet) run_arguments.push_back("--quiet");
+    CliResult result;
+    if (c.on_terminal) {
+      test::TerminalSession session(dir_.path(), run_arguments);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      session.send(SIGTERM);
+      result = session.finish();
+    } else {
+      test::MitesProcess process(dir_.path(), run_arguments, test::RunOptions{});
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      process.send(SIGTERM);
+      result = process.finish();
+    }
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.out << result.err;
+    EXPECT_EQ(result.out.find("candidates tested"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "") << "a key of 16384 bits is not weak: nothing comes before the signal";
+    expect_entries({});
+  }
+}
+
+// A key set that is done in time says so on lines of their own: a progress
+// line drawn meanwhile has been cleared before them.
+TEST_F(CliPubkey, TheProgressLineIsClearedBeforeTheKeySetIsReported) {
+  test::TerminalSession session(dir_.path(), {"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "mid",
+                                              "--name", "Mid", "--bits", "3072"});
+  const CliResult result = session.finish();
+  ASSERT_EQ(result.status, 0) << result.out;
+  const std::size_t reported = result.out.find("mites: mid.r_key is not protected");
+  ASSERT_NE(reported, std::string::npos) << result.out;
+  const std::size_t last_drawn = result.out.rfind("candidates tested", reported);
+  if (last_drawn != std::string::npos) {
+    EXPECT_NE(result.out.find("\r\033[K", last_drawn), std::string::npos) << result.out;
+    EXPECT_LT(result.out.find("\r\033[K", last_drawn), reported) << result.out;
+  }
+  expect_entries({"mid.r_exp", "mid.r_key"});
+}
+
+// Without random bytes from the system no key set is made, from however many
+// threads the primes are searched, and nothing is written.
+TEST_F(CliPubkey, KeyNewWithoutRandomBytesWritesNothing) {
+  test::RunOptions options;
+  options.faults = test::Faults{};
+  options.faults->no_random = true;
+  const CliResult result = run_mites(dir_.path(),
+                                     {"key", "new", "--out-dir", ".", "--no-passphrase", "--id", "none", "--name",
+                                      "None", "--bits", "2048"},
+                                     options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "mites: no key set made: the operating system gave no random bytes\n");
+  expect_entries({});
 }
 
 TEST_F(CliPubkey, KeyShowTellsWhatAFileHoldsAndNeverShowsThePrivateNumbers) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/news.h"
@@ -137,6 +139,67 @@ TEST_F(NumtheoryPrime, AgreesWithGmpOnRandomOddNumbers) {
     EXPECT_EQ(isprime(x, 20), expected) << value.str();
   }
   EXPECT_GT(primes_seen, 20) << "the sample holds primes as well as composites";
+}
+
+// The remainder by a word agrees with GMP for every length modulo four and
+// for divisors up to the largest a word holds.
+TEST_F(NumtheoryPrime, SmallRemainderAgreesWithGmp) {
+  std::mt19937_64 rng(5);
+  const std::uint32_t divisors[] = {1, 2, 3, 255, 256, 65537, 2147483647u, 4294967291u, 4294967295u};
+  for (int round = 0; round < 60; ++round) {
+    const Mpz value = test::random_operand(rng, 8 + static_cast<unsigned>(round) * 37);
+    longnumber x;
+    set(x, value);
+    x.countlen(true);
+    for (std::uint32_t divisor : divisors) {
+      EXPECT_EQ(smallrem(x, divisor), mpz_fdiv_ui(value.get(), divisor)) << value.str() << " mod " << divisor;
+    }
+  }
+}
+
+// The test with the operating system's bases gives isprime's verdicts, also
+// with several threads testing at once, and stops before its next round
+// when asked.
+TEST_F(NumtheoryPrime, TheTestWithTheSystemsBasesAgreesAndStops) {
+  set_weak_random_warning(true);  // rand() is never drawn, so it stays pending
+  std::mt19937_64 rng(13);
+  struct Case {
+    Mpz value;
+    PrimeVerdict verdict;
+  };
+  std::vector<Case> cases = {
+      {Mpz(2ul), PrimeVerdict::probable_prime},
+      {Mpz(1ul), PrimeVerdict::composite},
+      {Mpz("1000000007"), PrimeVerdict::probable_prime},
+      {mersenne(521), PrimeVerdict::probable_prime},
+      {Mpz("3825123056546413051"), PrimeVerdict::composite},        // strong pseudoprime to bases 2 .. 23
+      {Mpz("3317044064679887385961981"), PrimeVerdict::composite},  // to bases 2 .. 37
+      {Mpz("211000001477"), PrimeVerdict::composite},               // 211 * 1000000007: past the trial division
+      {times(mersenne(127), mersenne(61)), PrimeVerdict::composite},
+  };
+  for (unsigned bits : {64u, 512u}) cases.push_back({test::random_prime(rng, bits), PrimeVerdict::probable_prime});
+  std::vector<std::thread> testers;
+  std::atomic<int> disagreements{0};
+  for (int t = 0; t < 3; ++t) {
+    testers.emplace_back([&cases, &disagreements] {
+      for (const Case& c : cases) {
+        longnumber x;
+        set(x, c.value);
+        if (isprime_os(x, 20) != c.verdict || to_mpz(x) != c.value) ++disagreements;
+      }
+    });
+  }
+  for (std::thread& tester : testers) tester.join();
+  EXPECT_EQ(disagreements.load(), 0);
+
+  const std::atomic<bool> stop{true};
+  longnumber x;
+  set(x, mersenne(521));
+  EXPECT_EQ(isprime_os(x, 20, &stop), PrimeVerdict::stopped);
+  set(x, Mpz(1001ul));
+  EXPECT_EQ(isprime_os(x, 20, &stop), PrimeVerdict::composite) << "the trial division comes first";
+  EXPECT_TRUE(sink_.texts().empty());
+  EXPECT_TRUE(weak_random_warning_pending());
 }
 
 TEST_F(NumtheoryPrime, SquareRootShortCases) {

@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/news.h"
 #include "longnum/support.h"
 #include "pubkey/key_generation.h"
+#include "pubkey/rsa_blocks.h"
 #include "pubkey/openssl_keys.h"
 #include "test_support.h"
 
@@ -118,6 +121,88 @@ TEST(KeyGeneration, PrimesAreRedrawnWhenEHasNoInverseModuloPMinusOne) {
     ASSERT_TRUE(bit_set(prime, 14));
     ASSERT_GT(mpz_probab_prime_p(prime.get(), 50), 0) << prime.str();
     ASSERT_EQ(mpz_fdiv_ui(prime.get(), 3), 2u) << prime.str();
+  }
+}
+
+// The primes are searched on several threads at once: the key set they make
+// works both ways through its own exponents, whatever size, and the progress
+// reaches the calling thread only, with a count that never goes back and
+// ends with at least the two primes.
+TEST(KeyGeneration, KeySetsMadeOnSeveralThreadsWorkBothWays) {
+  const RecordingSink sink;
+  for (std::uint32_t bits : {256u, 770u, 1536u}) {
+    SCOPED_TRACE(bits);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::uint64_t last_count = 0;
+    bool calls_in_order = true;
+    bool calls_on_caller = true;
+    std::optional<keyset> key = make_keyset("k", "K", bits, [&](std::uint64_t tested) {
+      calls_on_caller = calls_on_caller && std::this_thread::get_id() == caller;
+      calls_in_order = calls_in_order && tested >= last_count;
+      last_count = tested;
+    });
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(calls_on_caller);
+    EXPECT_TRUE(calls_in_order);
+    EXPECT_GE(last_count, 2u);
+    EXPECT_EQ(key->state, key_state::tested_by_primes);
+    EXPECT_EQ(bits_of(mpz_of(key->n)), bits);
+    EXPECT_EQ(bits_of(mpz_of(key->p)), bits / 2);
+    EXPECT_EQ(bits_of(mpz_of(key->q)), bits / 2);
+    EXPECT_NE(mpz_of(key->p), mpz_of(key->q));
+
+    const Bytes message = test::text_bytes("a message of a few bytes, longer than one block of the smallest key");
+    longnumber x;
+    x.frombytes(message.data(), static_cast<std::int32_t>(message.size()));
+    ASSERT_TRUE(enciph_d_rsa(x, *key));
+    ASSERT_TRUE(deciph_e_rsa(x, *key));
+    ASSERT_EQ(x.len, message.size());
+    EXPECT_EQ(Bytes(x.buf, x.buf + x.len), message);
+  }
+  EXPECT_EQ(sink.texts(), std::vector<std::string>{});
+}
+
+// Small key sets are found in a few rounds, so that the threads often find
+// their primes at the same moment: each key set still takes exactly two
+// different primes of the right size.
+TEST(KeyGeneration, ThreadsThatFindPrimesTogetherMakeOneKeySet) {
+  for (int made = 0; made < 150; ++made) {
+    std::optional<keyset> key = make_keyset("k", "K", smallest_key_bits);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->state, key_state::tested_by_primes);
+    const Mpz p = mpz_of(key->p), q = mpz_of(key->q);
+    ASSERT_NE(p, q);
+    ASSERT_EQ(bits_of(p), smallest_key_bits / 2);
+    ASSERT_EQ(bits_of(q), smallest_key_bits / 2);
+    ASSERT_EQ(bits_of(mpz_of(key->n)), smallest_key_bits);
+  }
+}
+
+// random_prime keeps to its form when several threads draw at once, each
+// with its own e.
+TEST(KeyGeneration, PrimesDrawnOnSeveralThreadsAtOnceKeepTheirForm) {
+  constexpr int threads = 4;
+  std::vector<std::vector<Mpz>> drawn(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&drawn, t] {
+      longnumber e;
+      e.setint(t % 2 == 0 ? 3 : 65537);
+      for (int i = 0; i < 20; ++i) {
+        longnumber p;
+        if (random_prime(p, 96, e)) drawn[t].push_back(mpz_of(p));
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (int t = 0; t < threads; ++t) {
+    ASSERT_EQ(drawn[t].size(), 20u);
+    for (const Mpz& prime : drawn[t]) {
+      EXPECT_EQ(bits_of(prime), 96u);
+      EXPECT_TRUE(bit_set(prime, 94)) << prime.str();
+      EXPECT_GT(mpz_probab_prime_p(prime.get(), 50), 0) << prime.str();
+      EXPECT_NE(mpz_fdiv_ui(prime.get(), t % 2 == 0 ? 3 : 65537), 1u) << prime.str();
+    }
   }
 }
 
