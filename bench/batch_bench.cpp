@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -22,8 +24,7 @@ constexpr std::size_t file_size = 4 * 1024 * 1024;
 // A folder with the eight files "f0" .. "f7" and a key file "k".
 const std::string& batch_folder() {
   static const std::string folder = [] {
-    std::string made = (std::filesystem::temp_directory_path() / "mites-bench-batch-XXXXXX").string();
-    if (mkdtemp(made.data()) == nullptr) std::abort();
+    std::string made = mites::bench::bench_folder("mites-bench-batch");
     std::mt19937_64 generator(44);
     std::vector<char> bytes(file_size);
     for (std::size_t f = 0; f < file_count; ++f) {

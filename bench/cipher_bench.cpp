@@ -12,6 +12,7 @@
 
 #include "cipher/file_cipher.h"
 #include "common/cipher_settings.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ const std::string bench_key = "benchmark key";
 
 const std::string& plain_file() {
   static const std::string path = [] {
-    std::string folder = (std::filesystem::temp_directory_path() / "mites-bench-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) std::abort();
+    std::string folder = mites::bench::bench_folder("mites-bench");
     std::string file = folder + "/plain.bin";
     std::vector<char> bytes(file_size);
     std::mt19937_64 generator(42);

@@ -19,6 +19,7 @@
 
 #include "common/news.h"
 #include "pubkey/key_generation.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ int run_mites(const std::string& folder, const std::vector<std::string>& argumen
 
 const std::string& work_folder() {
   static const std::string folder = [] {
-    std::string made = (std::filesystem::temp_directory_path() / "mites-bench-cli-rsa-XXXXXX").string();
-    if (mkdtemp(made.data()) == nullptr) std::abort();
+    std::string made = mites::bench::bench_folder("mites-bench-cli-rsa");
     std::vector<char> bytes(file_size);
     std::mt19937_64 generator(42);
     for (char& b : bytes) b = static_cast<char>(generator());

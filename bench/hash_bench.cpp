@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "hash/file_hash.h"
+#include "bench_folder.h"
 
 namespace {
 
 constexpr std::size_t file_size = 16 * 1024 * 1024;
 
 void BM_HashFile(benchmark::State& state) {
-  std::string folder = (std::filesystem::temp_directory_path() / "mites-hash-bench-XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr) std::abort();
+  std::string folder = mites::bench::bench_folder("mites-hash-bench");
   std::string path = folder + "/plain.bin";
   {
     std::vector<char> bytes(file_size);

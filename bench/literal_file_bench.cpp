@@ -21,6 +21,7 @@
 
 #include "common/cipher_settings.h"
 #include "literal/reference_mixers.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ Bytes random_bytes(std::size_t size, std::uint64_t seed) {
 
 std::string random_file(const char* name, std::size_t size) {
   static const std::string folder = [] {
-    std::string made = (std::filesystem::temp_directory_path() / "mites-bench-literal-XXXXXX").string();
-    if (mkdtemp(made.data()) == nullptr) std::abort();
+    std::string made = mites::bench::bench_folder("mites-bench-literal");
     return made;
   }();
   std::string file = folder + "/" + name;

@@ -19,6 +19,7 @@
 #include "longnum/numtheory.h"
 #include "pubkey/hybrid_file.h"
 #include "pubkey/keyset.h"
+#include "bench_folder.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ mites::keyset key_set(int state) {
 std::string plain_file(std::size_t mebibytes) {
   static const std::string folder = [] {
     mites::set_news_sink([](std::string_view, std::string_view) {});
-    std::string made = (std::filesystem::temp_directory_path() / "mites-bench-rsa-XXXXXX").string();
-    if (mkdtemp(made.data()) == nullptr) std::abort();
+    std::string made = mites::bench::bench_folder("mites-bench-rsa");
     return made;
   }();
   std::string file = folder + "/plain" + std::to_string(mebibytes) + ".bin";

@@ -1,7 +1,5 @@
 #include "cli/batch.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +8,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "cli/folders.h"
 #include "cli/terminal.h"
+#include "common/worker_pool.h"
 
 namespace mites::cli {
 
@@ -124,24 +122,6 @@ unsigned jobs_for(const BatchPlan& plan) {
   return static_cast<unsigned>(std::min<std::size_t>(jobs, plan.sizes.size()));
 }
 
-// Starts up to count workers with the ending signals blocked, so that a
-// signal's handler runs on the calling thread; fewer when the system has no
-// more threads to give.
-std::vector<std::thread> start_workers(unsigned count, const std::function<void()>& work) {
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
-  pthread_sigmask(SIG_BLOCK, &ending, &before);
-  std::vector<std::thread> workers;
-  try {
-    for (unsigned i = 0; i < count; ++i) workers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // The workers started so far do all the work.
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return workers;
-}
-
 // The task on the file at index, inside its report: an exception that
 // escapes it becomes the file's failure, since one escaping a worker thread
 // would end the program (std::terminate) with every other file's work.
@@ -185,7 +165,7 @@ bool run_batch(const BatchPlan& plan, const BatchStep& task) {
       results.finish(index, std::move(report), succeeded);
     }
   };
-  std::vector<std::thread> workers = start_workers(jobs_for(plan), work);
+  std::vector<std::thread> workers = start_threads_without_signals(jobs_for(plan), work);
   if (workers.empty()) work();
   bool all_succeeded = true;
   for (std::size_t index = 0; index < count; ++index) {

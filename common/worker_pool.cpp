@@ -1,5 +1,8 @@
 #include "common/worker_pool.h"
 
+#include <csignal>
+#include <system_error>
+
 #include <algorithm>
 #include <utility>
 
@@ -18,6 +21,21 @@ WorkerPool::~WorkerPool() {
 
 std::size_t WorkerPool::default_threads() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
+std::vector<std::thread> start_threads_without_signals(std::size_t count, const std::function<void()>& work) {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  std::vector<std::thread> threads;
+  try {
+    for (std::size_t i = 0; i < count; ++i) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // The threads started so far do the work.
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return threads;
 }
 
 void WorkerPool::start_threads() {

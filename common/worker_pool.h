@@ -14,6 +14,12 @@
 
 namespace mites {
 
+// Starts up to count threads that run work with the ending signals (SIGINT,
+// SIGTERM, SIGHUP) blocked, so that their handlers run on the calling
+// thread; fewer when the system has no more threads to give (none at all is
+// possible: the caller then does the work itself).
+std::vector<std::thread> start_threads_without_signals(std::size_t count, const std::function<void()>& work);
+
 class WorkerPool {
  public:
   // The work of one share: the items first .. last - 1 of a batch.

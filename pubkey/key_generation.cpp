@@ -1,7 +1,5 @@
 #include "pubkey/key_generation.h"
 
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +8,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -179,7 +176,7 @@ class PrimeHunt {
   // p, q := the first two different primes the threads find; false when the
   // operating system gave no random bytes.
   bool run(longnumber& p, longnumber& q, std::size_t threads, const KeyProgressFn& progress) {
-    std::vector<std::thread> workers = start(threads);
+    std::vector<std::thread> workers = start_threads_without_signals(threads, [this] { search(); });
     if (workers.empty()) {
       search();
     } else {
@@ -203,21 +200,6 @@ class PrimeHunt {
   }
 
  private:
-  std::vector<std::thread> start(std::size_t threads) {
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
-    pthread_sigmask(SIG_BLOCK, &ending, &before);
-    std::vector<std::thread> workers;
-    try {
-      for (std::size_t i = 0; i < threads; ++i) workers.emplace_back([this] { search(); });
-    } catch (const std::system_error&) {
-      // The threads started so far do the work.
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return workers;
-  }
-
   void wait(const KeyProgressFn& progress) {
     std::unique_lock lock(mutex_);
     while (!changed_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; })) {
