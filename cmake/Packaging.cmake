@@ -47,21 +47,25 @@ install(FILES ${MITES_DIST_DIR}/completion/mites DESTINATION ${CMAKE_INSTALL_DAT
 
 if(TARGET jumping-mites)
   install(TARGETS jumping-mites RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${MITES_DIST_DIR}/jumping-mites.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The desktop files as translated by the build (cmake/Catalogs.cmake).
+  install(FILES ${MITES_TRANSLATED_DIST_DIR}/jumping-mites.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   set(MITES_ICON_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
   install(FILES ${MITES_DIST_DIR}/icons/jumping-mites.svg DESTINATION ${MITES_ICON_DIR}/scalable/apps)
   # The PNG sizes are rendered from the SVG once and kept (dist/icons/render.sh).
   install(DIRECTORY ${MITES_DIST_DIR}/icons/hicolor/ DESTINATION ${MITES_ICON_DIR} FILES_MATCHING PATTERN "*.png")
-  # The file types, their icons, and the right-click actions of the KDE and
-  # Cinnamon file managers (the GNOME one reads each user's own scripts only:
-  # jumping-mites --install-file-manager-scripts).
-  install(FILES ${MITES_DIST_DIR}/mime/jumping-mites.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  # The file types, their icons, and the right-click actions of the KDE,
+  # Cinnamon and MATE file managers (the GNOME one reads each user's own
+  # scripts only: jumping-mites --install-file-manager-scripts; Xfce's reads
+  # only each user's own list of custom actions).
+  install(FILES ${MITES_TRANSLATED_DIST_DIR}/mime/jumping-mites.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
   install(DIRECTORY ${MITES_DIST_DIR}/icons/mimetypes/ DESTINATION ${MITES_ICON_DIR}/scalable/mimetypes
           FILES_MATCHING PATTERN "*.svg")
-  install(DIRECTORY ${MITES_DIST_DIR}/servicemenus/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
+  install(DIRECTORY ${MITES_TRANSLATED_DIST_DIR}/servicemenus/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
           FILES_MATCHING PATTERN "*.desktop")
-  install(DIRECTORY ${MITES_DIST_DIR}/nemo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions
+  install(DIRECTORY ${MITES_TRANSLATED_DIST_DIR}/nemo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions
           FILES_MATCHING PATTERN "*.nemo_action")
+  install(DIRECTORY ${MITES_TRANSLATED_DIST_DIR}/file-manager-actions/
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/file-manager/actions FILES_MATCHING PATTERN "*.desktop")
 endif()
 
 set(CPACK_GENERATOR DEB)

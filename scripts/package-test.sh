@@ -50,13 +50,28 @@ rm plain.bin
 cmp plain.bin original.bin || fail "the deciphered file differs from the original"
 
 # Every desktop entry the package installs (the application's and the KDE
-# file manager's actions) is valid.
-entries="$(dpkg -L jumping-mites | grep '\.desktop$')"
+# file manager's actions) is valid; the MATE file manager's actions
+# (FileManager-Actions files, not desktop entries) hold what their format
+# needs; all of them, and the file types, speak every language of po/.
+entries="$(dpkg -L jumping-mites | grep '\.desktop$' | grep -v '^/usr/share/file-manager/actions/')"
 grep -q '^/usr/share/applications/jumping-mites.desktop$' <<<"$entries" || fail "no desktop entry installed"
 grep -q '^/usr/share/kio/servicemenus/' <<<"$entries" || fail "no KDE file-manager actions installed"
 for entry in $entries; do
   desktop-file-validate "$entry" || fail "$entry is not valid"
 done
+source "$root/tests/desktop/desktop_checks.sh"
+installed="$work/installed"
+mkdir -p "$installed/mime"
+cp /usr/share/applications/jumping-mites.desktop "$installed/"
+cp -r /usr/share/kio/servicemenus "$installed/servicemenus"
+cp -r /usr/share/nemo/actions "$installed/nemo"
+cp -r /usr/share/file-manager/actions "$installed/file-manager-actions"
+cp /usr/share/mime/packages/jumping-mites.xml "$installed/mime/"
+rm -f "$installed"/servicemenus/[!j]* "$installed"/nemo/[!j]* "$installed"/file-manager-actions/[!j]*
+for entry in "$installed"/file-manager-actions/*.desktop; do
+  check_action "$entry"
+done
+check_translated "$installed" "$root/po"
 for file in /usr/share/icons/hicolor/scalable/apps/jumping-mites.svg \
   /usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/jumping-mites.png \
   /usr/share/icons/hicolor/scalable/mimetypes/application-x-jumping-mites-{enciphered,hash,public-key}.svg \

@@ -28,6 +28,14 @@ xgettext --language=C++ --from-code=UTF-8 --keyword --keyword=tr --keyword=marke
   --keyword=news --add-comments=TRANSLATORS: --sort-by-file --add-location=file --no-wrap \
   --package-name=jumping-mites --msgid-bugs-address=mites@jumping-mites.invalid \
   --output="$template" "${sources[@]}"
+# The texts of the files the desktop shows: the names and comments of the
+# desktop entry and the file managers' actions, and the comments of the file
+# types (the build writes the translations into copies of these files).
+mapfile -t desktop_files < <(find dist -name '*.desktop' -o -name '*.nemo_action' | LC_ALL=C sort)
+xgettext --join-existing --language=Desktop --keyword=Tooltip --from-code=UTF-8 --sort-by-file \
+  --add-location=file --no-wrap --output="$template" "${desktop_files[@]}"
+xgettext --join-existing --its=/usr/share/gettext/its/shared-mime-info.its --from-code=UTF-8 --sort-by-file \
+  --add-location=file --no-wrap --output="$template" dist/mime/jumping-mites.xml
 # Nothing of the template depends on when or where it was made.
 sed -i -e "/^\"POT-Creation-Date: /d" -e "s/charset=CHARSET/charset=UTF-8/" "$template"
 

@@ -4,19 +4,25 @@
 # and the actions name, and every icon a type names, exists; and a MIME
 # database built from the shared types and ours alone gives our types to
 # the golden files by name and first bytes, and leaves another program's
-# ".sig" its own type.
+# ".sig" its own type. The MATE file manager's actions (FileManager-Actions
+# files, which desktop-file-validate does not know) are checked for what that
+# format needs. Given the build's translated copies, those are checked too:
+# still valid, and in every language of po/.
 #
-#   check_desktop_files.sh SOURCE_DIR
+#   check_desktop_files.sh SOURCE_DIR [TRANSLATED_DIST_DIR]
 set -euo pipefail
 source_dir="$1"
+translated="${2:-}"
 dist="$source_dir/dist"
 golden="$source_dir/tests/data/golden"
 fail() { echo "check_desktop_files: $*" >&2; exit 1; }
 
-entries=("$dist/jumping-mites.desktop" "$dist"/servicemenus/*.desktop)
-for entry in "${entries[@]}"; do
-  desktop-file-validate "$entry" || fail "$entry is not valid"
-done
+source "$source_dir/tests/desktop/desktop_checks.sh"
+check_desktop_entries "$dist"
+if [ -n "$translated" ]; then
+  check_desktop_entries "$translated"
+  check_translated "$translated" "$source_dir/po"
+fi
 
 types="$dist/mime/jumping-mites.xml"
 for type in $(sed -n 's/^MimeType=//p' "$dist/jumping-mites.desktop" | tr ';' ' ') \
