@@ -109,6 +109,8 @@ TEST(LongnumberKernel, ModularPowerAtEverySizeOfTheProducts) {
   enum class Modulus { all_ones, top_bit_alone, top_bit_set };
   for (std::size_t limbs : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u}) {
     for (Modulus kind : {Modulus::all_ones, Modulus::top_bit_alone, Modulus::top_bit_set}) {
+      // A lone top limb of 1 in one limb is m = 1, which is no modulus.
+      if (kind == Modulus::top_bit_alone && limbs == 1) continue;
       natural mv(limbs);
       for (auto& l : mv) l = kind == Modulus::all_ones ? ~kernel::limb{0} : rng();
       if (kind == Modulus::top_bit_alone) mv.back() = 1;
