@@ -283,13 +283,7 @@ TEST(FileManagerScripts, TheFolderFollowsTheUsersDataHome) {
 // prints its arguments one a line.
 std::string arguments_passed_by(const std::string& script, const std::string& arguments, const test::TempDir& bin) {
   const std::string command = "PATH='" + bin.path().string() + "':\"$PATH\" sh '" + script + "' " + arguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string output;
-  std::array<char, 1024> buffer{};
-  while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), got);
-  pclose(pipe);
-  return output;
+  return run_shell(command).output;
 }
 
 // Each script runs its option on the selected files as they are, names with

@@ -1,8 +1,11 @@
 #include "gui_test_support.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <thread>
 
 #include <wx/app.h>
@@ -164,6 +167,18 @@ int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const {
 wxString ExpectMessage::GetDefaultDescription() const {
   return wxString::Format("message box \"%s\" captioned \"%s\" with the %s icon", from_utf8(text_),
                           from_utf8(caption_), icon_name(icon_));
+}
+
+ShellRun run_shell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), got);
+  const int status = pclose(pipe);
+  run.exited = status != -1 && WIFEXITED(status);
+  if (run.exited) run.status = WEXITSTATUS(status);
+  return run;
 }
 
 std::string listed(const std::string& file, const std::string& outcome, const std::string& written,

@@ -203,6 +203,15 @@ class ExpectResults : public wxExpectModalBase<ResultsDialog, ExpectResults> {
   std::shared_ptr<std::string> clipboard_ = std::make_shared<std::string>();
 };
 
+// What a shell command printed on its standard output, and how it ended
+// (exited: false when it did not end by exit, or could not be started).
+struct ShellRun {
+  std::string output;
+  bool exited = false;
+  int status = -1;
+};
+ShellRun run_shell(const std::string& command);
+
 // A row of the results list as ExpectResults records it.
 std::string listed(const std::string& file, const std::string& outcome, const std::string& written = "",
                    const std::string& cause = "");

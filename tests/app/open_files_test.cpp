@@ -254,15 +254,10 @@ TEST(WindowCommandLine, HelpAndVersionAnswerWithoutADisplay) {
     SCOPED_TRACE(test.arguments);
     const std::string command =
         std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + MITES_WINDOW_PATH + "' " + test.arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), got);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), test.status);
-    EXPECT_EQ(output.substr(0, test.output_start.size()), test.output_start);
+    const ShellRun run = run_shell(command);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, test.status);
+    EXPECT_EQ(run.output.substr(0, test.output_start.size()), test.output_start);
   }
 }
 

@@ -240,15 +240,10 @@ TEST(WindowCommandLineTranslation, TheProgramAnswersInTheLanguageAsked) {
                                     .append("' ")
                                     .append(test.arguments)
                                     .append(" 2>&1");
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), got);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), test.status);
-    EXPECT_EQ(output.substr(0, test.output_start.size()), test.output_start) << output;
+    const ShellRun run = run_shell(command);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, test.status);
+    EXPECT_EQ(run.output.substr(0, test.output_start.size()), test.output_start) << run.output;
   }
 }
 
