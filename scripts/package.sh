@@ -12,7 +12,7 @@ build="${1:-$root/build/package}"
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMITES_BUILD_GUI=ON \
   -DMITES_BUILD_TESTS=OFF -DMITES_BUILD_BENCH=OFF -DMITES_SANITIZE=OFF >&2
-cmake --build "$build" -j "${MITES_JOBS:-$(nproc)}" --target mites jumping-mites mites_catalogs >&2
+cmake --build "$build" -j "${MITES_JOBS:-$(nproc)}" --target mites jumping-mites mites_catalogs mites_translated_dist >&2
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >&2)
 deb="$(ls "$build"/*.deb)"
 echo "$deb"
