@@ -17,7 +17,6 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "app/batch_notice.h"
 #include "app/check_command.h"
 #include "app/frame.h"
 #include "app/key_dialog.h"
@@ -463,35 +462,17 @@ const char* progress_title_of(Command command) {
   return cipher != nullptr ? cipher->progress_title : hash_progress_title;
 }
 
-ResultRow run_noting_news(LongWork& work, const WindowTask& task) {
-  const NewsCapture news;
-  ResultRow row = run_in_batch(work, task);
-  if (const std::string notes = news.notes(); !notes.empty()) {
-    row.cause = row.cause.empty() ? notes : notes + "; " + row.cause;
-  }
-  return row;
-}
-
-// The tasks one after another under one progress dialog; after a Cancel the
-// rest are not started and are listed as cancelled. Then one results list,
-// the files worked on first, then the ones left out before.
+// The tasks under one progress dialog, then one results list: the files
+// worked on first, then the ones left out before.
 void run_batch(wxWindow* frame, const std::vector<WindowTask>& tasks, const std::vector<LeftOutFile>& left_out) {
-  const BatchTiming timing;
-  std::vector<ResultRow> rows;
-  {
-    LongWork work(frame, wxEmptyString, wxEmptyString);
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-      const WindowTask& task = tasks[i];
-      if (work.cancelled()) {
-        rows.push_back(ResultRow{task.path, ResultRow::Kind::cancelled, tr("cancelled")});
-        continue;
-      }
-      work.start_file(i, tasks.size(), translated(progress_title_of(task.command)), file_name_of(task.path));
-      rows.push_back(run_noting_news(work, task));
-    }
+  std::vector<BatchFile> files;
+  for (const WindowTask& task : tasks) {
+    files.push_back(BatchFile{task.path, translated(progress_title_of(task.command)),
+                              [&task](LongWork& work) { return run_in_batch(work, task); }});
   }
+  std::vector<ResultRow> rows;
   for (const LeftOutFile& file : left_out) rows.push_back(file.row);
-  show_batch_results(frame, timing, std::move(rows));
+  run_listed_batch(frame, files, std::move(rows));
 }
 
 // One file keeps its own boxes; more files, or any folder, make a batch: the

@@ -8,7 +8,6 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
-#include "app/batch_notice.h"
 #include "app/key_dialog.h"
 #include "app/key_file_view.h"
 #include "app/long_work.h"
@@ -254,31 +253,17 @@ ResultRow row_of(const OwnKeyCommand& command, const OwnKeyTask& task, const Out
                    outcome.failure == Failure::output_exists ? task.output + ": " + cause : cause};
 }
 
-// The files one after another under one progress dialog (after a Cancel the
-// rest are listed as cancelled), then one results list, the files left out last.
+// The files under one progress dialog, then one results list, the files left out last.
 void run_own_key_batch(wxWindow* frame, const OwnKeyCommand& command, const std::vector<OwnKeyTask>& tasks,
                        keyset& key, std::vector<ResultRow> left_out) {
-  const BatchTiming timing;
-  std::vector<ResultRow> rows;
-  {
-    LongWork work(frame, wxEmptyString, wxEmptyString);
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-      const OwnKeyTask& task = tasks[i];
-      if (work.cancelled()) {
-        rows.push_back(ResultRow{task.path, ResultRow::Kind::cancelled, tr("cancelled")});
-        continue;
-      }
-      work.start_file(i, tasks.size(), translated(command.progress_title), file_name_of(task.path));
-      const NewsCapture news;
-      ResultRow row = row_of(command, task, command.operation(task, key, OutputRules{work.progress(), task.replace}));
-      if (const std::string notes = news.notes(); !notes.empty()) {
-        row.cause = row.cause.empty() ? notes : notes + "; " + row.cause;
-      }
-      rows.push_back(std::move(row));
-    }
+  std::vector<BatchFile> files;
+  for (const OwnKeyTask& task : tasks) {
+    files.push_back(BatchFile{task.path, translated(command.progress_title), [&](LongWork& work) {
+                                return row_of(command, task,
+                                              command.operation(task, key, OutputRules{work.progress(), task.replace}));
+                              }});
   }
-  for (ResultRow& row : left_out) rows.push_back(std::move(row));
-  show_batch_results(frame, timing, std::move(rows));
+  run_listed_batch(frame, files, std::move(left_out));
 }
 
 // Every question and refusal first, then the key set once, then the files:
@@ -406,23 +391,15 @@ ResultRow verification_row(const std::string& path, const std::string& sig, cons
 }
 
 // Several signatures checked under one progress dialog, then one results list.
-void verify_batch(wxWindow* frame, const std::vector<std::string>& files, keyset& key) {
-  const BatchTiming timing;
-  std::vector<ResultRow> rows;
-  {
-    LongWork work(frame, wxEmptyString, wxEmptyString);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const std::string& path = files[i];
-      if (work.cancelled()) {
-        rows.push_back(ResultRow{path, ResultRow::Kind::cancelled, tr("cancelled")});
-        continue;
-      }
-      work.start_file(i, files.size(), translated("hashing"), file_name_of(path));
-      const std::string sig = signature_file_name(path);
-      rows.push_back(verification_row(path, sig, verify(work, path, sig, key), key));
-    }
+void verify_batch(wxWindow* frame, const std::vector<std::string>& paths, keyset& key) {
+  std::vector<BatchFile> files;
+  for (const std::string& path : paths) {
+    files.push_back(BatchFile{path, translated("hashing"), [&path, &key](LongWork& work) {
+                                const std::string sig = signature_file_name(path);
+                                return verification_row(path, sig, verify(work, path, sig, key), key);
+                              }});
   }
-  show_batch_results(frame, timing, std::move(rows));
+  run_listed_batch(frame, files);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 
 #include "app/batch_notice.h"
+#include "app/long_work.h"
 #include "app/toolkit_bridge.h"
 #include "common/translate.h"
 
@@ -124,9 +125,29 @@ void show_results(wxWindow* parent, std::vector<ResultRow> rows) {
   dialog.ShowModal();
 }
 
-void show_batch_results(wxWindow* parent, const BatchTiming& timing, std::vector<ResultRow> rows) {
-  timing.ended(parent, count_of(rows, ResultRow::Kind::done), count_of(rows, ResultRow::Kind::failed));
-  show_results(parent, std::move(rows));
+void run_listed_batch(wxWindow* frame, const std::vector<BatchFile>& files, std::vector<ResultRow> left_out) {
+  const BatchTiming timing;
+  std::vector<ResultRow> rows;
+  {
+    LongWork work(frame, wxEmptyString, wxEmptyString);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const BatchFile& file = files[i];
+      if (work.cancelled()) {
+        rows.push_back(ResultRow{file.path, ResultRow::Kind::cancelled, tr("cancelled")});
+        continue;
+      }
+      work.start_file(i, files.size(), file.progress_title, file_name_of(file.path));
+      const NewsCapture news;
+      ResultRow row = file.work(work);
+      if (const std::string notes = news.notes(); !notes.empty()) {
+        row.cause = row.cause.empty() ? notes : notes + "; " + row.cause;
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  for (ResultRow& row : left_out) rows.push_back(std::move(row));
+  timing.ended(frame, count_of(rows, ResultRow::Kind::done), count_of(rows, ResultRow::Kind::failed));
+  show_results(frame, std::move(rows));
 }
 
 NewsCapture::NewsCapture()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,10 +53,22 @@ inline constexpr const char* copy_button_name = "copy_results";
 // Shows the list modally, with a title that counts the files done and failed.
 void show_results(wxWindow* parent, std::vector<ResultRow> rows);
 
-class BatchTiming;
+class LongWork;
 
-// The end of a batch: the desktop notification where timing says so, then the list.
-void show_batch_results(wxWindow* parent, const BatchTiming& timing, std::vector<ResultRow> rows);
+// One file of a batch: its path, the title of its progress, and its work,
+// which gives the file's row.
+struct BatchFile {
+  std::string path;
+  wxString progress_title;
+  std::function<ResultRow(LongWork& work)> work;
+};
+
+// The files one after another under one progress dialog, the core's news
+// about each going into its row; after a Cancel the rest are not started and
+// are listed as cancelled. Then the desktop notification where the batch was
+// long and the window not looked at, and one results list: these files first,
+// then left_out.
+void run_listed_batch(wxWindow* frame, const std::vector<BatchFile>& files, std::vector<ResultRow> left_out = {});
 
 // How many rows are of kind.
 std::size_t count_of(const std::vector<ResultRow>& rows, ResultRow::Kind kind);
