@@ -21,7 +21,9 @@ namespace mites::detail {
 // 2; the two lanes' 14 instructions a step take 2.3 at 6 a cycle.
 template <class Ix, class... Chain>
 void run_chain(Ix ix, std::uint32_t n, Chain... chain) {
+#pragma GCC unroll 4
   for (std::uint32_t i = 1; i < n; ++i) (chain.forward(ix, i), ...);
+#pragma GCC unroll 4
   for (std::uint32_t i = n - 1; i >= 1; --i) (chain.backward(ix, i), ...);
 }
 

@@ -180,25 +180,26 @@ inline std::uint32_t next_mod257(std::uint32_t r) { return r == 256u ? 0u : r + 
 // share its registers.
 
 // The running sum stays in a register: reading it back from the block would
-// put a store-to-load round trip on every step.
+// put a store-to-load round trip on every step. Only its low byte is ever
+// stored, so it wraps instead of being cut to a byte on every step: the
+// chain is then one add a step.
 template <class Layout>
 struct ChainPass {
   Layout w;
   std::uint32_t b;
   std::uint32_t sum;
   template <class Ix>
-  ChainPass(const Ix& ix, Layout block, byte a, byte b_)
-      : w(block), b(b_), sum((block.value(0) + a) & 0xffu) {
+  ChainPass(const Ix& ix, Layout block, byte a, byte b_) : w(block), b(b_), sum(block.value(0) + a) {
     w.store(ix, 0, sum);
   }
   template <class Ix>
   void forward(const Ix& ix, std::uint32_t i) {
-    sum = (w.value(i) + b + sum) & 0xffu;
+    sum += w.value(i) + b;
     w.store(ix, i, sum);
   }
   template <class Ix>
   void backward(const Ix& ix, std::uint32_t i) {
-    sum = (w.value(i - 1) + b + sum) & 0xffu;
+    sum += w.value(i - 1) + b;
     w.store(ix, i - 1, sum);
   }
 };

@@ -46,27 +46,11 @@ inline constexpr bool written_out_loops = true;
   "add %[" x "], %[" spare "]\n\t"                                                \
   "lea (%[" x "],%[" y "]), %[" x "]\n\t"                                          \
   "cmovc %[" spare "], %[" x "]\n\t"
-// r = all ones when bit 2 of x is set, else zero
-#define MITES_ASM_BIT2_MASK(x, r)                                                  \
-  "mov %k[" x "], %k[" r "]\n\t"                                                  \
-  "shl $29, %k[" r "]\n\t"                                                        \
-  "sar $31, %k[" r "]\n\t"
-// counter = (counter + 1) mod 257
-#define MITES_ASM_NEXT_MOD257(counter, spare, zero)                                \
-  "lea 1(%q[" counter "]), %k[" spare "]\n\t"                                     \
-  "xor %k[" zero "], %k[" zero "]\n\t"                                            \
-  "cmp $256, %k[" counter "]\n\t"                                                 \
-  "cmove %k[" zero "], %k[" spare "]\n\t"                                         \
-  "mov %k[" spare "], %k[" counter "]\n\t"
-// r = x mod 257 for x < 65536 (x is spoiled), as pass 1 of mixer A takes it
-#define MITES_ASM_MOD257_PASS1(x, r)                                               \
-  "movzbl %b[" x "], %k[" r "]\n\t"                                               \
-  "shr $8, %k[" x "]\n\t"                                                         \
-  "sub %k[" x "], %k[" r "]\n\t"                                                  \
-  "mov %k[" r "], %k[" x "]\n\t"                                                  \
-  "sar $31, %k[" x "]\n\t"                                                        \
-  "and $257, %k[" x "]\n\t"                                                       \
-  "add %k[" x "], %k[" r "]\n\t"
+// The low byte of r complemented when bit b (bit0 or bit2, the offset of its
+// masks in the table) of position x is set: one load-and-xor in place of a
+// shift, a sign fill and an xor.
+#define MITES_ASM_FLIP_ON_BIT(masks, x, r)                                         \
+  "xorb %c[" masks "](%[tab],%[" x "]), %b[" r "]\n\t"
 // r = x mod 257 for x < 65536 (x is spoiled): 256 is -1 modulo 257, so
 // it is (x mod 256) - (x / 256), plus 257 when that is negative
 #define MITES_ASM_MOD257(x, r)                                                     \
@@ -75,12 +59,6 @@ inline constexpr bool written_out_loops = true;
   "sub %k[" x "], %k[" r "]\n\t"                                                  \
   "lea 257(%q[" r "]), %k[" x "]\n\t"                                             \
   "cmovs %k[" x "], %k[" r "]\n\t"
-// r = r complemented when bit 0 of x is set
-#define MITES_ASM_FLIP_ON_BIT0(x, spare, r)                                        \
-  "mov %k[" x "], %k[" spare "]\n\t"                                              \
-  "and $1, %k[" spare "]\n\t"                                                     \
-  "neg %k[" spare "]\n\t"                                                         \
-  "xor %k[" spare "], %k[" r "]\n\t"
 // the pair of byte v stored at entry `at` of lane w
 #define MITES_ASM_STORE_PAIR(v, spare, w, at)                                      \
   "movzwl (%[tab],%[" v "],2), %k[" spare "]\n\t"                                 \
@@ -211,10 +189,7 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
   "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t"                                           \
   "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t" MITES_ASM_PLUS_BELOW_N("t1", "k", "t2")   \
   /* at_k = w[k] complemented when bit 2 of pos is set, into t3 */               \
-  MITES_ASM_BIT2_MASK("t1", "t2")                                                 \
-  "movzbl (%[wa],%[k],2), %k[t3]\n\t"                                             \
-  "xor %k[t2], %k[t3]\n\t"                                                        \
-  "movzbl %b[t3], %k[t3]\n\t"                                                     \
+  "movzbl (%[wa],%[k],2), %k[t3]\n\t" MITES_ASM_FLIP_ON_BIT("bit2", "t1", "t3")  \
   /* its pair stored at k and at k + n */                                        \
   MITES_ASM_STORE_PAIR("t3", "t2", "wa", "k")                                    \
   "movw %w[t2], (%[mirror],%[k],2)\n\t"                                           \
@@ -232,7 +207,7 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
   "mov %k[t2], %k[t4]\n\t"                                                        \
   "shr $8, %k[t4]\n\t"                                                            \
   "add %k[t4], %k[t2]\n\t"                                                        \
-  "add %k[k], %k[t2]\n\t" MITES_ASM_FLIP_ON_BIT0("t1", "t4", "t2")                \
+  "add %k[k], %k[t2]\n\t" MITES_ASM_FLIP_ON_BIT("bit0", "t1", "t2")               \
   /* c[p] = v rotated by p, then p = pos */                                      \
   "movzbl %b[t2], %k[t2]\n\t"                                                     \
   "mov %k[pa], %k[t4]\n\t"                                                        \
@@ -261,7 +236,8 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
 // left for it in pass 2), the offset of the rotated pairs in the table as an
 // immediate, and the clobbers.
 #define MITES_PAIR_PASS_COMMON_INPUTS                                              \
-  [n] "m"(length), [rotated] "i"(kRotatedPairsOffset)                              \
+  [n] "m"(length), [rotated] "i"(kRotatedPairsOffset), [bit0] "i"(kBit0MasksOffset),      \
+      [bit2] "i"(kBit2MasksOffset)                                                 \
   : "cc", "memory"
 
 // Register budget: 9 outputs and 5 inputs (A's block and its mirror, the
@@ -321,19 +297,16 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   "movzbl 1(%[wa],%[j],2), %k[t1]\n\t"                                            \
   "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t" MITES_ASM_PLUS_BELOW_N("t1", "j", "t2")   \
   /* x = w[j], complemented when bit 2 of t is set, into t3; at_t into t4 */    \
-  MITES_ASM_BIT2_MASK("t1", "t2")                                                 \
-  "movzbl (%[wa],%[j],2), %k[t3]\n\t"                                             \
-  "xor %k[t2], %k[t3]\n\t"                                                        \
-  "movzbl %b[t3], %k[t3]\n\t"                                                     \
+  "movzbl (%[wa],%[j],2), %k[t3]\n\t" MITES_ASM_FLIP_ON_BIT("bit2", "t1", "t3")  \
   "movzbl (%[wa],%[t1],2), %k[t4]\n\t"                                            \
   "cmp %[j], %[t1]\n\t"                                                           \
   "cmove %k[t3], %k[t4]\n\t"                                                      \
-  /* d = (x * at_t + j mod 257) mod 257, into t3 */                             \
+  /* d = (x * at_t + j) mod 257 (j mod 257 is j: j < n <= 256), into t3 */      \
   "mov %k[t4], %k[t2]\n\t"                                                        \
   "imul %k[t3], %k[t2]\n\t"                                                       \
-  "add %k[j257], %k[t2]\n\t" MITES_ASM_MOD257_PASS1("t2", "t3")                        \
+  "add %k[j], %k[t2]\n\t" MITES_ASM_MOD257("t2", "t3")                            \
   /* v = j + d, complemented when bit 0 of t is set, stored at j */             \
-  "add %k[j], %k[t3]\n\t" MITES_ASM_FLIP_ON_BIT0("t1", "t2", "t3")                \
+  "add %k[j], %k[t3]\n\t" MITES_ASM_FLIP_ON_BIT("bit0", "t1", "t3")               \
   "movzbl %b[t3], %k[t3]\n\t"                                                     \
   MITES_ASM_STORE_PAIR("t3", "t2", "wa", "j")                                    \
   /* the byte at t as it stands now, rotated by j: its pair into t6, for t */  \
@@ -343,9 +316,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   "and $7, %k[t2]\n\t"                                                            \
   "lea (%[t2],%[t4],8), %k[t2]\n\t"                                               \
   "movzwl %c[rotated](%[tab],%[t2],2), %k[t6]\n\t"                                \
-  "mov %[t1], %[t5]\n\t"                                                          \
-  /* the next j mod 257 */                                                       \
-  MITES_ASM_NEXT_MOD257("j257", "t2", "t3")
+  "mov %[t1], %[t5]\n\t"
 
 // x = w[j] into t1, t = w[(w[next] * w[j]) mod n] mod n into t2, at_t into
 // t3, and v into t4, stored at j. NEXT is the address of next's residue.
@@ -380,7 +351,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // Register budget: 10 outputs and 4 inputs take all 14 general registers but
 // the stack and frame pointers; n stays in memory.
 #define MITES_PASS1_OPERANDS                                                       \
-  : [j] "+r"(j), [j257] "+r"(j257), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
+  : [j] "+r"(j), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
     [t4] "=&r"(t4), [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [t8] "=&r"(t8) \
   : [wa] "r"(a.w.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs), [products] "r"(ix.products), \
     MITES_PAIR_PASS_COMMON_INPUTS
@@ -388,7 +359,8 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t n,
                      SideBySide<MixaPass1<PairLayout>, MixbPass1<PairLayout>>& pass) {
   auto& [a, b] = pass;
-  std::uint64_t j = 0, j257 = a.j257, t1, t2, t3, t4, t5, t6, t7, t8;
+  // j mod 257 is j (j < n <= 256): the pass starts with j257 = 0 and ends with n
+  std::uint64_t j = 0, t1, t2, t3, t4, t5, t6, t7, t8;
   const std::uint64_t length = n;
   // steps in pairs, even then odd; the last step reads position 0 as its next
   for (; j + 2 < length;) {
@@ -406,7 +378,7 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
                      MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE MITES_MIXB_PASS1_STORE MITES_PASS1_OPERANDS);
   }
-  a.j257 = static_cast<std::uint32_t>(j257);
+  a.j257 = n;
   return {};
 }
 
@@ -427,11 +399,8 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
 #undef MITES_PAIR_PASS_COMMON_INPUTS
 #undef MITES_ASM_BELOW_2N
 #undef MITES_ASM_PLUS_BELOW_N
-#undef MITES_ASM_BIT2_MASK
 #undef MITES_ASM_MOD257
-#undef MITES_ASM_MOD257_PASS1
-#undef MITES_ASM_NEXT_MOD257
-#undef MITES_ASM_FLIP_ON_BIT0
+#undef MITES_ASM_FLIP_ON_BIT
 #undef MITES_ASM_STORE_PAIR
 #undef MITES_ASM_MIXB_BYTE
 #undef MITES_ASM_STORE_FLIPPED

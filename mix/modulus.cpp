@@ -24,6 +24,10 @@ void Modulus::reset(std::uint32_t n) {
       rotated_pairs[2 * (8 * v + r) + 1] = byte_mod_[turned];
     }
   }
+  for (std::uint32_t x = 0; x < 256; ++x) {
+    pair_tables_[kBit0MasksOffset + x] = (x & 1u) != 0 ? 0xff : 0;
+    pair_tables_[kBit2MasksOffset + x] = (x & 4u) != 0 ? 0xff : 0;
+  }
   if (n <= 256) fill_products();
 }
 
