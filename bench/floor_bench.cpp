@@ -15,6 +15,7 @@
 // MITES_PORTABLE_MIX the same passes run their portable loops, against the
 // same floors.
 //
+// The ticks of an empty interval (reading the counter) are taken off each call.
 // Counters: tsc_per_step (median; tsc_per_step_p10 the tenth percentile, less
 // touched by other work on the same core), core_per_step (tsc_per_step times the
 // measured core/TSC ratio), chain_floor and width_floor (core cycles), floor
@@ -99,6 +100,17 @@ double load_to_use_cycles(double per_tick) {
   return median(cycles);
 }
 
+// Ticks of an empty interval: what reading the counter itself costs, taken
+// off every call's ticks.
+std::uint64_t empty_interval_ticks() {
+  std::vector<std::uint64_t> ticks;
+  for (int round = 0; round < 201; ++round) {
+    const std::uint64_t start = ticks_before();
+    ticks.push_back(ticks_after() - start);
+  }
+  return median(ticks);
+}
+
 double nominal_mhz() {
   std::ifstream info("/proc/cpuinfo");
   std::string line;
@@ -111,6 +123,7 @@ double nominal_mhz() {
 struct Clock {
   double per_tick = core_per_tick();
   double load = load_to_use_cycles(per_tick);
+  std::uint64_t empty = empty_interval_ticks();
 };
 
 const Clock& clock_once() {
@@ -118,9 +131,9 @@ const Clock& clock_once() {
     Clock c;
     std::fprintf(stderr,
                  "floor bench (%s): TSC at the nominal %.0f MHz (ticks are reference cycles); core cycles per "
-                 "tick %.3f (core about %.0f MHz); load-to-use %.2f core cycles\n",
+                 "tick %.3f (core about %.0f MHz); load-to-use %.2f core cycles; reading the counter %llu ticks\n",
                  written_out_loops ? "written-out x86-64 loops" : "portable loops", nominal_mhz(), c.per_tick,
-                 c.per_tick * nominal_mhz(), c.load);
+                 c.per_tick * nominal_mhz(), c.load, static_cast<unsigned long long>(c.empty));
     return c;
   }();
   return clock;
@@ -214,9 +227,9 @@ struct Floor {
 
 Floor floor_of(Pass pass) {
   switch (pass) {
-    case Pass::chain: return {2, 14.0 / 6};     // sum: lea 1, movzbl 1; 14 instructions
-    case Pass::first: return {12, 72.0 / 6};    // A's loads held for its t: load 5, load 5, add 1, cmovc 1
-    case Pass::second: return {13, 73.5 / 6};   // A's position: lea 1, load 5, load 5, add 1, cmovc 1
+    case Pass::chain: return {1, 13.0 / 6};     // sum: add 1; 12 instructions and a quarter of the loop's 5
+    case Pass::first: return {12, 56.0 / 6};    // A's loads held for its t: load 5, load 5, add 1, cmovc 1
+    case Pass::second: return {13, 65.5 / 6};   // A's position: lea 1, load 5, load 5, add 1, cmovc 1
     case Pass::final: return {6, 42.0 / 6};     // q: lea 1, load 5; 42 instructions
   }
   return {1, 1};
@@ -228,7 +241,8 @@ void pass_floor(benchmark::State& state, Pass pass, std::uint32_t n) {
   std::vector<std::uint64_t> ticks;
   for (int warm = 0; warm < 100; ++warm) timed_pass(pass, lanes);
   for (auto _ : state) {
-    ticks.push_back(timed_pass(pass, lanes));
+    const std::uint64_t call = timed_pass(pass, lanes);
+    ticks.push_back(call > clock.empty ? call - clock.empty : 0);
     benchmark::DoNotOptimize(lanes.bytes.data());
   }
   const double per_step = static_cast<double>(median(ticks)) / steps_of(pass, n);

@@ -17,8 +17,10 @@ namespace mites::detail {
 
 // The index is a copy, as the pass loops' are (run_loop): through a
 // reference it would be read again from memory after every byte stored.
-// Floor (core cycles a step, x86-64): the chain is the sum, lea 1, movzbl 1:
-// 2; the two lanes' 14 instructions a step take 2.3 at 6 a cycle.
+// Unrolled by four: the loop's own count and test then cost a quarter a step.
+// Floor (core cycles a step, x86-64): the chain is the sum, add 1; the two
+// lanes' 12 instructions a step and the loop's 5 every four steps take 2.17
+// at 6 a cycle, the larger floor.
 template <class Ix, class... Chain>
 void run_chain(Ix ix, std::uint32_t n, Chain... chain) {
 #pragma GCC unroll 4

@@ -181,8 +181,8 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
 // Floor (core cycles a step, load to use 5): A's chain is its position, lea
 // 1, load 5, load 5, add 1, cmovc 1: 13 (MITES_ASM_PLUS_BELOW_N: the add and
 // subtract-compare-move of a plain reduction made 14); B's chain is its
-// position, load 5, add 1, cmovc 1: 7. The 74 instructions of a step take 12
-// at 6 a cycle.
+// position, load 5, add 1, cmovc 1: 7. The 65.5 instructions of a step take
+// 10.9 at 6 a cycle.
 #define MITES_MIXA_PASS2_STEP                                                      \
   /* pos = (k + w[(k + p) mod n] mod n... ) as MixaPass2::step, into t1 */       \
   "lea (%[k],%[pa]), %[t1]\n\t"                                                   \
@@ -210,8 +210,7 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
   "add %k[k], %k[t2]\n\t" MITES_ASM_FLIP_ON_BIT("bit0", "t1", "t2")               \
   /* c[p] = v rotated by p, then p = pos */                                      \
   "movzbl %b[t2], %k[t2]\n\t"                                                     \
-  "mov %k[pa], %k[t4]\n\t"                                                        \
-  "and $7, %k[t4]\n\t"                                                            \
+  "movzbl %c[low3](%[tab],%[pa]), %k[t4]\n\t"                                     \
   "lea (%[t4],%[t2],8), %k[t4]\n\t"                                               \
   "movzwl %c[rotated](%[tab],%[t4],2), %k[t4]\n\t"                                \
   "movw %w[t4], (%[ca],%[pa],2)\n\t"                                              \
@@ -237,7 +236,7 @@ inline WrittenOut run_loop(FinalSteps, const LengthIndex& ix, std::uint32_t n, F
 // immediate, and the clobbers.
 #define MITES_PAIR_PASS_COMMON_INPUTS                                              \
   [n] "m"(length), [rotated] "i"(kRotatedPairsOffset), [bit0] "i"(kBit0MasksOffset),      \
-      [bit2] "i"(kBit2MasksOffset)                                                 \
+      [bit2] "i"(kBit2MasksOffset), [low3] "i"(kLow3BitsOffset)                    \
   : "cc", "memory"
 
 // Register budget: 9 outputs and 5 inputs (A's block and its mirror, the
@@ -287,11 +286,21 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // ran slower, 29: each match costs a mispredicted branch where the processor
 // forwards the store.
 //
-// Floor (core cycles a step, load to use 5): no chain through registers but j
-// mod 257 (2), but A's next loads wait for its t: load 5, load 5, add 1,
-// cmovc 1 (MITES_ASM_PLUS_BELOW_N): 12; B's wait for its t every other step
-// (loads 5, or 1, products 5, load 5: 16 over two steps). The 72
-// instructions of a step take 12 at 6 a cycle.
+// What the late stores cost, measured (floor bench, core cycles a step, n = 65):
+// 17.0 as written; 15.1 with A's store at t sent to a fixed address instead
+// (wrong bytes, same work), 13.0 with neither lane's store at t. Loading A's
+// next bytes first and patching them in registers when they are the entry
+// stored (a branch, or a conditional move for the byte at t) ran at 23: the
+// loads then run further ahead, past older stores at t, and the processor
+// undoes its work each time one of them did read a stored byte (2.8% of
+// steps). The wait is the price of those steps, which no order of the
+// instructions avoids.
+//
+// Floor (core cycles a step, load to use 5): no chain through registers, but
+// A's next loads wait for its t: load 5, load 5, add 1, cmovc 1
+// (MITES_ASM_PLUS_BELOW_N): 12; B's wait for its t every other step (loads 5,
+// or 1, products 5, load 5: 16 over two steps). The 56 instructions of a step
+// take 9.3 at 6 a cycle.
 #define MITES_MIXA_PASS1_STEP                                                      \
   /* t = (j + w[w[j] mod n] mod n) mod n into t1 */                              \
   "movzbl 1(%[wa],%[j],2), %k[t1]\n\t"                                            \
@@ -312,8 +321,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   /* the byte at t as it stands now, rotated by j: its pair into t6, for t */  \
   "cmp %[j], %[t1]\n\t"                                                           \
   "cmove %k[t3], %k[t4]\n\t"                                                      \
-  "mov %k[j], %k[t2]\n\t"                                                         \
-  "and $7, %k[t2]\n\t"                                                            \
+  "movzbl %c[low3](%[tab],%[j]), %k[t2]\n\t"                                      \
   "lea (%[t2],%[t4],8), %k[t2]\n\t"                                               \
   "movzwl %c[rotated](%[tab],%[t2],2), %k[t6]\n\t"                                \
   "mov %[t1], %[t5]\n\t"

@@ -27,6 +27,7 @@ void Modulus::reset(std::uint32_t n) {
   for (std::uint32_t x = 0; x < 256; ++x) {
     pair_tables_[kBit0MasksOffset + x] = (x & 1u) != 0 ? 0xff : 0;
     pair_tables_[kBit2MasksOffset + x] = (x & 4u) != 0 ? 0xff : 0;
+    pair_tables_[kLow3BitsOffset + x] = static_cast<byte>(x & 7u);
   }
   if (n <= 256) fill_products();
 }

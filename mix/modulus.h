@@ -15,11 +15,13 @@ namespace mites::detail {
 __extension__ typedef unsigned __int128 uint128;
 
 inline constexpr std::size_t kRotatedPairsOffset = 512;
-// After the rotated pairs: for each position x < 256, 0xff when bit 0 of x
-// is set (else 0), then 256 bytes of the same for bit 2. The written-out
-// pass loops complement a byte on those bits with one load-and-xor.
+// After the rotated pairs, for each position x < 256: 0xff when bit 0 of x
+// is set (else 0); then the same for bit 2; then x mod 8. The written-out
+// pass loops complement a byte on those bits with one load-and-xor, and take
+// a rotation amount with one load.
 inline constexpr std::size_t kBit0MasksOffset = kRotatedPairsOffset + 8 * 512;
 inline constexpr std::size_t kBit2MasksOffset = kBit0MasksOffset + 256;
+inline constexpr std::size_t kLow3BitsOffset = kBit2MasksOffset + 256;
 
 // The reductions for one length, small enough to live in registers inside
 // the pass loops; the byte table it points to belongs to a Modulus.
@@ -78,8 +80,8 @@ class Modulus {
   std::uint32_t n_;
   std::uint64_t magic_;
   byte byte_mod_[256];
-  // the pairs, the rotated pairs, the masks of bits 0 and 2
-  byte pair_tables_[kBit2MasksOffset + 256];
+  // the pairs, the rotated pairs, the masks of bits 0 and 2, the low 3 bits
+  byte pair_tables_[kLow3BitsOffset + 256];
   // 64 KiB, made on the first length up to 256 and refilled for each new one;
   // rows of 256 bytes, so that an index is a shift and an OR.
   std::unique_ptr<byte[]> products_;
