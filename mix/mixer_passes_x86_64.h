@@ -302,8 +302,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // or 1, products 5, load 5: 16 over two steps). The 56 instructions of a step
 // take 9.3 at 6 a cycle.
 #define MITES_MIXA_PASS1_STEP                                                      \
-  /* t = (j + w[w[j] mod n] mod n) mod n into t1 */                              \
-  "movzbl 1(%[wa],%[j],2), %k[t1]\n\t"                                            \
+  /* t = (j + w[w[j] mod n] mod n) mod n into t1, which holds w[j] mod n */      \
   "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t" MITES_ASM_PLUS_BELOW_N("t1", "j", "t2")   \
   /* x = w[j], complemented when bit 2 of t is set, into t3; at_t into t4 */    \
   "movzbl (%[wa],%[j],2), %k[t3]\n\t" MITES_ASM_FLIP_ON_BIT("bit2", "t1", "t3")  \
@@ -353,13 +352,25 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // from three dependent loads, and B's loads, behind it, would wait for it.
 #define MITES_MIXA_PASS1_STORE "movw %w[t6], (%[wa],%[t5],2)\n\t"
 
+// The same, then the next step: w[j + 1] mod n, which starts the next step's
+// chain, is loaded into t1 before the store and so never waits for its
+// address; loaded again after it in the rare step whose t is j + 1 (a branch
+// the processor predicts). Entry n, read after the last step, is room the
+// block leaves for its mirror.
+#define MITES_MIXA_PASS1_STORE_AND_NEXT(id)                                        \
+  "movzbl 3(%[wa],%[j],2), %k[t1]\n\t" MITES_MIXA_PASS1_STORE "inc %[j]\n\t"     \
+  "cmp %[j], %[t5]\n\t"                                                           \
+  "jne .Lmites_pass1_kept" id "_%=\n\t"                                           \
+  "movzbl 1(%[wa],%[j],2), %k[t1]\n"                                              \
+  ".Lmites_pass1_kept" id "_%=:\n\t"
+
 #define MITES_NEXT_IS_FOLLOWING "3(%[wb],%[j],2)"
 #define MITES_NEXT_IS_FIRST "1(%[wb])"
 
 // Register budget: 10 outputs and 4 inputs take all 14 general registers but
 // the stack and frame pointers; n stays in memory.
 #define MITES_PASS1_OPERANDS                                                       \
-  : [j] "+r"(j), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
+  : [j] "+r"(j), [t1] "+r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
     [t4] "=&r"(t4), [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [t8] "=&r"(t8) \
   : [wa] "r"(a.w.w), [wb] "r"(b.w.w), [tab] "r"(ix.pairs), [products] "r"(ix.products), \
     MITES_PAIR_PASS_COMMON_INPUTS
@@ -368,20 +379,20 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
                      SideBySide<MixaPass1<PairLayout>, MixbPass1<PairLayout>>& pass) {
   auto& [a, b] = pass;
   // j mod 257 is j (j < n <= 256): the pass starts with j257 = 0 and ends with n
-  std::uint64_t j = 0, t1, t2, t3, t4, t5, t6, t7, t8;
+  // t1 holds w[j] mod n at the start of each step
+  std::uint64_t j = 0, t1 = a.w.w[1], t2, t3, t4, t5, t6, t7, t8;
   const std::uint64_t length = n;
   // steps in pairs, even then odd; the last step reads position 0 as its next
   for (; j + 2 < length;) {
-    asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
-                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
-                         MITES_MIXB_PASS1_STORE MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
-                             MITES_MIXA_PASS1_STORE "inc %[j]" MITES_PASS1_OPERANDS);
+    asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING) MITES_MIXB_PASS1_EVEN
+                     MITES_MIXA_PASS1_STORE_AND_NEXT("a") MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STORE
+                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
+                             MITES_MIXA_PASS1_STORE_AND_NEXT("b") MITES_PASS1_OPERANDS);
   }
   if (length - j == 2) {
-    asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
-                     MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE "inc %[j]\n\t" MITES_MIXA_PASS1_STEP
-                         MITES_MIXB_PASS1_STORE MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
-                             MITES_MIXA_PASS1_STORE MITES_PASS1_OPERANDS);
+    asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING) MITES_MIXB_PASS1_EVEN
+                     MITES_MIXA_PASS1_STORE_AND_NEXT("a") MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STORE
+                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST) MITES_MIXA_PASS1_STORE MITES_PASS1_OPERANDS);
   } else {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
                      MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE MITES_MIXB_PASS1_STORE MITES_PASS1_OPERANDS);
@@ -400,6 +411,7 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
 #undef MITES_MIXB_PASS1_STEP
 #undef MITES_MIXB_PASS1_EVEN
 #undef MITES_MIXA_PASS1_STORE
+#undef MITES_MIXA_PASS1_STORE_AND_NEXT
 #undef MITES_MIXB_PASS1_STORE
 #undef MITES_NEXT_IS_FOLLOWING
 #undef MITES_NEXT_IS_FIRST
