@@ -327,11 +327,13 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 
 // x = w[j] into t1, t = w[(w[next] * w[j]) mod n] mod n into t2, at_t into
 // t3, and v into t4, stored at j. NEXT is the address of next's residue.
-#define MITES_MIXB_PASS1_STEP(NEXT)                                                \
+#define MITES_MIXB_PASS1_STEP(NEXT) MITES_MIXB_PASS1_LOADS(NEXT) MITES_MIXB_PASS1_REST
+#define MITES_MIXB_PASS1_LOADS(NEXT)                                               \
   "movzbl (%[wb],%[j],2), %k[t1]\n\t"                                             \
   "movzbl " NEXT ", %k[t2]\n\t"                                                   \
+  "movzbl 1(%[wb],%[j],2), %k[t3]\n\t"
+#define MITES_MIXB_PASS1_REST                                                      \
   "shl $8, %k[t2]\n\t"                                                            \
-  "movzbl 1(%[wb],%[j],2), %k[t3]\n\t"                                            \
   "or %k[t3], %k[t2]\n\t"                                                         \
   "movzbl (%[products],%[t2]), %k[t2]\n\t"                                        \
   "movzbl 1(%[wb],%[t2],2), %k[t2]\n\t"                                           \
@@ -347,6 +349,24 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
   "movzwl (%[tab],%[t3],2), %k[t7]\n\t"                                           \
   "mov %[t2], %[t8]\n\t"
 #define MITES_MIXB_PASS1_STORE "movw %w[t7], (%[wb],%[t8],2)\n\t"
+
+// An odd step of B after the even step's store at t: its loads from fixed
+// entries (j and next, NEXT their address) are made before that store, so
+// they never wait for its address, and again after it in the rare step whose
+// t is one of them (IS_NEXT compares t8 with next).
+#define MITES_MIXB_PASS1_ODD(NEXT, IS_NEXT, id)                                    \
+  MITES_MIXB_PASS1_LOADS(NEXT) MITES_MIXB_PASS1_STORE                             \
+  "cmp %[j], %[t8]\n\t"                                                           \
+  "je .Lmites_pass1b_reload" id "_%=\n\t"                                         \
+  IS_NEXT                                                                        \
+  "je .Lmites_pass1b_reload" id "_%=\n"                                            \
+  ".Lmites_pass1b_loaded" id "_%=:\n\t" MITES_MIXB_PASS1_REST                      \
+  ".pushsection .text.unlikely,\"ax\",@progbits\n"                                \
+  ".Lmites_pass1b_reload" id "_%=:\n\t" MITES_MIXB_PASS1_LOADS(NEXT)              \
+  "jmp .Lmites_pass1b_loaded" id "_%=\n"                                          \
+  ".popsection\n\t"
+#define MITES_IS_FOLLOWING "lea 1(%[j]), %[t4]\n\tcmp %[t4], %[t8]\n\t"
+#define MITES_IS_FIRST "test %[t8], %[t8]\n\t"
 
 // A's store at t, made after B's half of the step: its address comes late,
 // from three dependent loads, and B's loads, behind it, would wait for it.
@@ -385,14 +405,15 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
   // steps in pairs, even then odd; the last step reads position 0 as its next
   for (; j + 2 < length;) {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING) MITES_MIXB_PASS1_EVEN
-                     MITES_MIXA_PASS1_STORE_AND_NEXT("a") MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STORE
-                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING)
+                     MITES_MIXA_PASS1_STORE_AND_NEXT("a") MITES_MIXA_PASS1_STEP
+                         MITES_MIXB_PASS1_ODD(MITES_NEXT_IS_FOLLOWING, MITES_IS_FOLLOWING, "a")
                              MITES_MIXA_PASS1_STORE_AND_NEXT("b") MITES_PASS1_OPERANDS);
   }
   if (length - j == 2) {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FOLLOWING) MITES_MIXB_PASS1_EVEN
-                     MITES_MIXA_PASS1_STORE_AND_NEXT("a") MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STORE
-                         MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST) MITES_MIXA_PASS1_STORE MITES_PASS1_OPERANDS);
+                     MITES_MIXA_PASS1_STORE_AND_NEXT("a") MITES_MIXA_PASS1_STEP
+                         MITES_MIXB_PASS1_ODD(MITES_NEXT_IS_FIRST, MITES_IS_FIRST, "a") MITES_MIXA_PASS1_STORE
+                             MITES_PASS1_OPERANDS);
   } else {
     asm volatile(MITES_MIXA_PASS1_STEP MITES_MIXB_PASS1_STEP(MITES_NEXT_IS_FIRST)
                      MITES_MIXB_PASS1_EVEN MITES_MIXA_PASS1_STORE MITES_MIXB_PASS1_STORE MITES_PASS1_OPERANDS);
@@ -409,6 +430,11 @@ inline WrittenOut run_loop(MixbPass1Steps, const LengthIndex& ix, std::uint32_t 
 #undef MITES_PASS2_OPERANDS
 #undef MITES_MIXA_PASS1_STEP
 #undef MITES_MIXB_PASS1_STEP
+#undef MITES_MIXB_PASS1_LOADS
+#undef MITES_MIXB_PASS1_REST
+#undef MITES_MIXB_PASS1_ODD
+#undef MITES_IS_FOLLOWING
+#undef MITES_IS_FIRST
 #undef MITES_MIXB_PASS1_EVEN
 #undef MITES_MIXA_PASS1_STORE
 #undef MITES_MIXA_PASS1_STORE_AND_NEXT
