@@ -228,7 +228,7 @@ struct Floor {
 Floor floor_of(Pass pass) {
   switch (pass) {
     case Pass::chain: return {1, 13.0 / 6};     // sum: add 1; 12 instructions and a quarter of the loop's 5
-    case Pass::first: return {12, 56.0 / 6};    // A's loads held for its t: load 5, load 5, add 1, cmovc 1
+    case Pass::first: return {7, 58.0 / 6};     // A's second load held for its t: load 5, add 1, cmovc 1
     case Pass::second: return {13, 65.5 / 6};   // A's position: lea 1, load 5, load 5, add 1, cmovc 1
     case Pass::final: return {6, 42.0 / 6};     // q: lea 1, load 5; 42 instructions
   }

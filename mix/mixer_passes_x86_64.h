@@ -277,30 +277,26 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // The store at t (A's, and B's on even steps) goes to an address known late,
 // from dependent loads, and a load that follows it in program order waits
 // until that address is known: the processor holds loads behind such stores
-// once a few have read a stored byte too early. B never reads A's block nor
-// A B's, so each lane's late store is made after the other lane's loads: A's
-// after B's half of the step, B's after A's half of the next step. That took
-// the loop from 25 core cycles a step to 18.5. Keeping the stores pending in
-// registers past the lane's own next loads as well (the entries compared in
-// registers, a branch to write them first on a match, about one step in ten)
-// ran slower, 29: each match costs a mispredicted branch where the processor
-// forwards the store.
-//
-// What the late stores cost, measured (floor bench, core cycles a step, n = 65):
-// 17.0 as written; 15.1 with A's store at t sent to a fixed address instead
-// (wrong bytes, same work), 13.0 with neither lane's store at t. Loading A's
-// next bytes first and patching them in registers when they are the entry
-// stored (a branch, or a conditional move for the byte at t) ran at 23: the
-// loads then run further ahead, past older stores at t, and the processor
-// undoes its work each time one of them did read a stored byte (2.8% of
-// steps). The wait is the price of those steps, which no order of the
-// instructions avoids.
+// once a few have read a stored byte too early. So:
+// - B never reads A's block nor A B's, so each lane's late store is made
+//   after the other lane's loads: A's after B's half of the step, B's after
+//   A's half of the next step (25 core cycles a step to 18.5);
+// - the loads of the next step from entries known in advance are made before
+//   the store, and made again after it only in the rare step whose t is one
+//   of those entries, a branch the processor predicts: A's w[j + 1] mod n,
+//   which starts its chain (17.9 to 15.9), and B's three on odd steps (15.0).
+// Both moves keep the stores ahead of every load whose entry comes late.
+// Loading those too before the store and patching them in registers when
+// they are the entry stored ran slower, 23: the loads then run ahead past
+// older stores at t, and the processor undoes its work each time one of them
+// did read a stored byte (2.8% of steps). With no late stores at all (wrong
+// bytes, the same work) the loop runs at 13.2: the rest is the processor's.
 //
 // Floor (core cycles a step, load to use 5): no chain through registers, but
-// A's next loads wait for its t: load 5, load 5, add 1, cmovc 1
-// (MITES_ASM_PLUS_BELOW_N): 12; B's wait for its t every other step (loads 5,
-// or 1, products 5, load 5: 16 over two steps). The 56 instructions of a step
-// take 9.3 at 6 a cycle.
+// A's w[w[j + 1] mod n] waits for its store at t: load 5, add 1, cmovc 1
+// (MITES_ASM_PLUS_BELOW_N): 7; B's wait likewise every other step. The 58
+// instructions of a step (compares fused with their branches) take 9.7 at 6
+// a cycle, the larger floor.
 #define MITES_MIXA_PASS1_STEP                                                      \
   /* t = (j + w[w[j] mod n] mod n) mod n into t1, which holds w[j] mod n */      \
   "movzbl 1(%[wa],%[t1],2), %k[t1]\n\t" MITES_ASM_PLUS_BELOW_N("t1", "j", "t2")   \
@@ -375,8 +371,7 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 // The same, then the next step: w[j + 1] mod n, which starts the next step's
 // chain, is loaded into t1 before the store and so never waits for its
 // address; loaded again after it in the rare step whose t is j + 1 (a branch
-// the processor predicts). Entry n, read after the last step, is room the
-// block leaves for its mirror.
+// the processor predicts).
 #define MITES_MIXA_PASS1_STORE_AND_NEXT(id)                                        \
   "movzbl 3(%[wa],%[j],2), %k[t1]\n\t" MITES_MIXA_PASS1_STORE "inc %[j]\n\t"     \
   "cmp %[j], %[t5]\n\t"                                                           \
