@@ -382,8 +382,8 @@ inline WrittenOut run_loop(MixbPass2Steps, const LengthIndex& ix, std::uint32_t 
 #define MITES_NEXT_IS_FOLLOWING "3(%[wb],%[j],2)"
 #define MITES_NEXT_IS_FIRST "1(%[wb])"
 
-// Register budget: 10 outputs and 4 inputs take all 14 general registers but
-// the stack and frame pointers; n stays in memory.
+// Register budget: 9 outputs and 4 inputs take 13 of the 14 general
+// registers but the stack and frame pointers.
 #define MITES_PASS1_OPERANDS                                                       \
   : [j] "+r"(j), [t1] "+r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), \
     [t4] "=&r"(t4), [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [t8] "=&r"(t8) \
