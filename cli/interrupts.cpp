@@ -1,6 +1,7 @@
 #include "cli/interrupts.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -13,11 +14,16 @@ namespace {
 // Written before the flag is set and read only by the handler once the flag is seen.
 termios saved_settings{};
 std::atomic<int> saved_terminal{-1};
+std::atomic<bool> progress_line_shown{false};
 
 void end_through(int signal_number) {
   end_temporaries_on_signal();
   int terminal = saved_terminal.load();
   if (terminal >= 0) tcsetattr(terminal, TCSANOW, &saved_settings);
+  if (progress_line_shown.load()) {
+    static constexpr char clear_line[] = "\r\033[K";
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, clear_line, sizeof clear_line - 1);
+  }
   // The default action, now that it is back, ends the process as the signal would have.
   signal(signal_number, SIG_DFL);
   sigset_t just_this;
@@ -50,5 +56,7 @@ void remember_terminal(int fd, const termios& settings) {
 }
 
 void forget_terminal() { saved_terminal.store(-1); }
+
+void remember_progress_line(bool shown) { progress_line_shown.store(shown); }
 
 }  // namespace mites::cli

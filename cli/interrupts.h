@@ -17,4 +17,8 @@ void install_interrupt_handlers();
 void remember_terminal(int fd, const termios& settings);
 void forget_terminal();
 
+// While set, a signal clears the progress line standard error shows before
+// the process ends, so that the shell's prompt does not start on it.
+void remember_progress_line(bool shown);
+
 }  // namespace mites::cli

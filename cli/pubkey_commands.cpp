@@ -205,13 +205,10 @@ class KeyMakingLine {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_).count();
     if (seconds < 1) return;
-    std::string line = tr("making a %d-bit key: %d candidates tested, %d s");
-    for (const std::string& number : {std::to_string(bits_), std::to_string(tested), std::to_string(seconds)}) {
-      if (const std::size_t at = line.find("%d"); at != std::string::npos) line.replace(at, 2, number);
-    }
+    std::string line = filled(tr("making a %d-bit key: %d candidates tested, %d s"),
+                              {std::to_string(bits_), std::to_string(tested), std::to_string(seconds)});
     if (drawn_ && line == shown_) return;
-    std::fprintf(stderr, "\r\033[Kmites: %s", line.c_str());
-    std::fflush(stderr);
+    draw_progress_line(line);
     drawn_ = true;
     shown_ = std::move(line);
   }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "cli/interrupts.h"
 #include "common/news.h"
 #include "common/translate.h"
 
@@ -127,12 +128,21 @@ void ProgressLine::draw(std::uint64_t done, std::uint64_t total) {
   draw_progress(label_, done, total);
 }
 
-void draw_progress(const std::string& label, std::uint64_t done, std::uint64_t total) {
-  unsigned percent = total == 0 ? 100 : static_cast<unsigned>(std::min(done, total) * 100 / total);
-  std::fprintf(stderr, "\r\033[Kmites: %s %u%%", label.c_str(), percent);
+void draw_progress_line(const std::string& text) {
+  remember_progress_line(true);
+  std::fprintf(stderr, "\r\033[Kmites: %s", text.c_str());
   std::fflush(stderr);
 }
 
-void clear_progress() { std::fprintf(stderr, "\r\033[K"); }
+void draw_progress(const std::string& label, std::uint64_t done, std::uint64_t total) {
+  unsigned percent = total == 0 ? 100 : static_cast<unsigned>(std::min(done, total) * 100 / total);
+  draw_progress_line(label + " " + std::to_string(percent) + "%");
+}
+
+void clear_progress() {
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+  remember_progress_line(false);
+}
 
 }  // namespace mites::cli

@@ -67,9 +67,12 @@ void say_output_exists(const std::string& output);
 // Work below this many bytes finishes before a progress line would help.
 inline constexpr std::uint64_t progress_threshold = 4 * 1024 * 1024;
 
-// Draws "mites: LABEL P%" over the line standard error shows now.
+// Draws "mites: TEXT" over the line standard error shows now.
+void draw_progress_line(const std::string& text);
+// Draws "mites: LABEL P%" the same way.
 void draw_progress(const std::string& label, std::uint64_t done, std::uint64_t total);
-// Clears the line a progress line was drawn on.
+// Clears the line a progress line was drawn on. A signal that ends the
+// process between the two clears it too.
 void clear_progress();
 
 // A progress line on standard error for long work, redrawn at most a few

@@ -121,7 +121,7 @@ TEST_F(CliPubkey, KeyNewWritesThePublicExportAndAnOwnerOnlyPrivateKeyFile) {
 // While a large key set is made, a terminal shows after a second how far the
 // search has come, drawn over itself; --quiet or a standard error that is no
 // terminal shows nothing. A signal still ends the run at once with its
-// status, and no key file is left behind.
+// status, clears the line and leaves no key file behind.
 TEST_F(CliPubkey, MakingALargeKeySetShowsItsProgressOnATerminalOnly) {
   const std::vector<std::string> arguments = {"key",  "new",   "--out-dir", ".",      "--no-passphrase", "--id",
                                               "big", "--name", "Big",       "--bits", "16384"};
@@ -133,6 +133,7 @@ TEST_F(CliPubkey, MakingALargeKeySetShowsItsProgressOnATerminalOnly) {
     session.send(SIGINT);
     const CliResult result = session.finish();
     EXPECT_EQ(result.status, 128 + SIGINT) << result.out;
+    EXPECT_GT(result.out.rfind("\r\033[K"), result.out.rfind("candidates tested")) << "the line is cleared";
   }
   expect_entries({});
 
