@@ -161,7 +161,10 @@ struct step_run {
 // swapped for an odd j. When r0 fits in a limb (s = 0) every quotient is the
 // true one and the run ends before a zero remainder. Nothing overflows: the
 // steps keep v_j+1 x_j + v_j x_j+1 = x and u_j+1 x_j + u_j x_j+1 = y, so the
-// u and v, and the sums compared once x_j > 0, stay below 2^64.
+// u and v, and the sums compared once x_j > 0, stay below 2^64. The rows of
+// the run grow along it (every quotient after the first is one or more), and
+// (u1 + v1) x_n <= x + y with x_n >= 2: u and v are below 2^63, and so is
+// u + v in both rows.
 step_run leading_steps(const natural& r0, const natural& r1) {
   step_run run;
   const std::uint64_t bits0 = kernel::bit_length(r0), bits1 = kernel::bit_length(r1);
@@ -186,41 +189,55 @@ step_run leading_steps(const natural& r0, const natural& r1) {
   }
 }
 
-// out := u x - v y for x and y of one length, a difference the caller knows
-// not to be negative; normalized.
-void multiple_difference(natural& out, kernel::limb u, const natural& x, kernel::limb v, const natural& y) {
-  out.resize(x.size());
-  kernel::limb carry_x = 0, carry_y = 0, borrow = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const kernel::wide px = static_cast<kernel::wide>(u) * x[i] + carry_x;
-    const kernel::wide py = static_cast<kernel::wide>(v) * y[i] + carry_y;
-    carry_x = kernel::high(px);
-    carry_y = kernel::high(py);
-    const kernel::limb lx = kernel::low(px), ly = kernel::low(py), d = lx - ly;
-    out[i] = d - borrow;
-    borrow = (lx < ly || d < borrow) ? 1 : 0;
+// A signed double limb, for carries that may be negative.
+__extension__ typedef __int128 signed_wide;
+
+// out0 := a0 x - b0 y and out1 := b1 y - a1 x in one pass, for x and y of
+// one length, factors below 2^63 and differences the caller knows not to be
+// negative; normalized. With such factors a column's products and its carry
+// fit a signed double limb.
+void apply_to_remainders(natural& out0, natural& out1, const natural& x, const natural& y, kernel::limb a0,
+                         kernel::limb b0, kernel::limb a1, kernel::limb b1) {
+  const std::size_t n = x.size();
+  out0.resize(n);
+  out1.resize(n);
+  signed_wide carry0 = 0, carry1 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    carry0 += static_cast<signed_wide>(static_cast<kernel::wide>(a0) * x[i]);
+    carry0 -= static_cast<signed_wide>(static_cast<kernel::wide>(b0) * y[i]);
+    carry1 += static_cast<signed_wide>(static_cast<kernel::wide>(b1) * y[i]);
+    carry1 -= static_cast<signed_wide>(static_cast<kernel::wide>(a1) * x[i]);
+    out0[i] = static_cast<kernel::limb>(carry0);
+    out1[i] = static_cast<kernel::limb>(carry1);
+    carry0 >>= 64;
+    carry1 >>= 64;
   }
-  kernel::normalize(out);
+  kernel::normalize(out0);
+  kernel::normalize(out1);
 }
 
-// out := u x + v y for x and y of one length; normalized.
-void multiple_sum(natural& out, kernel::limb u, const natural& x, kernel::limb v, const natural& y) {
+// out0 := u0 x + v0 y and out1 := u1 x + v1 y in one pass, for x and y of one
+// length and u + v below 2^64 in both rows, so that a limb carries every
+// column's excess: u x_i + v y_i + carry stays below 2^128; normalized.
+void apply_to_coefficients(natural& out0, natural& out1, const natural& x, const natural& y, const step_run& m) {
   const std::size_t n = x.size();
-  out.resize(n + 2);
-  kernel::limb carry_x = 0, carry_y = 0, carry = 0;
+  out0.resize(n + 1);
+  out1.resize(n + 1);
+  kernel::limb carry0 = 0, carry1 = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const kernel::wide px = static_cast<kernel::wide>(u) * x[i] + carry_x;
-    const kernel::wide py = static_cast<kernel::wide>(v) * y[i] + carry_y;
-    carry_x = kernel::high(px);
-    carry_y = kernel::high(py);
-    const kernel::wide sum = static_cast<kernel::wide>(kernel::low(px)) + kernel::low(py) + carry;
-    out[i] = kernel::low(sum);
-    carry = kernel::high(sum);
+    const kernel::wide p0 = static_cast<kernel::wide>(m.u0) * x[i] + carry0;
+    const kernel::wide q0 = static_cast<kernel::wide>(m.v0) * y[i] + kernel::low(p0);
+    const kernel::wide p1 = static_cast<kernel::wide>(m.u1) * x[i] + carry1;
+    const kernel::wide q1 = static_cast<kernel::wide>(m.v1) * y[i] + kernel::low(p1);
+    out0[i] = kernel::low(q0);
+    out1[i] = kernel::low(q1);
+    carry0 = kernel::high(p0) + kernel::high(q0);
+    carry1 = kernel::high(p1) + kernel::high(q1);
   }
-  const kernel::wide top = static_cast<kernel::wide>(carry_x) + carry_y + carry;
-  out[n] = kernel::low(top);
-  out[n + 1] = kernel::high(top);
-  kernel::normalize(out);
+  out0[n] = carry0;
+  out1[n] = carry1;
+  kernel::normalize(out0);
+  kernel::normalize(out1);
 }
 
 // value mod m, in [0, m).
@@ -251,19 +268,16 @@ struct word_passes {
     if (m.steps == 0) return false;
     r1.resize(r0.size(), 0);
     if (m.steps % 2 == 0) {
-      multiple_difference(next0, m.u0, r0, m.v0, r1);
-      multiple_difference(next1, m.v1, r1, m.u1, r0);
+      apply_to_remainders(next0, next1, r0, r1, m.u0, m.v0, m.u1, m.v1);
     } else {
-      multiple_difference(next0, m.v0, r1, m.u0, r0);
-      multiple_difference(next1, m.u1, r0, m.v1, r1);
+      apply_to_remainders(next0, next1, r1, r0, m.v0, m.u0, m.v1, m.u1);
     }
     std::swap(r0, next0);
     std::swap(r1, next1);
     const std::size_t length = std::max(t0.size(), t1.size());
     t0.resize(length, 0);
     t1.resize(length, 0);
-    multiple_sum(next0, m.u0, t0, m.v0, t1);
-    multiple_sum(next1, m.u1, t0, m.v1, t1);
+    apply_to_coefficients(next0, next1, t0, t1, m);
     std::swap(t0, next0);
     std::swap(t1, next1);
     count += m.steps;
