@@ -162,19 +162,25 @@ struct step_run {
 // true one and the run ends before a zero remainder. Nothing overflows: the
 // steps keep v_j+1 x_j + v_j x_j+1 = x and u_j+1 x_j + u_j x_j+1 = y, so the
 // u and v, and the sums compared once x_j > 0, stay below 2^64. The rows of
-// the run grow along it (every quotient after the first is one or more), and
-// (u1 + v1) x_n <= x + y with x_n >= 2: u and v are below 2^63, and so is
-// u + v in both rows.
+// the run grow along it (every quotient is one or more), and (u1 + v1) x_n
+// <= x + y with x_n >= 2: u and v are below 2^63, and so is u + v in both
+// rows.
 step_run leading_steps(const natural& r0, const natural& r1) {
   step_run run;
   const std::uint64_t bits0 = kernel::bit_length(r0), bits1 = kernel::bit_length(r1);
   if (bits1 > bits0) return run;
   const std::uint64_t shift = bits0 > 64 ? bits0 - 64 : 0;
   kernel::limb x0 = bits_from(r0, shift), x1 = bits_from(r1, shift);
-  if (x1 == 0) return run;
+  // A quotient zero (r0 below r1) is left to the single step.
+  if (x1 == 0 || x0 < x1) return run;
   const bool exact = shift == 0;
   for (;;) {
-    const kernel::limb k = x0 / x1, x2 = x0 - k * x1;
+    // Most quotients are small: a subtraction or two finds them sooner than a division.
+    kernel::limb k = 1, x2 = x0 - x1;
+    if (x2 >= x1) {
+      k = x0 / x1;
+      x2 = x0 - k * x1;
+    }
     const kernel::limb u2 = run.u0 + k * run.u1, v2 = run.v0 + k * run.v1;
     // x2 is x_j for j = steps + 2.
     const bool even = run.steps % 2 == 0;
