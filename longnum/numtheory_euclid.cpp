@@ -178,8 +178,12 @@ step_run leading_steps(const natural& r0, const natural& r1) {
     // Most quotients are small: a subtraction or two finds them sooner than a division.
     kernel::limb k = 1, x2 = x0 - x1;
     if (x2 >= x1) {
-      k = x0 / x1;
-      x2 = x0 - k * x1;
+      ++k;
+      x2 -= x1;
+      if (x2 >= x1) {
+        k = x0 / x1;
+        x2 = x0 - k * x1;
+      }
     }
     const kernel::limb u2 = run.u0 + k * run.u1, v2 = run.v0 + k * run.v1;
     // x2 is x_j for j = steps + 2.
