@@ -1,7 +1,8 @@
 // Number theory: the modular power plain and through two primes' residues at
 // 512, 1024 and 2048 bits, with GMP on the same operands beside them (mpz_powm
-// plain and through the same residues); the integer square root of a 4096-bit
-// value; one Miller-Rabin round on a 1024-bit prime.
+// plain and through the same residues); the extended Euclid on the two primes
+// beside mpz_invert; the integer square root of a 4096-bit value; one
+// Miller-Rabin round on a 1024-bit prime.
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
@@ -128,6 +129,33 @@ void BM_gmp_crtpowm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_gmp_crtpowm)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// The extended Euclid of the two primes of a modulus of the given bits, the
+// smaller first as crtsetup calls it.
+void BM_bezout(benchmark::State& state) {
+  const PowerOperands operands(static_cast<unsigned>(state.range(0)));
+  mites::RecordingSink quiet;
+  longnumber p, q, g, x, y;
+  const bool p_first = mpz_cmp(operands.p.value, operands.q.value) < 0;
+  load(p, p_first ? operands.p.value : operands.q.value);
+  load(q, p_first ? operands.q.value : operands.p.value);
+  for (auto _ : state) {
+    mites::bezout(p, q, g, x, y);
+    benchmark::DoNotOptimize(y.buf);
+  }
+}
+BENCHMARK(BM_bezout)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+// The inverse of q modulo p that BM_gmp_crtpowm takes.
+void BM_gmp_invert(benchmark::State& state) {
+  const PowerOperands operands(static_cast<unsigned>(state.range(0)));
+  Gmp q_inverse;
+  for (auto _ : state) {
+    mpz_invert(q_inverse.value, operands.q.value, operands.p.value);
+    benchmark::DoNotOptimize(q_inverse.value);
+  }
+}
+BENCHMARK(BM_gmp_invert)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 void BM_trueroot(benchmark::State& state) {
   std::mt19937_64 rng(4096);

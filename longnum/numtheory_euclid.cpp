@@ -28,6 +28,23 @@ bool run_euclid(Passes& passes) {
   return any;
 }
 
+// The same on limbs, with runs of steps the leading bits settle taken at
+// once and single steps where they settle none.
+template <class Passes>
+bool run_word_euclid(Passes& passes) {
+  bool any = false;
+  for (;;) {
+    if (passes.run()) {
+      any = true;
+    } else if (passes.divide()) {
+      return any;
+    } else {
+      passes.advance();
+      any = true;
+    }
+  }
+}
+
 // A signed coefficient.
 struct integer {
   natural magnitude;
@@ -73,6 +90,15 @@ void subtract_in_place(natural& rest, const natural& r1) {
   kernel::normalize(rest);
 }
 
+// The 64 bits of v from bit shift up (zeros above its end).
+kernel::limb bits_from(const natural& v, std::uint64_t shift) {
+  const std::size_t index = shift / 64;
+  const unsigned rest_bits = shift % 64;
+  kernel::limb value = index < v.size() ? v[index] >> rest_bits : 0;
+  if (rest_bits != 0 && index + 1 < v.size()) value |= v[index + 1] << (64 - rest_bits);
+  return value;
+}
+
 // The quotient and remainder of r0 by r1 when the quotient is short (r0 at
 // most 32 bits longer than r1, r1 of two limbs or more), Euclid's usual case:
 // a quotient from the top 64 bits, at most a little low, then the remainder
@@ -89,14 +115,7 @@ bool divide_near(const natural& r0, const natural& r1, natural& k, natural& rest
   // The bits of both from bit shift up: top0 exactly the top 64 of r0 (r0 has
   // more than 64, as r1 has), top1 the rest of r1, at least 32 bits.
   const std::uint64_t shift = bits0 - 64;
-  const auto bits_from = [shift](const natural& v) {
-    const std::size_t index = shift / 64;
-    const unsigned rest_bits = shift % 64;
-    kernel::limb value = index < v.size() ? v[index] >> rest_bits : 0;
-    if (rest_bits != 0 && index + 1 < v.size()) value |= v[index + 1] << (64 - rest_bits);
-    return value;
-  };
-  const kernel::limb top0 = bits_from(r0), top1 = bits_from(r1);
+  const kernel::limb top0 = bits_from(r0, shift), top1 = bits_from(r1, shift);
   // r0 >= top0 2^shift and r1 < (top1 + 1) 2^shift: the estimate is not above
   // the quotient (for the largest top1, top0 / 2^64 is zero).
   kernel::limb quotient = top1 == ~kernel::limb{0} ? 0 : top0 / (top1 + 1);
@@ -120,6 +139,117 @@ bool divide_near(const natural& r0, const natural& r1, natural& k, natural& rest
   return true;
 }
 
+// A run of Euclid's steps taken at once. After n = steps of them the pair
+// (r0, r1) has become
+//   r_n = u0 r0 - v0 r1 and r_n+1 = v1 r1 - u1 r0 for an even n,
+//   r_n = v0 r1 - u0 r0 and r_n+1 = u1 r0 - v1 r1 for an odd one,
+// and the coefficient magnitudes (t0, t1) have become (u0 t0 + v0 t1,
+// u1 t0 + v1 t1).
+struct step_run {
+  kernel::limb u0 = 1, v0 = 0, u1 = 0, v1 = 1;
+  std::uint64_t steps = 0;
+};
+
+// The steps of Euclid on r0 and r1 (r1 not longer) that the top 64 bits of
+// both settle. With r0 = x 2^s + a and r1 = y 2^s + b (a, b below 2^s),
+// Euclid on (x, y) makes x_j = u_j x - v_j y for an even j, v_j y - u_j x for
+// an odd one, and the same quotients on r0 and r1 make r_j = x_j 2^s + e_j
+// with e_j = u_j a - v_j b (or v_j b - u_j a), above -v_j 2^s (or -u_j 2^s).
+// Quotient j - 1 is the true one, and r_j not yet zero, while r_j > 0 and
+// r_j-1 > r_j: for an even j, when x_j >= v_j and x_j-1 - x_j >= u_j-1 + u_j
+// (e_j-1 - e_j is above -(u_j-1 + u_j) 2^s), and the same with u and v
+// swapped for an odd j. When r0 fits in a limb (s = 0) every quotient is the
+// true one and the run ends before a zero remainder. Nothing overflows: the
+// steps keep v_j+1 x_j + v_j x_j+1 = x and u_j+1 x_j + u_j x_j+1 = y, so the
+// u and v, and the sums compared once x_j > 0, stay below 2^64. The rows of
+// the run grow along it (every quotient is one or more), and (u1 + v1) x_n
+// <= x + y with x_n >= 2: u and v are below 2^63, and so is u + v in both
+// rows.
+step_run leading_steps(const natural& r0, const natural& r1) {
+  step_run run;
+  const std::uint64_t bits0 = kernel::bit_length(r0), bits1 = kernel::bit_length(r1);
+  if (bits1 > bits0) return run;
+  const std::uint64_t shift = bits0 > 64 ? bits0 - 64 : 0;
+  kernel::limb x0 = bits_from(r0, shift), x1 = bits_from(r1, shift);
+  // A quotient zero (r0 below r1) is left to the single step.
+  if (x1 == 0 || x0 < x1) return run;
+  const bool exact = shift == 0;
+  for (;;) {
+    // Most quotients are small: a subtraction or two finds them sooner than a division.
+    kernel::limb k = 1, x2 = x0 - x1;
+    if (x2 >= x1) {
+      ++k;
+      x2 -= x1;
+      if (x2 >= x1) {
+        k = x0 / x1;
+        x2 = x0 - k * x1;
+      }
+    }
+    const kernel::limb u2 = run.u0 + k * run.u1, v2 = run.v0 + k * run.v1;
+    // x2 is x_j for j = steps + 2.
+    const bool even = run.steps % 2 == 0;
+    if (exact ? x2 == 0 : x2 < (even ? v2 : u2) || x1 - x2 < (even ? run.u1 + u2 : run.v1 + v2)) return run;
+    x0 = x1;
+    x1 = x2;
+    run.u0 = run.u1;
+    run.u1 = u2;
+    run.v0 = run.v1;
+    run.v1 = v2;
+    ++run.steps;
+  }
+}
+
+// A signed double limb, for carries that may be negative.
+__extension__ typedef __int128 signed_wide;
+
+// out0 := a0 x - b0 y and out1 := b1 y - a1 x in one pass, for x and y of
+// one length, factors below 2^63 and differences the caller knows not to be
+// negative; normalized. With such factors a column's products and its carry
+// fit a signed double limb.
+void apply_to_remainders(natural& out0, natural& out1, const natural& x, const natural& y, kernel::limb a0,
+                         kernel::limb b0, kernel::limb a1, kernel::limb b1) {
+  const std::size_t n = x.size();
+  out0.resize(n);
+  out1.resize(n);
+  signed_wide carry0 = 0, carry1 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    carry0 += static_cast<signed_wide>(static_cast<kernel::wide>(a0) * x[i]);
+    carry0 -= static_cast<signed_wide>(static_cast<kernel::wide>(b0) * y[i]);
+    carry1 += static_cast<signed_wide>(static_cast<kernel::wide>(b1) * y[i]);
+    carry1 -= static_cast<signed_wide>(static_cast<kernel::wide>(a1) * x[i]);
+    out0[i] = static_cast<kernel::limb>(carry0);
+    out1[i] = static_cast<kernel::limb>(carry1);
+    carry0 >>= 64;
+    carry1 >>= 64;
+  }
+  kernel::normalize(out0);
+  kernel::normalize(out1);
+}
+
+// out0 := u0 x + v0 y and out1 := u1 x + v1 y in one pass, for x and y of one
+// length and u + v below 2^64 in both rows, so that a limb carries every
+// column's excess: u x_i + v y_i + carry stays below 2^128; normalized.
+void apply_to_coefficients(natural& out0, natural& out1, const natural& x, const natural& y, const step_run& m) {
+  const std::size_t n = x.size();
+  out0.resize(n + 1);
+  out1.resize(n + 1);
+  kernel::limb carry0 = 0, carry1 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const kernel::wide p0 = static_cast<kernel::wide>(m.u0) * x[i] + carry0;
+    const kernel::wide q0 = static_cast<kernel::wide>(m.v0) * y[i] + kernel::low(p0);
+    const kernel::wide p1 = static_cast<kernel::wide>(m.u1) * x[i] + carry1;
+    const kernel::wide q1 = static_cast<kernel::wide>(m.v1) * y[i] + kernel::low(p1);
+    out0[i] = kernel::low(q0);
+    out1[i] = kernel::low(q1);
+    carry0 = kernel::high(p0) + kernel::high(q0);
+    carry1 = kernel::high(p1) + kernel::high(q1);
+  }
+  out0[n] = carry0;
+  out1[n] = carry1;
+  kernel::normalize(out0);
+  kernel::normalize(out1);
+}
+
 // value mod m, in [0, m).
 natural reduce(const integer& value, const natural& m) {
   natural rest = kernel::remainder(value.magnitude, m);
@@ -139,6 +269,30 @@ struct word_passes {
   natural t0, t1;  // magnitudes
   natural k, rest;
   std::uint64_t count = 0;
+  natural next0 = {}, next1 = {};  // a run's new pairs
+
+  // The steps the leading bits settle, taken at once; false, nothing
+  // changed, when they settle none.
+  bool run() {
+    const step_run m = leading_steps(r0, r1);
+    if (m.steps == 0) return false;
+    r1.resize(r0.size(), 0);
+    if (m.steps % 2 == 0) {
+      apply_to_remainders(next0, next1, r0, r1, m.u0, m.v0, m.u1, m.v1);
+    } else {
+      apply_to_remainders(next0, next1, r1, r0, m.v0, m.u0, m.v1, m.u1);
+    }
+    std::swap(r0, next0);
+    std::swap(r1, next1);
+    const std::size_t length = std::max(t0.size(), t1.size());
+    t0.resize(length, 0);
+    t1.resize(length, 0);
+    apply_to_coefficients(next0, next1, t0, t1, m);
+    std::swap(t0, next0);
+    std::swap(t1, next1);
+    count += m.steps;
+    return true;
+  }
 
   bool divide() {
     if (!divide_near(r0, r1, k, rest)) kernel::divide(r0, r1, &k, rest);
@@ -257,7 +411,7 @@ int bezout(longnumber& a, longnumber& b, longnumber& g, longnumber& x, longnumbe
   if (bezout_zero_operand(a, b, g, x, y)) return 0;
   const natural av = natural_of(a), bv = natural_of(b);
   word_passes passes{av, bv, {}, natural{1}, {}, {}};
-  const bool any = run_euclid(passes);
+  const bool any = run_word_euclid(passes);
   const natural modulus = kernel::multiply(av, bv);
   leave(g, passes.r1, euclid_coefficient(passes.r1));
   if (!any) {
@@ -298,7 +452,7 @@ int invmod(longnumber& a, longnumber& out, longnumber& m) {
   // Euclid on (m, a) with only the coefficient of a: 0 for m, 1 for a.
   const natural mv = natural_of(m);
   word_passes passes{mv, natural_of(a), {}, natural{1}, {}, {}};
-  run_euclid(passes);
+  run_word_euclid(passes);
   const natural coefficient = reduce(passes.t(), mv);
   leave(out, coefficient, euclid_coefficient(coefficient));
   return 1;

@@ -232,6 +232,150 @@ TEST(NumtheoryEuclid, QuotientsOfEverySize) {
   }
 }
 
+// bezout and invmod against GMP's mpz_gcdext, whose s and t are the plain
+// Euclid's coefficients: g exactly, x and y reduced into [0, a b) once a b
+// exceeds 1, invmod's value (Euclid on (m, a)) reduced modulo m.
+void expect_as_gcdext(const Mpz& av, const Mpz& bv, const std::string& where) {
+  Mpz gcd, s, t, product;
+  mpz_gcdext(gcd.get(), s.get(), t.get(), av.get(), bv.get());
+  mpz_mul(product.get(), av.get(), bv.get());
+  if (mpz_cmp_ui(product.get(), 1) > 0) {
+    s = test::mod(s, product);
+    t = test::mod(t, product);
+  }
+  RecordingSink sink;
+  longnumber a, b, g, x, y;
+  set(a, av);
+  set(b, bv);
+  const int expected_result = av.is_zero() || bv.is_zero() ? 0 : 1;
+  EXPECT_EQ(bezout(a, b, g, x, y), expected_result) << where;
+  EXPECT_EQ(to_mpz(g), gcd) << where;
+  EXPECT_EQ(to_mpz(x), s) << where;
+  EXPECT_EQ(to_mpz(y), t) << where;
+
+  Mpz inverse_like;
+  mpz_gcdext(gcd.get(), s.get(), inverse_like.get(), bv.get(), av.get());
+  if (!bv.is_zero()) inverse_like = test::mod(inverse_like, bv);
+  EXPECT_EQ(invmod(a, x, b), expected_result) << where;
+  EXPECT_EQ(to_mpz(x), inverse_like) << where;
+  EXPECT_TRUE(sink.texts().empty()) << where;
+}
+
+// Operands that keep Euclid's steps in long runs from the leading bits and
+// those that leave single steps: 1 to 40 limbs, Fibonacci neighbours (runs
+// of quotients one), the same with the low bits all ones under one and all
+// zeros under the other (the low parts the runs must allow for at their
+// extremes), leading bits one short of a run's bound, quotients of more than
+// a limb, equal operands, one dividing the other, zeros.
+TEST(NumtheoryEuclid, AgreesWithGcdext) {
+  std::mt19937_64 rng(2048);
+  const auto bits_value = [&rng](unsigned bits) { return test::make_operand(rng, bits, test::Shape::random); };
+  const auto fibonacci = [](unsigned long n) {
+    Mpz value;
+    mpz_fib_ui(value.get(), n);
+    return value;
+  };
+  // v 2^shift + (2^shift - 1 if ones).
+  const auto widen = [](const Mpz& v, unsigned shift, bool ones) {
+    Mpz out;
+    mpz_mul_2exp(out.get(), v.get(), shift);
+    if (ones) {
+      Mpz low = test::power_of_two(shift);
+      mpz_sub_ui(low.get(), low.get(), 1);
+      mpz_add(out.get(), out.get(), low.get());
+    }
+    return out;
+  };
+  std::vector<std::pair<Mpz, Mpz>> pairs;
+  for (unsigned limbs = 1; limbs <= 40; ++limbs) {
+    const unsigned bits = 64 * limbs - static_cast<unsigned>(rng() % 64);
+    pairs.emplace_back(bits_value(bits), bits_value(bits));
+    pairs.emplace_back(bits_value(bits), bits_value(bits > 64 ? bits - 64 : 1 + bits / 2));
+    const Mpz factor = bits_value(1 + bits / 3);
+    Mpz a = bits_value(bits), b = bits_value(bits);
+    mpz_mul(a.get(), a.get(), factor.get());
+    mpz_mul(b.get(), b.get(), factor.get());
+    pairs.emplace_back(a, b);
+    // F(92 limbs) has about 64 limbs bits.
+    const unsigned long n = 92ul * limbs - rng() % 20;
+    pairs.emplace_back(fibonacci(n + 1), fibonacci(n));
+    pairs.emplace_back(fibonacci(n), fibonacci(n + 1));
+  }
+  for (unsigned shift : {1u, 63u, 64u, 65u, 700u}) {
+    for (unsigned long n : {40ul, 93ul, 95ul, 200ul}) {
+      pairs.emplace_back(widen(fibonacci(n + 1), shift, true), widen(fibonacci(n), shift, false));
+      pairs.emplace_back(widen(fibonacci(n + 1), shift, false), widen(fibonacci(n), shift, true));
+    }
+    const Mpz top0 = bits_value(64), top1 = bits_value(64);
+    pairs.emplace_back(widen(top0, shift, true), widen(top1, shift, false));
+    pairs.emplace_back(widen(top0, shift, false), widen(top1, shift, true));
+  }
+  // Leading 64 bits whose Euclid takes the given quotients, making x_1, x_2,
+  // ..., and then a step to x_j with x_j-1 - x_j one below N, the sum of the
+  // cofactors of the low bits that shrink r_j-1 - r_j (those of r0 for an
+  // even j, of r1 for an odd one), P the other sum. Low bits that make
+  // (N - 1) 2^s + P low_P = N low_N make r_j equal to r_j-1: the true
+  // remainder is zero there, and a run that took that step would give other
+  // coefficients.
+  const auto one_short = [](const std::vector<unsigned long>& quotients, unsigned shift) {
+    std::vector<unsigned long> u{1, 0}, v{0, 1};
+    for (std::size_t i = 0; i < quotients.size(); ++i) {
+      u.push_back(u[i] + quotients[i] * u[i + 1]);
+      v.push_back(v[i] + quotients[i] * v[i + 1]);
+    }
+    const std::size_t j = quotients.size() + 1;
+    const bool even = j % 2 == 0;
+    const unsigned long n_sum = even ? u[j - 1] + u[j] : v[j - 1] + v[j];
+    const unsigned long p_sum = even ? v[j - 1] + v[j] : u[j - 1] + u[j];
+    // x_i = scale[i] c + offset[i] for x_j = c, back to x_0 of 64 bits.
+    std::vector<unsigned long> scale(j + 1), offset(j + 1);
+    scale[j] = 1;
+    scale[j - 1] = 1;
+    offset[j - 1] = n_sum - 1;
+    for (std::size_t i = j - 1; i >= 1; --i) {
+      scale[i - 1] = quotients[i - 1] * scale[i] + scale[i + 1];
+      offset[i - 1] = quotients[i - 1] * offset[i] + offset[i + 1];
+    }
+    const unsigned long c = (1ul << 63) / scale[0] + 1;
+    Mpz gap_shifted = test::power_of_two(shift), inverse, low_p, low_n;
+    mpz_mul_ui(gap_shifted.get(), gap_shifted.get(), n_sum - 1);
+    mpz_invert(inverse.get(), Mpz(p_sum).get(), Mpz(n_sum).get());
+    mpz_neg(low_p.get(), gap_shifted.get());
+    mpz_mul(low_p.get(), low_p.get(), inverse.get());
+    mpz_fdiv_r_ui(low_p.get(), low_p.get(), n_sum);
+    mpz_addmul_ui(gap_shifted.get(), low_p.get(), p_sum);
+    mpz_divexact_ui(low_n.get(), gap_shifted.get(), n_sum);
+    Mpz r0(scale[0] * c + offset[0]), r1(scale[1] * c + offset[1]);
+    mpz_mul_2exp(r0.get(), r0.get(), shift);
+    mpz_mul_2exp(r1.get(), r1.get(), shift);
+    mpz_add(r0.get(), r0.get(), (even ? low_n : low_p).get());
+    mpz_add(r1.get(), r1.get(), (even ? low_p : low_n).get());
+    return std::pair<Mpz, Mpz>{r0, r1};
+  };
+  for (unsigned shift : {64u, 700u}) {
+    for (const auto& quotients : std::vector<std::vector<unsigned long>>{
+             {1, 1}, {1, 3}, {4, 2}, {1, 1, 1}, {2, 1, 3}, {3, 1, 1, 2}, {1, 1, 1, 1, 1, 1, 1}}) {
+      pairs.push_back(one_short(quotients, shift));
+    }
+  }
+  for (unsigned quotient_bits : {64u, 65u, 130u}) {
+    const Mpz b = bits_value(600), k = bits_value(quotient_bits);
+    Mpz a;
+    mpz_mul(a.get(), b.get(), k.get());
+    mpz_add(a.get(), a.get(), bits_value(599).get());
+    pairs.emplace_back(a, b);
+  }
+  const Mpz big = bits_value(1000), small = bits_value(300);
+  Mpz multiple;
+  mpz_mul(multiple.get(), big.get(), small.get());
+  pairs.emplace_back(big, big);
+  pairs.emplace_back(multiple, small);
+  pairs.emplace_back(small, multiple);
+  pairs.emplace_back(Mpz(), big);
+  pairs.emplace_back(big, Mpz());
+  for (const auto& [av, bv] : pairs) expect_as_gcdext(av, bv, av.str(16) + ", " + bv.str(16));
+}
+
 TEST(NumtheoryEuclid, ModularInverseOutcomes) {
   struct Case {
     unsigned a, m;
