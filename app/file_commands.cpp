@@ -7,6 +7,7 @@
 #include <functional>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -379,10 +380,12 @@ struct Gathered {
   std::vector<WindowTask> tasks;
   std::vector<LeftOutFile> left_out;
   bool from_folder = false;
+  std::set<std::string> checked = {};  // FILE and FILE.sig ask for one check of FILE
 
   // The task for a file given with command, if the file is not left out.
   void add(Command command, const std::string& path) {
     const std::string file = command == Command::check ? file_checked_for(path) : path;
+    if (command == Command::check && !checked.insert(file).second) return;
     if (std::optional<WindowTask> task = prepare(command, file, &left_out)) tasks.push_back(std::move(*task));
   }
 };

@@ -39,19 +39,23 @@ class CheckCommandTest : public FrameTest {
   test::TempDir folder_;
 };
 
+// Choosing both the file and its .sig asks for the one check of the file.
 TEST_F(CheckCommandTest, SaysOkForAnUnchangedFileAndFailedForAChangedOneChosenEitherWay) {
+  enum class Chosen { file, sig, both };
   struct Case {
     const char* name;
-    bool choose_sig;
+    Chosen chosen;
     bool change;
     bool editor_line_end;  // an editor added a line end to the .sig
   };
-  for (const Case& test : {Case{"the .sig chosen, unchanged", true, false, false},
-                           Case{"the file chosen, unchanged", false, false, false},
-                           Case{"the .sig chosen, one byte changed", true, true, false},
-                           Case{"the file chosen, one byte changed", false, true, false},
-                           Case{"a .sig with a line end, unchanged", true, false, true},
-                           Case{"a .sig with a line end, changed", false, true, true}}) {
+  for (const Case& test : {Case{"the .sig chosen, unchanged", Chosen::sig, false, false},
+                           Case{"the file chosen, unchanged", Chosen::file, false, false},
+                           Case{"the .sig chosen, one byte changed", Chosen::sig, true, false},
+                           Case{"the file chosen, one byte changed", Chosen::file, true, false},
+                           Case{"a .sig with a line end, unchanged", Chosen::sig, false, true},
+                           Case{"a .sig with a line end, changed", Chosen::file, true, true},
+                           Case{"both chosen, unchanged", Chosen::both, false, false},
+                           Case{"both chosen, one byte changed", Chosen::both, true, false}}) {
     SCOPED_TRACE(test.name);
     const std::string path = hashed_file("report.bin");
     if (test.editor_line_end) {
@@ -65,7 +69,10 @@ TEST_F(CheckCommandTest, SaysOkForAnUnchangedFileAndFailedForAChangedOneChosenEi
       content[150] ^= 1;
       test::write_file(path, content);
     }
-    wxTEST_DIALOG(run_command(ID_MENU_CHECK), ChooseFile(test.choose_sig ? path + ".sig" : path),
+    std::vector<std::string> chosen;
+    if (test.chosen != Chosen::sig) chosen.push_back(path);
+    if (test.chosen != Chosen::file) chosen.push_back(path + ".sig");
+    wxTEST_DIALOG(run_command(ID_MENU_CHECK), ChooseFile(chosen),
                   test.change ? ExpectMessage(changed(path), message_caption, wxICON_WARNING)
                               : ExpectMessage(unchanged(path), message_caption, wxICON_INFORMATION));
     EXPECT_EQ(test::read_file(path + ".sig"), sig_before) << "checking writes nothing";
