@@ -135,49 +135,42 @@ bool literal_hash(const std::string& from) {
   return true;
 }
 
-void BM_LiteralEncipherFile(benchmark::State& state) {
-  const std::string& path = plain_file();
-  for (auto _ : state) {
-    if (!literal_cipher(path, path + "_literal_c3", mites::rounds)) state.SkipWithError("literal encipher failed");
+// A literal transform of a whole file: from, to, rounds (negative to decipher).
+using LiteralTransform = bool (*)(const std::string& from, const std::string& to, int rounds);
+
+// Times transform enciphering plain into plain + suffix, or deciphering that
+// back into plain + "_literal" (enciphered first when it is not there yet).
+void time_literal(benchmark::State& state, LiteralTransform transform, const std::string& plain,
+                  const std::string& suffix, std::size_t size, bool decipher) {
+  const std::string enciphered = plain + suffix;
+  if (decipher && !std::filesystem::exists(enciphered) && !transform(plain, enciphered, mites::rounds)) {
+    state.SkipWithError("literal encipher failed");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
+  for (auto _ : state) {
+    const bool done = decipher ? transform(enciphered, plain + "_literal", -mites::rounds)
+                               : transform(plain, enciphered, mites::rounds);
+    if (!done) state.SkipWithError(decipher ? "literal decipher failed" : "literal encipher failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_LiteralEncipherFile(benchmark::State& state) {
+  time_literal(state, literal_cipher, plain_file(), "_literal_c3", file_size, false);
 }
 BENCHMARK(BM_LiteralEncipherFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_LiteralDecipherFile(benchmark::State& state) {
-  const std::string& path = plain_file();
-  if (!std::filesystem::exists(path + "_literal_c3") && !literal_cipher(path, path + "_literal_c3", mites::rounds)) {
-    state.SkipWithError("literal encipher failed");
-  }
-  for (auto _ : state) {
-    if (!literal_cipher(path + "_literal_c3", path + "_literal", -mites::rounds)) {
-      state.SkipWithError("literal decipher failed");
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
+  time_literal(state, literal_cipher, plain_file(), "_literal_c3", file_size, true);
 }
 BENCHMARK(BM_LiteralDecipherFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_LiteralRsaEncFile(benchmark::State& state) {
-  const std::string& path = hybrid_plain_file();
-  for (auto _ : state) {
-    if (!literal_hybrid(path, path + "_literal_rsa", mites::rounds)) state.SkipWithError("literal encipher failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hybrid_file_size));
+  time_literal(state, literal_hybrid, hybrid_plain_file(), "_literal_rsa", hybrid_file_size, false);
 }
 BENCHMARK(BM_LiteralRsaEncFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_LiteralRsaDecFile(benchmark::State& state) {
-  const std::string& path = hybrid_plain_file();
-  if (!std::filesystem::exists(path + "_literal_rsa") && !literal_hybrid(path, path + "_literal_rsa", mites::rounds)) {
-    state.SkipWithError("literal encipher failed");
-  }
-  for (auto _ : state) {
-    if (!literal_hybrid(path + "_literal_rsa", path + "_literal", -mites::rounds)) {
-      state.SkipWithError("literal decipher failed");
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hybrid_file_size));
+  time_literal(state, literal_hybrid, hybrid_plain_file(), "_literal_rsa", hybrid_file_size, true);
 }
 BENCHMARK(BM_LiteralRsaDecFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
