@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,32 @@ namespace mites {
 
 // Overwrites size bytes with zeros in a way the compiler cannot drop.
 void secure_wipe(void* data, std::size_t size);
+
+// An allocator for containers of key material: every block is wiped before
+// Upstream releases it, so neither a container's end nor the old block it
+// grows out of leaves its values behind in freed memory.
+template <class T, template <class> class Upstream = std::allocator>
+struct WipingAllocator {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = WipingAllocator<U, Upstream>;
+  };
+
+  WipingAllocator() = default;
+  template <class U>
+  WipingAllocator(const WipingAllocator<U, Upstream>&) noexcept {}
+
+  T* allocate(std::size_t n) { return Upstream<T>{}.allocate(n); }
+  void deallocate(T* block, std::size_t n) noexcept {
+    secure_wipe(block, n * sizeof(T));
+    Upstream<T>{}.deallocate(block, n);
+  }
+  template <class U>
+  bool operator==(const WipingAllocator<U, Upstream>&) const noexcept {
+    return true;
+  }
+};
 
 // A byte buffer for key material: wiped when it is destroyed.
 class SecretBytes {

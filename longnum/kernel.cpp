@@ -13,7 +13,7 @@ namespace mites::kernel {
 // ---- representation --------------------------------------------------------------
 
 natural from_bytes(const std::uint8_t* bytes, std::uint64_t n) {
-  natural value((n + 7) / 8, 0);
+  natural value(n / 8 + (n % 8 != 0), 0);  // n + 7 could wrap
   if constexpr (std::endian::native == std::endian::little) {
     if (n > 0) std::memcpy(value.data(), bytes, n);
   } else {

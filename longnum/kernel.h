@@ -22,10 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "common/wipe.h"
+
 namespace mites::kernel {
 
 using limb = std::uint64_t;
-using natural = std::vector<limb>;
+// Naturals carry key material (primes, private exponents, their residues):
+// their blocks are wiped when released.
+using natural = std::vector<limb, WipingAllocator<limb>>;
 
 // ---- representation --------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "common/news.h"
 #include "common/random.h"
 #include "common/translate.h"
+#include "common/wipe.h"
 #include "test_support.h"
 
 namespace mites {
@@ -23,6 +24,36 @@ TEST(Randomness, OperatingSystemBytesVary) {
   ASSERT_TRUE(os_random_bytes(first.data(), first.size()));
   ASSERT_TRUE(os_random_bytes(second.data(), second.size()));
   EXPECT_NE(first, second);
+}
+
+// An upstream allocator that looks at each block it is given back: how many
+// blocks, and how many of their bytes were still set.
+struct Released {
+  static inline std::size_t blocks = 0;
+  static inline std::size_t bytes_left_set = 0;
+};
+template <class T>
+struct InspectingUpstream {
+  using value_type = T;
+  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+  void deallocate(T* block, std::size_t n) {
+    ++Released::blocks;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block);
+    for (std::size_t i = 0; i < n * sizeof(T); ++i) Released::bytes_left_set += bytes[i] != 0;
+    std::allocator<T>{}.deallocate(block, n);
+  }
+};
+
+// A container of key material leaves nothing behind: neither the block it
+// outgrows nor its last one, nor what lies past its end after it shrank.
+TEST(Wiping, EveryBlockIsWipedBeforeItIsReleased) {
+  {
+    std::vector<std::uint64_t, WipingAllocator<std::uint64_t, InspectingUpstream>> limbs(4, ~std::uint64_t{0});
+    for (int i = 0; i < 100; ++i) limbs.push_back(0x0123456789abcdefu);
+    limbs.resize(2);
+  }
+  EXPECT_GE(Released::blocks, 2u) << "the vector grew out of its first block";
+  EXPECT_EQ(Released::bytes_left_set, 0u);
 }
 
 TEST(News, CaptionsAndTranslationPassThroughTheHooks) {
